@@ -1,0 +1,202 @@
+#pragma once
+// The emulated PC: the few devices and BIOS/DOS services the game touches.
+//
+// One thread, interrupts at poll points: every port read, BIOS/DOS call and
+// wait is a poll point at which the PC pumps the host and the lines and calls
+// the interrupt handlers that are due, honouring the interrupt flag, the 8259's
+// mask and its in-service bits. Handlers are plain functions in the interrupt
+// vector table; game code saves, replaces and restores them as on a PC.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/uart.h"
+#include "platform/video.h"
+
+namespace kestrane {
+
+class Host;
+class Script;
+class Pc;
+
+// An interrupt handler: a routine and the data it works on.
+using IsrRoutine = void (*)(Pc& pc, void* context);
+struct Vector {
+  IsrRoutine routine = nullptr;
+  void* context = nullptr;
+  friend bool operator==(const Vector&, const Vector&) = default;
+};
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Pc {
+ public:
+  // Ports of the devices.
+  static constexpr std::uint16_t kPicCommand = 0x20;
+  static constexpr std::uint16_t kPicMask = 0x21;
+  static constexpr std::uint16_t kPitChannel0 = 0x40;
+  static constexpr std::uint16_t kPitControl = 0x43;
+  static constexpr std::uint16_t kKeyboardData = 0x60;
+  static constexpr std::uint16_t kSystemControl = 0x61;  // keyboard ack, speaker
+  static constexpr std::uint16_t kCgaStatus = 0x3DA;
+  static constexpr std::array<std::uint16_t, 4> kComBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+  static constexpr std::uint32_t kPitHz = 1193182;
+  static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+
+  // `startSecond`: the time of day (seconds after midnight) when the PC starts.
+  Pc(Clock::Kind clock, int startSecond);
+  ~Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // --- Wiring (done by main before the game runs) ---
+  void SetHost(Host* host) { host_ = host; }
+  void SetScript(std::unique_ptr<Script> script);
+  void SetCommandLine(std::vector<std::string> params) { params_ = std::move(params); }
+  Uart& com(int index) { return uarts_[static_cast<std::size_t>(index)]; }
+
+  Clock& clock() { return clock_; }
+  Video& video() { return video_; }
+  const Video& video() const { return video_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+
+  // PC time; inside a timer interrupt delivered late, the tick's own time.
+  Micros Now() const;
+
+  // --- I/O ports. A read is a poll point. ---
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+
+  // --- Interrupts ---
+  Vector GetVector(std::uint8_t number) const { return vectors_[number]; }
+  void SetVector(std::uint8_t number, Vector vector) { vectors_[number] = vector; }
+  void Cli() { interruptsEnabled_ = false; }
+  void Sti();
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+  // A software interrupt: calls the handler in vector `number`.
+  void Int(std::uint8_t number);
+  // Calls a saved handler directly (chaining to the previous one).
+  void Call(Vector vector) {
+    if (vector.routine) vector.routine(*this, vector.context);
+  }
+
+  // --- Poll points ---
+  // Delivers what is due without letting time pass.
+  void Poll();
+  // One turn of a waiting loop: time passes to the next thing that falls due
+  // (the real clock sleeps, the virtual clock jumps).
+  void Idle();
+  // Waits `ms` milliseconds, polling.
+  void Delay(unsigned ms);
+
+  // --- BIOS ---
+  // The timer tick count at 0040:006C (18.2 Hz ticks since midnight).
+  std::uint32_t BiosTicks();
+  void SetVideoMode(std::uint8_t mode);                          // int 10h, AH 0
+  void SetCursorShape(std::uint8_t start, std::uint8_t end);     // int 10h, AH 1
+  void SetCursorPosition(int column, int row);                   // int 10h, AH 2 (0-based)
+  int CursorColumn() const { return video_.cursorColumn; }
+  int CursorRow() const { return video_.cursorRow; }
+  bool KeyAvailable();                                           // int 16h, AH 1
+  // int 16h, AH 0: waits for a key; character in the low byte, scan code in
+  // the high byte (character 0 for function, cursor and grey keys).
+  std::uint16_t ReadKey();
+  std::uint8_t ShiftFlags() const { return shiftFlags_; }        // 0040:0017
+
+  // --- Video memory at B800 ---
+  std::uint8_t Peek(std::size_t offset) const { return video_.memory()[offset % Video::kMemorySize]; }
+  void Poke(std::size_t offset, std::uint8_t value);
+  void Write(std::size_t offset, std::span<const std::uint8_t> bytes);
+  void Fill(std::size_t offset, std::uint8_t value, std::size_t count);
+  void Read(std::size_t offset, std::span<std::uint8_t> bytes) const;
+
+  // --- DOS ---
+  TimeOfDay GetTime();                                           // int 21h, AH 2Ch
+  // int 21h, AH 2Bh (set date); returns AL. Plain DOS answers 255 to the
+  // DESQview check.
+  std::uint8_t SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx);
+  // The program's command-line parameters (options already taken out).
+  const std::vector<std::string>& CommandLine() const { return params_; }
+  // Reads a whole file of the current directory; false if it cannot be opened
+  // or read.
+  bool ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes);
+  // Replaces a file of the current directory: written to a temporary file in
+  // the same directory, then renamed, so a failed write leaves the old file.
+  bool WriteFile(const std::string& name, std::span<const std::uint8_t> bytes);
+
+  // --- The machine around the PC ---
+  // The window was closed, or SIGTERM/SIGHUP arrived: the program should end
+  // in order. ESC is held down from then on, so every screen leaves.
+  void RequestQuit();
+  bool QuitRequested() const { return quitRequested_; }
+  // A diagnostic line on standard error.
+  void Report(std::string_view line);
+  // The program is ending with `code`: runs the script's at-exit actions.
+  int Exit(int code);
+
+  // Host side: physical keys.
+  void KeyDown(KeyCode key) { keyboard_.Press(key, Now()); }
+  void KeyUp(KeyCode key) { keyboard_.Release(key, Now()); }
+
+ private:
+  friend struct PcBios;
+
+  void RaiseIrq(int irq) { irr_ |= static_cast<std::uint8_t>(1u << irq); }
+  void Deliver();
+  void RunTimer();
+  Micros TickTime(std::uint64_t n) const;
+  Micros NextDue() const;
+  std::vector<int> WaitHandles();
+  void SetPitDivisor(std::uint32_t divisor);
+
+  Clock clock_;
+  Video video_;
+  Keyboard keyboard_;
+  Speaker speaker_;
+  std::array<Uart, 4> uarts_;
+  std::array<Vector, 256> vectors_{};
+  Host* host_ = nullptr;
+  std::unique_ptr<Script> script_;
+  std::vector<std::string> params_;
+
+  // 8259
+  bool interruptsEnabled_ = true;
+  std::uint8_t irr_ = 0;       // requests waiting
+  std::uint8_t isr_ = 0;       // in service
+  std::uint8_t picMask_ = 0xB8;  // as the BIOS leaves it: IRQ 0, 1, 2, 6 open
+  int deliverDepth_ = 0;
+  Micros interruptTime_ = -1;   // time of the tick being serviced
+
+  // 8253 channel 0
+  std::uint32_t pitDivisor_ = 65536;
+  std::uint8_t pitLatchLow_ = 0;
+  bool pitWaitHigh_ = false;
+  Micros pitBase_ = 0;          // time of tick 0 at this divisor
+  std::uint64_t pitTicks_ = 0;  // ticks raised since pitBase_
+
+  // BIOS data area
+  std::uint32_t biosTicks_ = 0;
+  std::uint8_t midnight_ = 0;
+  std::uint8_t shiftFlags_ = 0;
+  bool extendedPrefix_ = false;
+  std::array<std::uint16_t, 16> keyBuffer_{};
+  std::size_t keyHead_ = 0, keyTail_ = 0;
+
+  std::uint8_t port61_ = 0x30;
+  bool quitRequested_ = false;
+  bool pumping_ = false;
+  Micros lastPump_ = -1000000;
+};
+
+}  // namespace kestrane

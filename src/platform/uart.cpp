@@ -1,0 +1,95 @@
+#include "platform/uart.h"
+
+namespace kestrane {
+
+Uart::Uart() : line_(std::make_unique<NoLine>()) {}
+
+void Uart::Attach(std::unique_ptr<Line> line) {
+  line_ = std::move(line);
+  line_->Configure(divisor_, lcr_);
+  line_->ModemControl(mcr_);
+}
+
+void Uart::Poll() {
+  line_->Poll();
+  if (!dataReady_) {
+    if (auto byte = line_->Receive()) {
+      rbr_ = *byte;
+      dataReady_ = true;
+    }
+  }
+}
+
+bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }
+
+std::uint8_t Uart::Read(std::uint16_t offset) {
+  const bool dlab = (lcr_ & 0x80) != 0;
+  switch (offset) {
+    case kData:
+      if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
+      dataReady_ = false;
+      Poll();
+      return rbr_;
+    case kIer:
+      if (dlab) return static_cast<std::uint8_t>(divisor_ >> 8);
+      return ier_;
+    case kIir:
+      return IrqLine() ? 0x04 : 0x01;
+    case kLcr:
+      return lcr_;
+    case kMcr:
+      return mcr_;
+    case kLsr: {
+      std::uint8_t lsr = 0;
+      if (dataReady_) lsr |= 0x01;
+      if (line_->CanSend()) lsr |= 0x60;  // THR and shift register empty
+      return lsr;
+    }
+    case kMsr: {
+      std::uint8_t msr = 0;
+      if (mcr_ & 0x02) msr |= 0x10;  // CTS follows our RTS on a modern line
+      if (mcr_ & 0x01) msr |= 0x20;  // DSR follows DTR
+      if (line_->Carrier()) msr |= 0x80;
+      return msr;
+    }
+    default:
+      return scratch_;
+  }
+}
+
+void Uart::Write(std::uint16_t offset, std::uint8_t value) {
+  const bool dlab = (lcr_ & 0x80) != 0;
+  switch (offset) {
+    case kData:
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+        line_->Configure(divisor_, lcr_);
+      } else if (line_->CanSend()) {
+        line_->Send(value);
+      }
+      break;
+    case kIer:
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+        line_->Configure(divisor_, lcr_);
+      } else {
+        ier_ = value & 0x0F;
+      }
+      break;
+    case kLcr:
+      lcr_ = value;
+      line_->Configure(divisor_, lcr_);
+      break;
+    case kMcr:
+      mcr_ = value & 0x1F;
+      line_->ModemControl(mcr_);
+      break;
+    case kScratch:
+      scratch_ = value;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kestrane

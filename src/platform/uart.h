@@ -1,0 +1,53 @@
+#pragma once
+// An 8250 UART's registers, wired to a Line. No FIFO: one received byte is
+// held in the receive buffer register until it is read; the next byte waits
+// on the line meanwhile, so nothing is lost between line and UART.
+#include <cstdint>
+#include <memory>
+
+#include "platform/line/line.h"
+
+namespace kestrane {
+
+class Uart {
+ public:
+  // Register offsets from the base port.
+  static constexpr std::uint16_t kData = 0;  // RBR / THR / divisor low
+  static constexpr std::uint16_t kIer = 1;   // interrupt enable / divisor high
+  static constexpr std::uint16_t kIir = 2;
+  static constexpr std::uint16_t kLcr = 3;
+  static constexpr std::uint16_t kMcr = 4;
+  static constexpr std::uint16_t kLsr = 5;
+  static constexpr std::uint16_t kMsr = 6;
+  static constexpr std::uint16_t kScratch = 7;
+
+  Uart();
+
+  void Attach(std::unique_ptr<Line> line);
+  Line& line() { return *line_; }
+
+  std::uint8_t Read(std::uint16_t offset);
+  void Write(std::uint16_t offset, std::uint8_t value);
+
+  // Poll point: lets the line move bytes and fills the receive buffer.
+  void Poll();
+  // The UART's interrupt output as the PIC sees it (OUT2 gates it).
+  bool IrqLine() const;
+
+  std::uint16_t divisor() const { return divisor_; }
+  std::uint8_t lcr() const { return lcr_; }
+  std::uint8_t mcr() const { return mcr_; }
+  std::uint8_t ier() const { return ier_; }
+
+ private:
+  std::unique_ptr<Line> line_;
+  std::uint16_t divisor_ = 12;  // 9600 baud, as a BIOS leaves it
+  std::uint8_t lcr_ = 0x03;
+  std::uint8_t ier_ = 0;
+  std::uint8_t mcr_ = 0;
+  std::uint8_t scratch_ = 0;
+  std::uint8_t rbr_ = 0;
+  bool dataReady_ = false;
+};
+
+}  // namespace kestrane
