@@ -1,0 +1,7 @@
+#include "engine/world.h"
+
+namespace kestrane {
+
+ObjectTableType ObjectTable{};
+
+}  // namespace kestrane
