@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   std::snprintf(summary, sizeof summary,
                 "%zu bytes with %zu run escapes, expanding to %zu bytes: %zu one-bit samples, "
                 "%.2f seconds",
-                stream.size(), escapes, samples / 8, samples, static_cast<double>(samples) / kSampleRate);
+                stream.size(), escapes, samples / 8, samples,
+                static_cast<double>(samples) / kSampleRate);
 
   std::ofstream out(argv[2]);
   out << "#pragma once\n"

@@ -44,8 +44,7 @@ void ProgramTimer(Pc& pc, std::uint16_t divisor) {
 void PlaySample(Pc& pc, std::span<const std::uint8_t> stream) {
   SamplePlayer player;
   // The cone follows the data bit alone, not timer 2.
-  pc.Out(Pc::kSystemControl,
-         static_cast<std::uint8_t>(pc.In(Pc::kSystemControl) & ~kSpeakerBits));
+  pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(pc.In(Pc::kSystemControl) & ~kSpeakerBits));
   player.SpeakerOff = pc.In(Pc::kSystemControl);
   player.SpeakerOn = static_cast<std::uint8_t>(player.SpeakerOff + kSpeakerData);
   player.Sample.Start(stream);

@@ -15,12 +15,12 @@ namespace {
 constexpr double kCutoffHz = 4000.0;  // below the player's Nyquist of 4.66 kHz
 constexpr int kTaps = 24;             // each side of the windowed sinc, in output samples
 constexpr double kEnvelopeSeconds = 0.02;
-constexpr double kSilence = 0.02;     // envelope below this (of the peak) is silence
-constexpr std::size_t kMinRun = 4;    // shorter zero runs are cheaper as plain bytes
+constexpr double kSilence = 0.02;   // envelope below this (of the peak) is silence
+constexpr std::size_t kMinRun = 4;  // shorter zero runs are cheaper as plain bytes
 
 // Windowed-sinc resampling to the player's rate.
 std::vector<double> Resample(std::span<const double> in, int rate) {
-  const double step = rate / kSampleRate;  // input samples per output sample
+  const double step = rate / kSampleRate;             // input samples per output sample
   const double fc = std::min(kCutoffHz / rate, 0.5);  // cycles per input sample
   const double half = kTaps * std::max(step, 1.0);
   const auto count = static_cast<std::size_t>(static_cast<double>(in.size()) / step);

@@ -12,10 +12,10 @@ constexpr std::uint8_t kRunEscape = 0xFF;
 
 struct SampleStream {
   std::span<const std::uint8_t> Stream;
-  std::size_t SamplePos = 0;   // the byte being played
-  std::size_t SampleEnd = 0;   // just past the last byte
-  std::uint8_t BitCount = 0;   // bits of SampleByte already played
-  std::uint16_t ZeroRun = 0;   // zero bytes still to play for the current run
+  std::size_t SamplePos = 0;  // the byte being played
+  std::size_t SampleEnd = 0;  // just past the last byte
+  std::uint8_t BitCount = 0;  // bits of SampleByte already played
+  std::uint16_t ZeroRun = 0;  // zero bytes still to play for the current run
   std::uint8_t SampleByte = 0;
 
   void Start(std::span<const std::uint8_t> stream);

@@ -85,8 +85,7 @@ std::vector<StreamCase> StreamCases() {
   };
 }
 
-class PlaySampleStreams : public PlaySampleTest,
-                          public testing::WithParamInterface<StreamCase> {};
+class PlaySampleStreams : public PlaySampleTest, public testing::WithParamInterface<StreamCase> {};
 
 TEST_P(PlaySampleStreams, DriveTheSpeakerOneBitATick) {
   const StreamCase& c = GetParam();
