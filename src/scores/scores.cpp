@@ -7,6 +7,7 @@
 
 #include "platform/pc.h"
 #include "settings/settings.h"
+#include "shell/text.h"
 
 namespace kestrane {
 namespace {
@@ -107,13 +108,12 @@ std::string FormatScore(std::int32_t kills, std::int32_t deaths) {
   const bool negative = num < 0;
   const std::int64_t magnitude = negative ? -num : num;
   const std::int64_t hundredths = (2 * magnitude + den) / (2 * den);
-  std::string text = std::to_string(hundredths / 100) + ".";
   const auto cents = static_cast<int>(hundredths % 100);
-  text += static_cast<char>('0' + cents / 10);
-  text += static_cast<char>('0' + cents % 10);
-  if (negative && hundredths != 0) text.insert(0, "-");
-  if (text.size() < 11) text.insert(0, 11 - text.size(), ' ');
-  return text;
+  const std::string text = (negative && hundredths != 0 ? "-" : "") +
+                           std::to_string(hundredths / 100) + "." +
+                           static_cast<char>('0' + cents / 10) +
+                           static_cast<char>('0' + cents % 10);
+  return RightAligned(text, 11);
 }
 
 }  // namespace kestrane
