@@ -26,6 +26,10 @@ class Host;
 class Script;
 class Pc;
 
+// Called from a SIGTERM/SIGHUP handler: the PC asks the program to end in
+// order at its next poll point.
+void NoteQuitSignal();
+
 // An interrupt handler: a routine and the data it works on.
 using IsrRoutine = void (*)(Pc& pc, void* context);
 struct Vector {
@@ -60,7 +64,7 @@ class Pc {
   Pc& operator=(const Pc&) = delete;
 
   // --- Wiring (done by main before the game runs) ---
-  void SetHost(Host* host) { host_ = host; }
+  void SetHost(Host* host) { host_ = host ? host : defaultHost_.get(); }
   void SetScript(std::unique_ptr<Script> script);
   void SetCommandLine(std::vector<std::string> params) { params_ = std::move(params); }
   Uart& com(int index) { return uarts_[static_cast<std::size_t>(index)]; }
@@ -152,11 +156,14 @@ class Pc {
  private:
   friend struct PcBios;
 
+  void PutKey(std::uint16_t word);
   void RaiseIrq(int irq) { irr_ |= static_cast<std::uint8_t>(1u << irq); }
+  void RaiseDeviceIrqs();
   void Deliver();
   void RunTimer();
   Micros TickTime(std::uint64_t n) const;
   Micros NextDue() const;
+  void WaitUntil(Micros due);
   std::vector<int> WaitHandles();
   void SetPitDivisor(std::uint32_t divisor);
 
@@ -166,6 +173,7 @@ class Pc {
   Speaker speaker_;
   std::array<Uart, 4> uarts_;
   std::array<Vector, 256> vectors_{};
+  std::unique_ptr<Host> defaultHost_;  // headless, until a host is set
   Host* host_ = nullptr;
   std::unique_ptr<Script> script_;
   std::vector<std::string> params_;

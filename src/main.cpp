@@ -1,0 +1,171 @@
+// Kestrane: parses the command line, builds the emulated PC and its host,
+// wires the serial ports, and runs the shell.
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/headless.h"
+#include "platform/host/sdl_host.h"
+#include "platform/line/line.h"
+#include "platform/pc.h"
+#include "platform/script.h"
+#include "platform/wav_writer.h"
+#include "shell/shell.h"
+
+namespace {
+
+using namespace kestrane;
+
+constexpr int kWavRate = 44100;
+
+constexpr const char* kUsage =
+    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
+    "  --video=sdl|none        host; none is headless (default sdl)\n"
+    "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
+    "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
+    "  --script=FILE           feed input from a script\n"
+    "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none):\n"
+    "                          none, tcp:HOST:PORT, listen:[ADDR:]PORT, pty, tty:/dev/...,\n"
+    "                          stdio, fd:N; add ,telnet to a TCP line to speak telnet\n"
+    "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  --help, --version\n";
+
+struct Options {
+  std::string video = "sdl";
+  std::string clock = "real";
+  int startSecond = -1;
+  std::string script;
+  std::string wav;
+  std::string lines[4] = {"none", "none", "none", "none"};
+  std::vector<std::string> params;
+};
+
+void OnSignal(int) { NoteQuitSignal(); }
+
+int Usage(const std::string& message) {
+  std::cerr << "kestrane: " << message << "\n" << kUsage;
+  return 2;
+}
+
+bool ParseTime(const std::string& text, int& seconds) {
+  int h = 0, m = 0, s = 0;
+  char c1 = 0, c2 = 0, extra = 0;
+  std::istringstream in(text);
+  if (!(in >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || (in >> extra)) return false;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return false;
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+int LocalSecondOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const std::string& name) -> const char* {
+      return arg.rfind(name + "=", 0) == 0 ? arg.c_str() + name.size() + 1 : nullptr;
+    };
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "kestrane " KESTRANE_VERSION "\n";
+      return 0;
+    } else if (const char* v = value("--video")) {
+      opt.video = v;
+      if (opt.video != "sdl" && opt.video != "none") return Usage("--video must be sdl or none");
+    } else if (const char* v = value("--clock")) {
+      opt.clock = v;
+      if (opt.clock != "real" && opt.clock != "virtual") return Usage("--clock must be real or virtual");
+    } else if (const char* v = value("--start-time")) {
+      if (!ParseTime(v, opt.startSecond)) return Usage("--start-time must be HH:MM:SS");
+    } else if (const char* v = value("--script")) {
+      opt.script = v;
+    } else if (const char* v = value("--wav")) {
+      opt.wav = v;
+    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' && arg[6] == '=') {
+      opt.lines[arg[5] - '1'] = arg.substr(7);
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option " + arg);
+    } else {
+      opt.params.push_back(arg);
+    }
+  }
+
+  const bool virtualClock = opt.clock == "virtual";
+  if (opt.startSecond < 0) opt.startSecond = virtualClock ? 12 * 3600 : LocalSecondOfDay();
+
+  std::unique_ptr<Script> script;
+  if (!opt.script.empty()) {
+    std::ifstream in(opt.script, std::ios::binary);
+    if (!in) {
+      std::cerr << "kestrane: cannot read script " << opt.script << "\n";
+      return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    script = Script::Parse(text.str(), opt.script, error);
+    if (!script) {
+      std::cerr << "kestrane: " << error << "\n";
+      return 2;
+    }
+  }
+
+  Pc pc(virtualClock ? Clock::Kind::Virtual : Clock::Kind::Real, opt.startSecond);
+  for (int i = 0; i < 4; ++i) {
+    std::string error;
+    auto line = MakeLine(opt.lines[i], error);
+    if (!line) {
+      std::cerr << "kestrane: --com" << (i + 1) << "=" << opt.lines[i] << ": " << error << "\n";
+      return 2;
+    }
+    pc.com(i).Attach(std::move(line));
+  }
+
+  std::unique_ptr<WavWriter> wav;
+  if (!opt.wav.empty()) {
+    wav = std::make_unique<WavWriter>(opt.wav, kWavRate);
+    if (!wav->ok()) {
+      std::cerr << "kestrane: --wav: cannot write " << opt.wav << "\n";
+      return 2;
+    }
+    pc.speaker().AddListener(wav.get());
+  }
+
+  std::unique_ptr<Host> host;
+  if (opt.video == "sdl") {
+    std::string error;
+    host = SdlHost::Create(pc, error);
+    if (!host) {
+      std::cerr << "kestrane: cannot open the window: " << error << "\n"
+                << "  (run with --video=none for a headless run)\n";
+      return 2;
+    }
+  }
+  pc.SetHost(host.get());
+  pc.SetScript(std::move(script));
+  pc.SetCommandLine(opt.params);
+
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const int code = RunShell(pc);
+  if (wav) wav->Finish(pc.Now());
+  return code;
+}

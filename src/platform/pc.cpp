@@ -1,0 +1,457 @@
+#include "platform/pc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "platform/bios_keys.h"
+#include "platform/host/headless.h"
+#include "platform/script.h"
+
+namespace kestrane {
+
+namespace {
+// Set by the SIGTERM/SIGHUP handler that main installs.
+volatile std::sig_atomic_t g_quitSignal = 0;
+}  // namespace
+
+void NoteQuitSignal() { g_quitSignal = 1; }
+
+// The BIOS's own interrupt handlers.
+struct PcBios {
+  // int 8: count the tick, call the user tick interrupt 0x1C, end of interrupt.
+  static void Timer(Pc& pc, void*) {
+    if (++pc.biosTicks_ >= Pc::kTicksPerDay) {
+      pc.biosTicks_ = 0;
+      pc.midnight_ = 1;
+    }
+    pc.Int(0x1C);
+    pc.Out(Pc::kPicCommand, 0x20);
+  }
+
+  // int 9: read the scan code, keep the shift states, put keys in the buffer.
+  static void Keyboard(Pc& pc, void*) {
+    const std::uint8_t code = pc.In(Pc::kKeyboardData);
+    const std::uint8_t control = pc.In(Pc::kSystemControl);
+    pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control | 0x80));
+    pc.Out(Pc::kSystemControl, control);
+    Translate(pc, code);
+    pc.Out(Pc::kPicCommand, 0x20);
+  }
+
+  static void Translate(Pc& pc, std::uint8_t code) {
+    if (code == 0xE0) {
+      pc.extendedPrefix_ = true;
+      return;
+    }
+    const bool grey = pc.extendedPrefix_;
+    pc.extendedPrefix_ = false;
+    if (code == 0xFF) return;  // overrun
+    const bool release = (code & 0x80) != 0;
+    const std::uint8_t scan = code & 0x7F;
+    std::uint8_t& flags = pc.shiftFlags_;
+    auto hold = [&](std::uint8_t bit) {
+      flags = release ? static_cast<std::uint8_t>(flags & ~bit) : static_cast<std::uint8_t>(flags | bit);
+    };
+    switch (scan) {
+      case 0x2A: if (!grey) hold(kLeftShiftFlag); return;  // E0 2A is a fake shift
+      case 0x36: if (!grey) hold(kRightShiftFlag); return;
+      case 0x1D: hold(kCtrlFlag); return;
+      case 0x38: hold(kAltFlag); return;
+      case 0x3A: if (!release) flags ^= kCapsLockFlag; return;
+      case 0x45: if (!release) flags ^= kNumLockFlag; return;
+      case 0x46: if (!release) flags ^= kScrollLockFlag; return;
+      default: break;
+    }
+    if (release || scan >= kBiosKeys.size()) return;
+    if (scan == 0x52 && !(flags & (kCtrlFlag | kAltFlag))) flags ^= kInsertFlag;
+
+    const bool shift = (flags & (kLeftShiftFlag | kRightShiftFlag)) != 0;
+    const BiosKey& key = kBiosKeys[scan];
+    std::uint16_t word = 0;
+    if (grey) {
+      word = GreyKey(scan, flags);
+    } else if (flags & kAltFlag) {
+      word = key.alt;
+    } else if (flags & kCtrlFlag) {
+      word = key.ctrl;
+    } else if (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E) {
+      const bool digits = ((flags & kNumLockFlag) != 0) != shift;
+      word = digits ? key.shift : key.plain;
+    } else {
+      word = shift ? key.shift : key.plain;
+      const auto ch = static_cast<std::uint8_t>(word & 0xFF);
+      const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+      if (letter && (flags & kCapsLockFlag)) word = static_cast<std::uint16_t>(word ^ 0x20);
+    }
+    if (word != 0) pc.PutKey(word);
+  }
+
+  static std::uint16_t GreyKey(std::uint8_t scan, std::uint8_t flags) {
+    if (scan == 0x1C) {  // keypad Enter
+      if (flags & kAltFlag) return 0xA600;
+      return (flags & kCtrlFlag) ? 0x1C0A : 0x1C0D;
+    }
+    if (scan == 0x35) {  // keypad slash
+      if (flags & kAltFlag) return 0xA400;
+      return (flags & kCtrlFlag) ? 0x9500 : 0x352F;
+    }
+    if (scan < 0x47 || scan > 0x53 || scan == 0x4A || scan == 0x4C || scan == 0x4E) return 0;
+    if (flags & kAltFlag) return static_cast<std::uint16_t>(kBiosGreyAlt[scan] << 8);
+    if (flags & kCtrlFlag) return kBiosKeys[scan].ctrl;
+    return static_cast<std::uint16_t>(scan << 8);
+  }
+
+  static void Nothing(Pc&, void*) {}
+};
+
+Pc::Pc(Clock::Kind clock, int startSecond)
+    : clock_(clock), defaultHost_(std::make_unique<HeadlessHost>()), host_(defaultHost_.get()) {
+  // The tick count at the start time, as DOS would have set it at boot.
+  biosTicks_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(startSecond % 86400) *
+                                          kTicksPerDay / 86400);
+  vectors_[0x08] = {&PcBios::Timer, nullptr};
+  vectors_[0x09] = {&PcBios::Keyboard, nullptr};
+  vectors_[0x1C] = {&PcBios::Nothing, nullptr};
+  // The screen the program starts on: blank, the DOS prompt's cursor on row 2.
+  video_.SetMode(Video::kTextMode);
+  SetCursorPosition(0, 1);
+  pitBase_ = clock_.Now();
+}
+
+Pc::~Pc() = default;
+
+void Pc::SetScript(std::unique_ptr<Script> script) { script_ = std::move(script); }
+
+Micros Pc::Now() const { return interruptTime_ >= 0 ? interruptTime_ : clock_.Now(); }
+
+// ---------------------------------------------------------------- ports
+
+std::uint8_t Pc::In(std::uint16_t port) {
+  Poll();
+  for (std::size_t i = 0; i < kComBase.size(); ++i) {
+    if (port >= kComBase[i] && port < kComBase[i] + 8) return uarts_[i].Read(port - kComBase[i]);
+  }
+  switch (port) {
+    case kPicMask: return picMask_;
+    case kKeyboardData: return keyboard_.ReadData();
+    case kSystemControl: return port61_;
+    case kCgaStatus: return video_.Status(Now());
+    default: return 0xFF;
+  }
+}
+
+void Pc::Out(std::uint16_t port, std::uint8_t value) {
+  for (std::size_t i = 0; i < kComBase.size(); ++i) {
+    if (port >= kComBase[i] && port < kComBase[i] + 8) {
+      uarts_[i].Write(port - kComBase[i], value);
+      return;
+    }
+  }
+  switch (port) {
+    case kPicCommand:
+      if (value == 0x20) {  // non-specific EOI: the highest-priority line in service
+        for (int irq = 0; irq < 8; ++irq) {
+          if (isr_ & (1u << irq)) {
+            isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << irq));
+            break;
+          }
+        }
+      } else if ((value & 0xF8) == 0x60) {  // specific EOI
+        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+      }
+      break;
+    case kPicMask:
+      picMask_ = value;
+      break;
+    case kPitControl:
+      // Only channel 0, low byte then high byte, is used by the program.
+      if ((value & 0xC0) == 0) pitWaitHigh_ = false;
+      break;
+    case kPitChannel0:
+      if (!pitWaitHigh_) {
+        pitLatchLow_ = value;
+        pitWaitHigh_ = true;
+      } else {
+        pitWaitHigh_ = false;
+        const std::uint32_t divisor = static_cast<std::uint32_t>(pitLatchLow_ | (value << 8));
+        SetPitDivisor(divisor == 0 ? 65536 : divisor);
+      }
+      break;
+    case kSystemControl:
+      keyboard_.WriteControl(value);
+      port61_ = value;
+      speaker_.Write(value, Now());
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- interrupts
+
+void Pc::Sti() {
+  interruptsEnabled_ = true;
+  Deliver();
+}
+
+void Pc::Int(std::uint8_t number) { Call(vectors_[number]); }
+
+void Pc::RaiseDeviceIrqs() {
+  for (std::size_t i = 0; i < uarts_.size(); ++i) {
+    if (uarts_[i].IrqLine()) RaiseIrq(i % 2 == 0 ? 4 : 3);
+  }
+  if (keyboard_.IrqPending()) RaiseIrq(1);
+}
+
+void Pc::Deliver() {
+  while (interruptsEnabled_) {
+    RaiseDeviceIrqs();
+    const std::uint8_t ready = irr_ & static_cast<std::uint8_t>(~picMask_);
+    int irq = -1;
+    for (int i = 0; i < 8; ++i) {
+      if (isr_ & (1u << i)) break;  // a line of higher or equal priority is in service
+      if (ready & (1u << i)) {
+        irq = i;
+        break;
+      }
+    }
+    if (irq < 0) return;
+    irr_ = static_cast<std::uint8_t>(irr_ & ~(1u << irq));
+    isr_ = static_cast<std::uint8_t>(isr_ | (1u << irq));
+    const Micros savedTime = interruptTime_;
+    if (irq == 0) interruptTime_ = TickTime(pitTicks_);
+    interruptsEnabled_ = false;
+    ++deliverDepth_;
+    Int(static_cast<std::uint8_t>(0x08 + irq));
+    --deliverDepth_;
+    interruptsEnabled_ = true;  // IRET restores the flags of the interrupted code
+    interruptTime_ = savedTime;
+  }
+}
+
+Micros Pc::TickTime(std::uint64_t n) const {
+  return pitBase_ + static_cast<Micros>(n * pitDivisor_ * 1000000ULL / kPitHz);
+}
+
+void Pc::SetPitDivisor(std::uint32_t divisor) {
+  pitDivisor_ = divisor;
+  pitBase_ = Now();
+  pitTicks_ = 0;
+}
+
+// Raises the timer ticks that have fallen due, one at a time, each delivered
+// with its own time.
+void Pc::RunTimer() {
+  const Micros now = clock_.Now();
+  for (;;) {
+    if (irr_ & 0x01) {
+      Deliver();
+      if (irr_ & 0x01) return;  // masked, in service or interrupts off
+    }
+    if (TickTime(pitTicks_ + 1) > now) return;
+    ++pitTicks_;
+    RaiseIrq(0);
+  }
+}
+
+// ---------------------------------------------------------------- poll points
+
+void Pc::Poll() {
+  if (g_quitSignal && !quitRequested_) RequestQuit();
+  const Micros now = clock_.Now();
+  if (!pumping_) {
+    pumping_ = true;
+    if (script_) script_->Run(*this);
+    if ((clock_.IsVirtual() || now - lastPump_ >= 2000)) {
+      lastPump_ = now;
+      host_->Pump(*this);
+    }
+    pumping_ = false;
+  }
+  keyboard_.Update(now);
+  for (auto& uart : uarts_) uart.Poll();
+  RunTimer();
+  Deliver();
+}
+
+Micros Pc::NextDue() const {
+  const Micros now = clock_.Now();
+  Micros due = std::max(TickTime(pitTicks_ + 1), now + 1);
+  due = std::min(due, Video::NextRetrace(now));
+  if (const Micros k = keyboard_.NextEvent(); k >= 0) due = std::min(due, std::max(k, now + 1));
+  if (script_) {
+    if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
+  }
+  return due;
+}
+
+std::vector<int> Pc::WaitHandles() {
+  std::vector<int> handles;
+  for (auto& uart : uarts_) {
+    if (const int h = uart.line().WaitHandle(); h >= 0) handles.push_back(h);
+  }
+  return handles;
+}
+
+// Lets time pass to `due`: the real clock sleeps in the host, the virtual
+// clock jumps. Live lines run on real time, so on the virtual clock their
+// peers get a moment before time jumps.
+void Pc::WaitUntil(Micros due) {
+  const std::vector<int> handles = WaitHandles();
+  if (clock_.IsVirtual()) {
+    if (!handles.empty()) WaitForHandles(1000, handles);
+    clock_.AdvanceTo(due);
+  } else {
+    host_->Wait(*this, due, handles);
+  }
+}
+
+void Pc::Idle() {
+  Poll();
+  WaitUntil(NextDue());
+  Poll();
+}
+
+void Pc::Delay(unsigned ms) {
+  const Micros until = clock_.Now() + static_cast<Micros>(ms) * 1000;
+  Poll();
+  while (clock_.Now() < until) {
+    WaitUntil(std::min(NextDue(), until));
+    Poll();
+  }
+}
+
+// ---------------------------------------------------------------- BIOS
+
+std::uint32_t Pc::BiosTicks() {
+  Poll();
+  return biosTicks_;
+}
+
+void Pc::SetVideoMode(std::uint8_t mode) {
+  video_.SetMode(mode);
+  video_.NoteWrites(Video::kMemorySize, Now());
+  if (mode == Video::kTextMode) SetCursorShape(6, 7);
+}
+
+void Pc::SetCursorShape(std::uint8_t start, std::uint8_t end) {
+  video_.cursorStart = start;
+  video_.cursorEnd = end;
+}
+
+void Pc::SetCursorPosition(int column, int row) {
+  video_.cursorColumn = std::clamp(column, 0, Video::kTextColumns - 1);
+  video_.cursorRow = std::clamp(row, 0, Video::kTextRows - 1);
+}
+
+void Pc::PutKey(std::uint16_t word) {
+  const std::size_t next = (keyTail_ + 1) % keyBuffer_.size();
+  if (next == keyHead_) return;  // buffer full: the BIOS beeps and drops the key
+  keyBuffer_[keyTail_] = word;
+  keyTail_ = next;
+}
+
+bool Pc::KeyAvailable() {
+  Poll();
+  return keyHead_ != keyTail_;
+}
+
+std::uint16_t Pc::ReadKey() {
+  while (!KeyAvailable()) Idle();
+  const std::uint16_t word = keyBuffer_[keyHead_];
+  keyHead_ = (keyHead_ + 1) % keyBuffer_.size();
+  return word;
+}
+
+// ---------------------------------------------------------------- video memory
+
+void Pc::Poke(std::size_t offset, std::uint8_t value) {
+  video_.memory()[offset % Video::kMemorySize] = value;
+  video_.NoteWrites(1, Now());
+}
+
+void Pc::Write(std::size_t offset, std::span<const std::uint8_t> bytes) {
+  auto& mem = video_.memory();
+  for (std::size_t i = 0; i < bytes.size(); ++i) mem[(offset + i) % Video::kMemorySize] = bytes[i];
+  video_.NoteWrites(bytes.size(), Now());
+}
+
+void Pc::Fill(std::size_t offset, std::uint8_t value, std::size_t count) {
+  auto& mem = video_.memory();
+  for (std::size_t i = 0; i < count; ++i) mem[(offset + i) % Video::kMemorySize] = value;
+  video_.NoteWrites(count, Now());
+}
+
+void Pc::Read(std::size_t offset, std::span<std::uint8_t> bytes) const {
+  const auto& mem = video_.memory();
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = mem[(offset + i) % Video::kMemorySize];
+}
+
+// ---------------------------------------------------------------- DOS
+
+TimeOfDay Pc::GetTime() {
+  Poll();
+  // DOS derives the time of day from the BIOS tick count.
+  const std::uint64_t centis = static_cast<std::uint64_t>(biosTicks_) * 8640000ULL / kTicksPerDay;
+  TimeOfDay t;
+  t.hour = static_cast<int>(centis / 360000);
+  t.minute = static_cast<int>(centis / 6000 % 60);
+  t.second = static_cast<int>(centis / 100 % 60);
+  t.hundredths = static_cast<int>(centis % 100);
+  return t;
+}
+
+std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
+  (void)al;
+  // CX is the year, DH the month, DL the day; DOS rejects anything invalid
+  // with AL = 255. The DESQview check ("DESQ") is such an invalid date.
+  const int month = dx >> 8;
+  const int day = dx & 0xFF;
+  const bool valid = cx >= 1980 && cx <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+  return valid ? 0 : 255;
+}
+
+bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::string temp = name + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (::fsync(::fileno(f)) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+// ---------------------------------------------------------------- the machine around
+
+void Pc::RequestQuit() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  keyboard_.Press(0x01, Now());  // ESC, held from now on
+}
+
+void Pc::Report(std::string_view line) {
+  std::cerr << line << '\n';
+  std::cerr.flush();
+}
+
+int Pc::Exit(int code) {
+  if (script_) script_->RunAtExit(*this);
+  return code;
+}
+
+}  // namespace kestrane

@@ -1,0 +1,296 @@
+// The emulated PC's devices, as the game relies on them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/key_names.h"
+#include "platform/pc.h"
+#include "platform/script.h"
+
+namespace kestrane {
+namespace {
+
+constexpr int kNoon = 12 * 3600;
+
+Micros Seconds(double s) { return static_cast<Micros>(s * 1e6); }
+
+// Lets virtual time run to `t`, idling as a waiting program would.
+void RunUntil(Pc& pc, Micros t) {
+  while (pc.clock().Now() < t) pc.Idle();
+}
+
+TEST(Clock, VirtualTimeMovesOnlyWhenIdling) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  const Micros start = pc.clock().Now();
+  for (int i = 0; i < 100; ++i) pc.In(Pc::kCgaStatus);
+  EXPECT_EQ(pc.clock().Now(), start);
+  pc.Idle();
+  EXPECT_GT(pc.clock().Now(), start);
+}
+
+TEST(BiosTicks, CountAt18Point2HzFromTheStartTime) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  const std::uint32_t first = pc.BiosTicks();
+  EXPECT_EQ(first, static_cast<std::uint32_t>(0x1800B0ULL * kNoon / 86400));
+  RunUntil(pc, Seconds(10));
+  // 18.2065 ticks a second.
+  EXPECT_NEAR(static_cast<double>(pc.BiosTicks() - first), 182.065, 1.0);
+  const TimeOfDay t = pc.GetTime();
+  EXPECT_EQ(t.hour, 12);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_NEAR(t.second, 10, 1);  // DOS truncates ticks to hundredths
+}
+
+TEST(BiosTicks, WrapAtMidnight) {
+  Pc pc(Clock::Kind::Virtual, 86399);
+  RunUntil(pc, Seconds(2));
+  EXPECT_LT(pc.BiosTicks(), 40u);
+  EXPECT_EQ(pc.GetTime().hour, 0);
+}
+
+struct TickCounter {
+  int ticks = 0;
+  Vector previous;
+  static void Handler(Pc& pc, void* self) {
+    auto* counter = static_cast<TickCounter*>(self);
+    ++counter->ticks;
+    pc.Out(Pc::kPicCommand, 0x20);
+  }
+};
+
+TEST(Timer, DivisorSetsTheInterruptRateAndTheVectorComesBack) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  TickCounter counter;
+  pc.Cli();
+  counter.previous = pc.GetVector(0x08);
+  pc.SetVector(0x08, {&TickCounter::Handler, &counter});
+  pc.Out(Pc::kPitControl, 0x36);
+  pc.Out(Pc::kPitChannel0, 0x80);
+  pc.Out(Pc::kPitChannel0, 0x00);
+  pc.Sti();
+  const std::uint32_t biosBefore = pc.BiosTicks();
+  RunUntil(pc, pc.clock().Now() + Seconds(1));
+  // 1193182 / 128 = 9321.7 a second; the BIOS count stands still meanwhile.
+  EXPECT_NEAR(counter.ticks, 9322, 2);
+  EXPECT_EQ(pc.BiosTicks(), biosBefore);
+
+  pc.Cli();
+  pc.Out(Pc::kPitControl, 0x36);
+  pc.Out(Pc::kPitChannel0, 0);
+  pc.Out(Pc::kPitChannel0, 0);
+  pc.SetVector(0x08, counter.previous);
+  pc.Sti();
+  RunUntil(pc, pc.clock().Now() + Seconds(1));
+  EXPECT_NEAR(static_cast<double>(pc.BiosTicks() - biosBefore), 18.2, 1.0);
+}
+
+TEST(Interrupts, MaskedOrDisabledLinesWaitForTheirTurn) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  TickCounter counter;
+  pc.SetVector(0x1C, {[](Pc&, void* self) { ++static_cast<TickCounter*>(self)->ticks; }, &counter});
+  pc.Cli();
+  RunUntil(pc, Seconds(0.5));
+  EXPECT_EQ(counter.ticks, 0);
+  pc.Sti();  // one pending tick is delivered at once, the rest follow in order
+  EXPECT_GE(counter.ticks, 1);
+  pc.Out(Pc::kPicMask, 0xB9);  // IRQ 0 masked
+  const int seen = counter.ticks;
+  pc.Poll();
+  const int afterCatchUp = counter.ticks;
+  RunUntil(pc, Seconds(1.5));
+  EXPECT_EQ(counter.ticks, afterCatchUp);
+  EXPECT_GE(afterCatchUp, seen);
+}
+
+TEST(Video, ModeSetClearsMemoryAsTheBiosDoes) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  pc.Fill(0, 0xAA, Video::kMemorySize);
+  pc.SetVideoMode(Video::kGraphicsMode);
+  for (std::size_t i = 0; i < Video::kMemorySize; ++i) ASSERT_EQ(pc.Peek(i), 0) << i;
+  pc.SetVideoMode(Video::kTextMode);
+  EXPECT_EQ(pc.Peek(0), ' ');
+  EXPECT_EQ(pc.Peek(1), 0x07);
+  EXPECT_EQ(pc.Peek(3999), 0x07);
+}
+
+TEST(Video, RetraceComesSixtyTimesASecondAndAFullCopyUsesItUp) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  int presents = 0;
+  const std::vector<std::uint8_t> frame(8192, 0x55);
+  while (pc.clock().Now() < Seconds(1)) {
+    while (!(pc.In(Pc::kCgaStatus) & 0x08)) pc.Idle();
+    pc.Write(0, frame);
+    ++presents;
+  }
+  EXPECT_NEAR(presents, 60, 1);
+}
+
+// Scan codes as the keyboard controller hands them to a handler on int 9.
+struct ScanRecorder {
+  std::vector<std::uint8_t> codes;
+  static void Handler(Pc& pc, void* self) {
+    static_cast<ScanRecorder*>(self)->codes.push_back(pc.In(Pc::kKeyboardData));
+    const std::uint8_t control = pc.In(Pc::kSystemControl);
+    pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control | 0x80));
+    pc.Out(Pc::kSystemControl, control);
+    pc.Out(Pc::kPicCommand, 0x20);
+  }
+};
+
+TEST(Keyboard, SendsSet1CodesWithPrefixesAndRepeatsAHeldKey) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  ScanRecorder rec;
+  const Vector saved = pc.GetVector(0x09);
+  pc.SetVector(0x09, {&ScanRecorder::Handler, &rec});
+  pc.KeyDown(0x1E);                    // A
+  pc.KeyUp(0x1E);
+  pc.KeyDown(kExtended | 0x48);        // grey Up
+  pc.KeyUp(kExtended | 0x48);
+  pc.Poll();
+  EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8}));
+
+  rec.codes.clear();
+  pc.KeyDown(0x39);
+  RunUntil(pc, pc.clock().Now() + Seconds(1.5));
+  pc.KeyUp(0x39);
+  pc.Poll();
+  // The make code, repeats from 500 ms on at 10.9 a second, then the break.
+  ASSERT_GE(rec.codes.size(), 3u);
+  EXPECT_EQ(rec.codes.back(), 0xB9);
+  const auto repeats = std::count(rec.codes.begin(), rec.codes.end(), 0x39) - 1;
+  EXPECT_NEAR(static_cast<double>(repeats), 10.9, 1.0);
+
+  pc.SetVector(0x09, saved);
+  EXPECT_EQ(pc.GetVector(0x09), saved);
+}
+
+TEST(Keyboard, UnacknowledgedBytesOverrunTheKeyboardsBuffer) {
+  Keyboard kb;
+  for (int i = 0; i < 20; ++i) kb.Press(static_cast<KeyCode>(0x10 + i), 0);
+  // One byte sits in the data port, sixteen wait, the last of them 0xFF.
+  EXPECT_TRUE(kb.IrqPending());
+  EXPECT_EQ(kb.ReadData(), 0x10);
+  std::uint8_t last = 0;
+  for (int i = 0; i < 16; ++i) {
+    kb.WriteControl(0x80);
+    kb.WriteControl(0x00);
+    EXPECT_TRUE(kb.IrqPending());
+    last = kb.ReadData();
+  }
+  EXPECT_EQ(last, 0xFF);
+}
+
+struct BiosCase {
+  const char* name;
+  std::vector<KeyCode> held;  // pressed in order, released in reverse
+  KeyCode key;
+  std::uint16_t word;
+};
+
+class BiosKeyTest : public ::testing::TestWithParam<BiosCase> {};
+
+TEST_P(BiosKeyTest, TranslatesToCharacterAndScanCode) {
+  const BiosCase& c = GetParam();
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  for (KeyCode k : c.held) pc.KeyDown(k);
+  pc.KeyDown(c.key);
+  pc.KeyUp(c.key);
+  for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) pc.KeyUp(*it);
+  ASSERT_TRUE(pc.KeyAvailable());
+  EXPECT_EQ(pc.ReadKey(), c.word);
+  EXPECT_FALSE(pc.KeyAvailable());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BiosKeyTest,
+    ::testing::Values(
+        BiosCase{"letter", {}, 0x1E, 0x1E61}, BiosCase{"shifted", {0x2A}, 0x1E, 0x1E41},
+        BiosCase{"ctrl", {0x1D}, 0x1E, 0x1E01}, BiosCase{"alt", {0x38}, 0x1E, 0x1E00},
+        BiosCase{"semicolon", {}, 0x27, 0x273B}, BiosCase{"F1", {}, 0x3B, 0x3B00},
+        BiosCase{"F8", {}, 0x42, 0x4200}, BiosCase{"shiftF1", {0x2A}, 0x3B, 0x5400},
+        BiosCase{"greyUp", {}, kExtended | 0x48, 0x4800},
+        BiosCase{"padUp", {}, 0x48, 0x4800},
+        BiosCase{"greyDelete", {}, kExtended | 0x53, 0x5300},
+        BiosCase{"esc", {}, 0x01, 0x011B}, BiosCase{"enter", {}, 0x1C, 0x1C0D},
+        BiosCase{"ctrlX", {0x1D}, 0x2D, 0x2D18},
+        BiosCase{"altPadEnter", {0x38}, kExtended | 0x1C, 0xA600},
+        BiosCase{"ctrlEnd", {0x1D}, kExtended | 0x4F, 0xBA00}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Bios, NumLockTurnsTheKeypadIntoDigits) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  pc.KeyDown(0x45);
+  pc.KeyUp(0x45);
+  pc.KeyDown(0x48);
+  pc.KeyUp(0x48);
+  pc.KeyDown(kExtended | 0x48);  // the grey arrow stays an arrow
+  pc.KeyUp(kExtended | 0x48);
+  EXPECT_EQ(pc.ReadKey(), 0x4838);
+  EXPECT_EQ(pc.ReadKey(), 0x4800);
+}
+
+TEST(Dos, AnswersTheDesqviewCheckAsPlainDos) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  EXPECT_EQ(pc.SetDate(1, 0x4445, 0x5351), 255);
+}
+
+TEST(Dos, WriteFileReplacesWholeFiles) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  const std::string name = ::testing::TempDir() + "/pc_test_file.bin";
+  const std::vector<std::uint8_t> a(36, 1), b(5, 2);
+  ASSERT_TRUE(pc.WriteFile(name, a));
+  ASSERT_TRUE(pc.WriteFile(name, b));
+  std::vector<std::uint8_t> read;
+  ASSERT_TRUE(pc.ReadFile(name, read));
+  EXPECT_EQ(read, b);
+  EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
+  EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
+}
+
+TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
+  const char* bad[] = {"wait", "wait ten", "press Hyper", "tap", "jump 3", "dump-text",
+                       "at-exit screenshot a.png", "type \x01"};
+  for (const char* line : bad) {
+    std::string error;
+    EXPECT_EQ(Script::Parse(std::string("wait 10\n") + line + "\n", "s.txt", error), nullptr) << line;
+    EXPECT_NE(error.find("s.txt:2"), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_NE(Script::Parse("# comment\n\nwait 5 # why\ntap Esc\ntype Hi #1\nclose\n", "s", error),
+            nullptr)
+      << error;
+  EXPECT_EQ(error, "");
+}
+
+TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  std::string error;
+  auto script = Script::Parse("type aB!\n", "s", error);
+  ASSERT_TRUE(script);
+  pc.SetScript(std::move(script));
+  std::string typed;
+  while (typed.size() < 3) typed += static_cast<char>(pc.ReadKey() & 0xFF);
+  EXPECT_EQ(typed, "aB!");
+
+  pc.Poke(0, 0xC9);  // ╔
+  pc.Poke(1, 0x1E);
+  const std::string text = DumpText(pc);
+  EXPECT_EQ(text.substr(0, 3), "\u2554");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+  const std::string attr = DumpAttr(pc);
+  EXPECT_EQ(attr.substr(0, 6), "1e 07 ");
+  EXPECT_EQ(attr.size(), 25u * (80 * 3));
+}
+
+TEST(KeyNames, CoverTheScriptKeys) {
+  for (const char* name : {"Esc", "F12", "Enter", "Backspace", "Tab", "Space", "Up", "PgDn",
+                           "LShift", "RAlt", "NumLock", "ScrollLock", "KpMinus", "KpPlus", "Kp5",
+                           "a", "Z", "7", ";", "/", "`", "\\"}) {
+    EXPECT_TRUE(KeyByName(name).has_value()) << name;
+  }
+  EXPECT_EQ(*KeyByName("Up"), kExtended | 0x48);
+  EXPECT_FALSE(KeyByName("F13").has_value());
+}
+
+}  // namespace
+}  // namespace kestrane
