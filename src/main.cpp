@@ -21,6 +21,8 @@ namespace {
 
 using namespace kestrane;
 
+constexpr int kWavRate = 44100;
+
 constexpr const char* kUsage =
     "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
     "  --video=sdl|none        host; none is headless (default sdl)\n"
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<WavWriter> wav;
   if (!opt.wav.empty()) {
-    wav = std::make_unique<WavWriter>(opt.wav, WavWriter::kDefaultRate);
+    wav = std::make_unique<WavWriter>(opt.wav, kWavRate);
     if (!wav->ok()) {
       std::cerr << "kestrane: --wav: cannot write " << opt.wav << "\n";
       return 2;

@@ -1,0 +1,31 @@
+# Sourced by the build scripts: makes sure the Debian packages the build and
+# the tests need are installed, through apt-get (with sudo when not root).
+KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat telnet)
+
+kestrane_install_deps() {
+  local missing=()
+  local p
+  for p in "${KESTRANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq && DEBIAN_FRONTEND=noninteractive "${cmd[@]}"
+  elif command -v sudo >/dev/null 2>&1; then
+    echo "Installing: ${missing[*]}" >&2
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive "${cmd[@]}"
+  else
+    echo "Missing packages. Run as root:  apt-get update && ${cmd[*]}" >&2
+    return 1
+  fi
+}
+
+# Configures and builds into $1 (extra CMake arguments follow).
+kestrane_build() {
+  local dir=$1
+  shift
+  cmake -S "$KESTRANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
