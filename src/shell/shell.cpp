@@ -2,6 +2,9 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "scores/score_view.h"
+#include "settings/war_settings.h"
+#include "shell/instructions.h"
 
 namespace kestrane {
 namespace {
@@ -28,7 +31,6 @@ constexpr std::array<std::string_view, 5> kConfirmText = {
 };
 
 constexpr std::uint8_t kCarrierBit = 0x80;
-constexpr std::uint8_t kShadowAttr = Attr(Colour::Yellow, Colour::Black);
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
 
@@ -220,7 +222,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
   // Each sub-screen is one call here; the ones still missing are named.
   switch (code) {
     case Code::F1:
-      // Instructions(pc, s): the instructions screen.
+      Instructions(pc, s);
       break;
     case Code::F2:
       // Play(pc, s): the battle launcher.
@@ -230,7 +232,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       // LineSettings(pc, s): the Line Settings dialog.
       break;
     case Code::F4:
-      // WarSettings(pc, s): the War Settings dialog.
+      WarSettings(pc, s);
       break;
     case Code::F5:
       SaveSettings(pc, s.SetFileName, s.Settings);
@@ -241,7 +243,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       s.TerminalRequest = false;
       break;
     case Code::F7:
-      // ViewScores(pc, s): the score view.
+      ViewScores(pc, s);
       break;
     case Code::F8:
     case Code::Esc:
