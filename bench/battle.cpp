@@ -66,6 +66,11 @@ void BM_BattleFrame(benchmark::State& state) {
     BattleFrame(rig.pc);
     benchmark::DoNotOptimize(EndCheck(rig.pc));
   }
+  int models = 0;
+  for (const WorldObject& o : ObjectTable) {
+    if ((o.Flags & kInView) && o.DistClass <= o.DetailRange) ++models;
+  }
+  state.counters["models_in_view"] = models;
   BattleFinish(rig.pc);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
@@ -88,9 +93,11 @@ void BM_TenMinuteBattle(benchmark::State& state) {
     Rig rig;
     std::string error;
     rig.pc.SetScript(Script::Parse(script, "bench", error));
+    const std::uint32_t start = rig.pc.BiosTicks();
     std::uint16_t result = 0;
     RunBattle(rig.pc, kName, 0, result);
     benchmark::DoNotOptimize(result);
+    state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
   }
 }
 BENCHMARK(BM_TenMinuteBattle)->Unit(benchmark::kMillisecond)->Iterations(1);
