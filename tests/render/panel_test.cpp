@@ -1,5 +1,7 @@
 // The cockpit panel: fixed frame, gauges, view names, missile icons, the
 // XOR-drawn radar and the crosshair.
+#include "render/panel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/world.h"
 #include "link/engine_text.h"
 #include "platform/pc.h"
-#include "render/panel.h"
 #include "render/radar.h"
 #include "render/screen.h"
 
@@ -91,18 +92,42 @@ TEST_F(PanelTest, CockpitPanelBevels) {
   };
   const Case cases[] = {
       // View window, thickness 4: lit left and bottom, black right and top.
-      {63, 20, true}, {60, 150, true}, {59, 80, false /* stripes: odd column */},
-      {576, 20, false}, {579, 100, false}, {300, 148, true}, {300, 149, true}, {301, 150, false},
-      {300, 19, false}, {300, 18, false},
+      {63, 20, true},
+      {60, 150, true},
+      {59, 80, false /* stripes: odd column */},
+      {576, 20, false},
+      {579, 100, false},
+      {300, 148, true},
+      {300, 149, true},
+      {301, 150, false},
+      {300, 19, false},
+      {300, 18, false},
       // Gauge panel, thickness 3: black left and bottom, lit right and top.
-      {31, 170, false}, {29, 170, false}, {208, 170, true}, {210, 170, true},
-      {100, 155, true}, {100, 196, false}, {101, 154, false},
+      {31, 170, false},
+      {29, 170, false},
+      {208, 170, true},
+      {210, 170, true},
+      {100, 155, true},
+      {100, 196, false},
+      {101, 154, false},
       // Message area and RadarBox, thickness 2, lit left and bottom.
-      {431, 170, true}, {430, 170, true}, {608, 170, false}, {500, 196, true}, {500, 155, false},
-      {255, 170, true}, {384, 170, false}, {300, 192, true}, {300, 159, false},
+      {431, 170, true},
+      {430, 170, true},
+      {608, 170, false},
+      {500, 196, true},
+      {500, 155, false},
+      {255, 170, true},
+      {384, 170, false},
+      {300, 192, true},
+      {300, 159, false},
       // Radar panel and title box, thickness 3.
-      {231, 158, false}, {408, 158, true}, {300, 155, true},
-      {159, 6, false}, {480, 6, true}, {300, 2, true}, {300, 12, false},
+      {231, 158, false},
+      {408, 158, true},
+      {300, 155, true},
+      {159, 6, false},
+      {480, 6, true},
+      {300, 2, true},
+      {300, 12, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Lit(c.x, c.y), c.lit) << c.x << "," << c.y;
 }
@@ -205,7 +230,8 @@ TEST_F(GaugeTest, FirstFrameDrawsEveryGauge) {
   for (int y = kMissileRowY; y < kMissileRowY + 8; ++y) {
     EXPECT_EQ(ByteAt(kBarX, y), 0x80) << y;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(ByteAt(kMissileIconX + 8 * i, y), GlyphRows(kGlyphMissile)[static_cast<std::size_t>(y - kMissileRowY)]);
+      EXPECT_EQ(ByteAt(kMissileIconX + 8 * i, y),
+                GlyphRows(kGlyphMissile)[static_cast<std::size_t>(y - kMissileRowY)]);
     }
     for (int x = kMissileIconX + 24; x < kBarX + 72; x += 8) EXPECT_EQ(ByteAt(x, y), 0) << x;
   }
@@ -274,14 +300,26 @@ TEST_F(RadarTest, BlipStalksAndHeads) {
     Pixels lit;
   };
   const Case cases[] = {
-      {0, 0, 0, {{61, 15}, {60, 15}, {62, 15}}},                 // s = 0: a dash
+      {0, 0, 0, {{61, 15}, {60, 15}, {62, 15}}},  // s = 0: a dash
       {0, 7, 0, {{61, 15}, {60, 15}, {62, 15}}},
-      {0, 8, 0, {{61, 15}, {61, 16}, {60, 16}, {62, 16}}},       // s = 1: down
-      {0, -1, 0, {{61, 15}, {61, 14}, {60, 14}, {62, 14}}},      // s = -1: up
-      {0, 0, 8, {{61, 14}, {60, 14}, {62, 14}}},                 // ahead: row above
+      {0, 8, 0, {{61, 15}, {61, 16}, {60, 16}, {62, 16}}},   // s = 1: down
+      {0, -1, 0, {{61, 15}, {61, 14}, {60, 14}, {62, 14}}},  // s = -1: up
+      {0, 0, 8, {{61, 14}, {60, 14}, {62, 14}}},             // ahead: row above
       {10, -20, -16, {{71, 17}, {71, 16}, {71, 15}, {71, 14}, {70, 14}, {72, 14}}},
-      {-55, 68, 0, {{6, 15}, {6, 16}, {6, 17}, {6, 18}, {6, 19}, {6, 20}, {6, 21}, {6, 22},
-                    {6, 23}, {5, 23}, {7, 23}}},
+      {-55,
+       68,
+       0,
+       {{6, 15},
+        {6, 16},
+        {6, 17},
+        {6, 18},
+        {6, 19},
+        {6, 20},
+        {6, 21},
+        {6, 22},
+        {6, 23},
+        {5, 23},
+        {7, 23}}},
   };
   for (const Case& c : cases) {
     pc.SetVideoMode(6);
