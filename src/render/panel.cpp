@@ -1,5 +1,7 @@
 #include "render/panel.h"
 
+#include <algorithm>
+
 #include "engine/battle.h"
 #include "engine/world.h"
 #include "link/engine_text.h"
@@ -128,6 +130,8 @@ void DrawBar(Pc& pc, std::size_t position, int v) {
   const std::array<std::size_t, 4> rows = {position, position + kScreenBankSize,
                                            position + kScreenBytesPerRow,
                                            position + kScreenBankSize + kScreenBytesPerRow};
+  // A value its owner let slip out of range still stays inside the bar's bytes.
+  v = std::clamp(v, 0, kBarPixels - 1);
   const std::size_t full = static_cast<std::size_t>(v / 8);
   for (std::size_t row : rows) {
     pc.Fill(row, kDark, kBarBytes);
