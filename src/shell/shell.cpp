@@ -2,6 +2,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "settings/line_settings.h"
 
 namespace kestrane {
 namespace {
@@ -227,7 +228,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       s.PlayRequest = false;
       break;
     case Code::F3:
-      // LineSettings(pc, s): the Line Settings dialog.
+      LineSettings(pc, s);
       break;
     case Code::F4:
       // WarSettings(pc, s): the War Settings dialog.
