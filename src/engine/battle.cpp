@@ -16,7 +16,7 @@
 
 namespace kestrane {
 
-BattleStateRecord BattleState{.ShieldRegenPattern = 0x0001};
+BattleStateRecord BattleState{};
 
 namespace {
 
@@ -134,7 +134,8 @@ void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode)
 void BattleFrame(Pc& pc) {
   UpdatePanel(pc);
   DrawStars();
-  ScenePass(pc);
+  ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
+            BattleState.ViewDirection);
   OpponentLaserEffect(pc);
   PilotLaser(pc);
   SendTypedKey(pc);

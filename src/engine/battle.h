@@ -41,7 +41,7 @@ struct BattleStateRecord {
   std::uint8_t PlayerDead;
   std::uint16_t NextFrameTick;
   std::uint16_t Shields;
-  std::uint16_t ShieldRegenPattern;  // survives from one battle to the next
+  std::uint16_t ShieldRegenPattern = 0x0001;  // survives from one battle to the next
   std::uint16_t LaserEnergy;
   std::uint16_t PlayerSpeed;
   std::uint8_t VelocityStale;
