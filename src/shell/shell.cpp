@@ -110,8 +110,8 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
 }  // namespace
 
 std::uint16_t ModemStatusPort(std::uint16_t port) {
-  // A port number outside 1..4 (from a settings file) reads COM1's register.
-  const std::size_t index = port >= 1 && port <= Pc::kComBase.size() ? port - 1u : 0u;
+  // Any number but 1..3 is COM4, as for the serial driver.
+  const std::size_t index = port >= 1 && port <= 3 ? port - 1u : 3u;
   return static_cast<std::uint16_t>(Pc::kComBase[index] + Uart::kMsr);
 }
 
