@@ -130,7 +130,7 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
   longer += "tail";
   std::string mended = DefaultSettingsFile();
   mended[3] = 9;     // Enemies out of range: loads as 1
-  mended[4] = 200;   // codename length: 24
+  mended[4] = static_cast<char>(200);  // codename length: 24
   std::string mendedSaved = mended;
   mendedSaved[3] = 1;
   mendedSaved[4] = 24;
