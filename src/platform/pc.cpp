@@ -417,10 +417,19 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
 }
 
 bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // stdio, not a stream: a read error (a directory, say) must come back as
+  // false, and the stream buffer throws instead.
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  bytes.clear();
+  std::array<std::uint8_t, 4096> chunk{};
+  std::size_t n = 0;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
 }
 
 bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {

@@ -22,23 +22,13 @@ void Uart::Poll() {
 
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }
 
-bool Uart::IrqPending() {
-  Poll();
-  const bool level = IrqLine();
-  const bool rising = level && !irqLevel_;
-  irqLevel_ = level;
-  return rising;
-}
-
 std::uint8_t Uart::Read(std::uint16_t offset) {
   const bool dlab = (lcr_ & 0x80) != 0;
   switch (offset) {
     case kData:
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
-      // Reading the byte drops the interrupt output; the next byte, taken
-      // from the line at once, raises it again.
+      // The next byte waiting on the line takes the register at once.
       dataReady_ = false;
-      irqLevel_ = false;
       {
         const std::uint8_t byte = rbr_;
         Poll();

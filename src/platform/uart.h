@@ -33,10 +33,6 @@ class Uart {
   void Poll();
   // The UART's interrupt output as the PIC sees it (OUT2 gates it).
   bool IrqLine() const;
-  // The PC's 8259 is edge-triggered: true once for each rising edge of the
-  // interrupt output (a byte arriving, or the interrupt being enabled while a
-  // byte waits). The PC turns it into a request on the port's IRQ.
-  bool IrqPending();
 
   std::uint16_t divisor() const { return divisor_; }
   std::uint8_t lcr() const { return lcr_; }
@@ -52,7 +48,6 @@ class Uart {
   std::uint8_t scratch_ = 0;
   std::uint8_t rbr_ = 0;
   bool dataReady_ = false;
-  bool irqLevel_ = false;  // the output as last seen by IrqPending
 };
 
 }  // namespace kestrane

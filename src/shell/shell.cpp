@@ -2,6 +2,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "settings/line_settings.h"
 
 namespace kestrane {
 namespace {
@@ -54,7 +55,7 @@ void ConfirmLeave(Pc& pc, ShellState& s) {
       s.Ch = 'Y';
       break;
     }
-    if (pc.KeyAvailable()) {
+    if (KeyWaiting(pc, s)) {
       ReadCh(pc, s);
       if (s.Ch == 'y' || s.Ch == 'Y' || s.Ch == 'n' || s.Ch == 'N') break;
     } else {
@@ -90,7 +91,7 @@ void WaitForKeyOrRequest(Pc& pc, ShellState& s) {
       s.LeaveRequest = true;
       s.Ch = 0;
     }
-    if (pc.KeyAvailable() || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) return;
+    if (KeyWaiting(pc, s) || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) return;
     pc.Idle();
   }
 }
@@ -117,10 +118,28 @@ void ReadModemStatus(Pc& pc, ShellState& s) {
   s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));
 }
 
-void ReadCh(Pc& pc, ShellState& s) {
+void ReadCode(Pc& pc, ShellState& s) {
+  if (s.PendingScan != 0) {
+    s.Ch = s.PendingScan;
+    s.PendingScan = 0;
+    return;
+  }
   const std::uint16_t key = pc.ReadKey();
-  const auto character = static_cast<std::uint8_t>(key & 0xFF);
-  s.Ch = character != 0 ? character : static_cast<std::uint8_t>(key >> 8);
+  s.Ch = static_cast<std::uint8_t>(key & 0xFF);
+  // A scan code 0 (Alt with a keypad digit) cannot be pending: it reads as 0.
+  if (s.Ch == 0) s.PendingScan = static_cast<std::uint8_t>(key >> 8);
+}
+
+void ReadCh(Pc& pc, ShellState& s) {
+  ReadCode(pc, s);
+  if (s.Ch == 0) ReadCode(pc, s);
+}
+
+bool KeyWaiting(Pc& pc, const ShellState& s) { return s.PendingScan != 0 || pc.KeyAvailable(); }
+
+void FlushKeys(Pc& pc, ShellState& s) {
+  s.PendingScan = 0;
+  while (pc.KeyAvailable()) pc.ReadKey();
 }
 
 void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2) {
@@ -152,7 +171,7 @@ void SendLine(Pc& pc, std::string_view text) {
 void StartUp(Pc& pc, ShellState& s) {
   // The text services take the attribute they find under the cursor.
   s.TextAttr = CellAttr(pc, WhereX(pc), WhereY(pc));
-  // LoadScores: the score table is loaded here once the score file module is in.
+  LoadScores(pc, s.Scores);
   s.EnemyKeyDamp = true;
   const auto& params = pc.CommandLine();
   s.SetFileName = params.size() == 1 ? params.front() : kDefaultSetFileName;
@@ -209,7 +228,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       s.PlayRequest = false;
       break;
     case Code::F3:
-      // LineSettings(pc, s): the Line Settings dialog.
+      LineSettings(pc, s);
       break;
     case Code::F4:
       // WarSettings(pc, s): the War Settings dialog.
@@ -252,7 +271,7 @@ void MenuTurn(Pc& pc, ShellState& s) {
   s.SleepMinute = static_cast<std::uint16_t>((s.LastMinute + 2) % 60);
 
   WaitForKeyOrRequest(pc, s);
-  if (pc.KeyAvailable()) {
+  if (KeyWaiting(pc, s)) {
     ReadCh(pc, s);
   } else if (s.PlayRequest) {
     s.Ch = Code::F2;
@@ -275,8 +294,7 @@ void MainMenu(Pc& pc, ShellState& s) {
 
 int ExitShell(Pc& pc, ShellState& s) {
   ComClose(pc);
-  // SaveScores: the score table is written here (also when unchanged) once the
-  // score file module is in.
+  SaveScores(pc, s.Scores);  // also when nothing changed
   RestoreScreen(pc, s.SavedScreen);
   GotoXY(pc, s.SavedX, s.SavedY);
   SetCursorTop(pc, 6);

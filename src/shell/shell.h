@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "scores/scores.h"
 #include "settings/settings.h"
 #include "shell/short_string.h"
 #include "shell/text.h"
@@ -44,12 +45,16 @@ inline const std::string kDefaultSetFileName = "KESTRANE.SET";
 struct ShellState {
   kestrane::Settings Settings;
   std::string SetFileName;
+  kestrane::Scores Scores;
   std::int16_t ScoreIndex = 0;
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
   std::int16_t LineNr = 1;  // highlighted menu line, 1..8
   std::uint8_t Ch = 0;      // the current key code or received byte
+  // The scan code of an extended key whose first code (0) has been read; the
+  // next code read.
+  std::uint8_t PendingScan = 0;
   // Attribute of the cursor-style text output (the one in effect).
   std::uint8_t TextAttr = Attr(Colour::LightGrey, Colour::Black);
   std::uint8_t OldAttr = Attr(Colour::LightGrey, Colour::Black);  // in effect at start-up
@@ -95,6 +100,13 @@ int ExitShell(Pc& pc, ShellState& s);
 // Reads one key into Ch: a plain key's character, or an extended key's scan
 // code.
 void ReadCh(Pc& pc, ShellState& s);
+// Reads one code into Ch: a plain key's character; for an extended key a 0,
+// and its scan code at the next read.
+void ReadCode(Pc& pc, ShellState& s);
+// A code is waiting: a key in the BIOS buffer, or a pending scan code.
+bool KeyWaiting(Pc& pc, const ShellState& s);
+// Throws away every waiting key and a pending scan code.
+void FlushKeys(Pc& pc, ShellState& s);
 // The shell's framed box in yellow on blue with its black shadow; leaves the
 // text colours at yellow on blue.
 void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2);

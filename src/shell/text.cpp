@@ -30,6 +30,12 @@ void ScrollUp(Pc& pc, std::uint8_t attr) {
 
 }  // namespace
 
+std::string RightAligned(std::string_view text, std::size_t width) {
+  std::string out(text.size() < width ? width - text.size() : 0, ' ');
+  out += text;
+  return out;
+}
+
 void WriteText(Pc& pc, int column, int row, std::string_view text, std::uint8_t attr) {
   for (char ch : text) PutCell(pc, column++, row, ch, attr);
 }

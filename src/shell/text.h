@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestrane {
@@ -40,6 +41,10 @@ constexpr int kScreenRows = 25;
 constexpr std::size_t kScreenBytes = 2 * kScreenColumns * kScreenRows;  // 4000
 // Character and attribute of every cell, row by row.
 using TextScreen = std::array<std::uint8_t, kScreenBytes>;
+
+// `text` right-aligned in at least `width` columns: blanks in front of a
+// shorter text, a longer one whole.
+std::string RightAligned(std::string_view text, std::size_t width);
 
 // Writes `text` into the cells from (column, row) on, one cell per byte, in
 // `attr`. Cells off the screen are skipped; nothing wraps.
