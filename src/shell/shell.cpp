@@ -6,6 +6,7 @@
 #include "settings/line_settings.h"
 #include "settings/war_settings.h"
 #include "shell/instructions.h"
+#include "shell/play.h"
 
 namespace kestrane {
 namespace {
@@ -226,7 +227,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       Instructions(pc, s);
       break;
     case Code::F2:
-      // Play(pc, s): the battle launcher.
+      Play(pc, s);
       s.PlayRequest = false;
       break;
     case Code::F3:
