@@ -107,7 +107,8 @@ void WarSettings(Pc& pc, ShellState& s) {
     DrawValues(pc, s.Settings);
     s.TextAttr = kHighlightAttr;
     if (row == kCodenameRow) {
-      row += EditField(pc, s, s.Settings.Codename, kValueColumn, 13, 24);
+      row += EditField(pc, s, s.Settings.Codename, kValueColumn, 13,
+                       static_cast<int>(kCodenameLength));
       if (row > kRows) row = 1;
       col = 1;
       s.TextAttr = kHighlightAttr;
