@@ -13,6 +13,7 @@
 #include "link/com.h"
 #include "platform/line/line.h"
 #include "platform/pc.h"
+#include "platform/script.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -125,6 +126,15 @@ class ShellTest : public ::testing::Test {
     pc_->Delay(40);
     pc_->KeyUp(key);
     pc_->Delay(10);
+  }
+  // A key for a screen the next turn opens: typed `ms` after the screen has
+  // started waiting (a screen throws away the keys typed before it).
+  void TapLater(const std::string& key, int ms = 200) {
+    std::string error;
+    auto script =
+        Script::Parse("wait " + std::to_string(ms) + "\ntap " + key + "\n", "keys", error);
+    ASSERT_TRUE(script) << error;
+    pc_->SetScript(std::move(script));
   }
   void TapShifted(KeyCode key) {
     pc_->KeyDown(kLShift);
@@ -274,6 +284,7 @@ TEST_F(ShellTest, MenuKeysMoveTheHighlightWithWrapAndFunctionKeysDoNot) {
   for (const Case& c : cases) {
     s_.LineNr = c.from;
     c.shifted ? TapShifted(c.key) : Tap(c.key);
+    if (c.key == kF3) TapLater("Esc");  // leaves the Line Settings dialog
     MenuTurn(*pc_, s_);
     EXPECT_EQ(s_.LineNr, c.to) << "from " << c.from << " key " << std::hex << c.key;
     EXPECT_FALSE(s_.LeaveRequest);
@@ -358,6 +369,7 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
 TEST_F(ShellTest, DoorYesQuitsWithTheQuittingText) {
   Start(Door());
   Tap(kEnter);  // on line 1: Instructions, no quit
+  TapLater("Space");
   s_.LineNr = 1;
   MenuTurn(*pc_, s_);
   EXPECT_FALSE(s_.LeaveRequest);
