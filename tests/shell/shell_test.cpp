@@ -74,9 +74,13 @@ class ShellTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    // The score file lives in the current directory.
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     if (pc_ && open_) ComClose(*pc_);
+    std::filesystem::current_path(home_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -148,6 +152,7 @@ class ShellTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  std::filesystem::path home_;
   std::unique_ptr<Pc> pc_;
   FakeLine* line_ = nullptr;
   ShellState s_;
