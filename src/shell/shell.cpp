@@ -2,7 +2,11 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "scores/score_view.h"
 #include "settings/line_settings.h"
+#include "settings/war_settings.h"
+#include "shell/instructions.h"
+#include "shell/play.h"
 
 namespace kestrane {
 namespace {
@@ -29,7 +33,6 @@ constexpr std::array<std::string_view, 5> kConfirmText = {
 };
 
 constexpr std::uint8_t kCarrierBit = 0x80;
-constexpr std::uint8_t kShadowAttr = Attr(Colour::Yellow, Colour::Black);
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
 
@@ -221,17 +224,17 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
   // Each sub-screen is one call here; the ones still missing are named.
   switch (code) {
     case Code::F1:
-      // Instructions(pc, s): the instructions screen.
+      Instructions(pc, s);
       break;
     case Code::F2:
-      // Play(pc, s): the battle launcher.
+      Play(pc, s);
       s.PlayRequest = false;
       break;
     case Code::F3:
       LineSettings(pc, s);
       break;
     case Code::F4:
-      // WarSettings(pc, s): the War Settings dialog.
+      WarSettings(pc, s);
       break;
     case Code::F5:
       SaveSettings(pc, s.SetFileName, s.Settings);
@@ -242,7 +245,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       s.TerminalRequest = false;
       break;
     case Code::F7:
-      // ViewScores(pc, s): the score view.
+      ViewScores(pc, s);
       break;
     case Code::F8:
     case Code::Esc:

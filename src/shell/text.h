@@ -26,6 +26,9 @@ constexpr std::uint8_t Attr(std::uint8_t text, std::uint8_t background) {
   return static_cast<std::uint8_t>((text & 0x8F) | ((background & 0x07) << 4));
 }
 
+// A blank of a box's shadow: black background, the text colour kept yellow.
+constexpr std::uint8_t kShadowAttr = Attr(Colour::Yellow, Colour::Black);
+
 // CP437 codes of the frame characters.
 namespace Frame {
 constexpr char TopLeft = '\xC9';      // ╔
