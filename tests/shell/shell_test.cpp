@@ -405,8 +405,8 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
   MenuTurn(*pc_, s_);
   EXPECT_EQ(s_.LineNr, 2);
   EXPECT_TRUE(s_.PlayRequest);
-  MenuTurn(*pc_, s_);  // no key: Play
-  EXPECT_EQ(s_.Ch, Code::F2);
+  MenuTurn(*pc_, s_);  // no key: Play, which leaves the neutral code
+  EXPECT_EQ(s_.Ch, NeutralKey);
   EXPECT_FALSE(s_.PlayRequest);
   EXPECT_EQ(s_.LineNr, 2);
 }
