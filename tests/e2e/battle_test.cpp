@@ -49,7 +49,7 @@ TEST(BattleE2e, CockpitGaugesViewAndBooking) {
                                "dump-vram faster.vram\n"
                                "tap F2\nwait 300\n"
                                "dump-vram rear.vram\n"
-                               "press Esc\nwait 500\nrelease Esc\nwait 500\n"
+                               "press Esc\nwait 500\nrelease Esc\nwait 3000\n"  // the lost battle's sample plays first
                                "dump-text menu.txt\n"
                                "close\n");
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;

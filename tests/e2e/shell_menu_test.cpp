@@ -154,6 +154,22 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
   }
 }
 
+TEST(ShellMenu, ClosingTheWindowEndsThroughTheNormalExit) {
+  std::string door = DefaultSettingsFile();
+  door[34] = 1;  // BbsDoor: the question box takes the close as "yes"
+  for (const std::string& settings : {DefaultSettingsFile(), door}) {
+    Game game;
+    game.Put("KESTRANE.SET", settings);
+    const GameRun run = game.Run(
+        "wait 300\n"
+        "close\n"
+        "at-exit dump-text end.txt\n");
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(Lines(run.File("end.txt")), std::vector<std::string>(25, kBlank));
+    EXPECT_TRUE(run.Has("KESTRANE.SCO"));  // the score table is written at exit
+  }
+}
+
 TEST(ShellMenu, UntouchedMenuEndsWithTheSleepMessageAboveTheStartUpCursor) {
   Game game;
   const GameRun run = game.Run(
