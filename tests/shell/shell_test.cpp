@@ -13,7 +13,6 @@
 #include "link/com.h"
 #include "platform/line/line.h"
 #include "platform/pc.h"
-#include "platform/script.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
