@@ -68,7 +68,7 @@ BENCHMARK(BM_StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // Ten minutes of program time in the menu on the virtual clock.
 void BM_VirtualTenMinutes(benchmark::State& state) {
   std::string script;
-  for (int i = 0; i < 10; ++i) script += "wait 60000\ntap Down\n";
+  for (int i = 0; i < 12; ++i) script += "wait 50000\ntap Down\n";  // keeps the idle time-out away
   script += "tap Esc\n";
   for (auto _ : state) {
     const Usage u = RunGame(script, kHeadlessVirtual);

@@ -111,9 +111,10 @@ struct PcBios {
 
 Pc::Pc(Clock::Kind clock, int startSecond)
     : clock_(clock), defaultHost_(std::make_unique<HeadlessHost>()), host_(defaultHost_.get()) {
-  // The tick count at the start time, as DOS would have set it at boot.
-  biosTicks_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(startSecond % 86400) *
-                                          kTicksPerDay / 86400);
+  // The tick count at the start time, as DOS would have set it at boot
+  // (rounded up, so the time of day reads the start time, not a moment before).
+  biosTicks_ = static_cast<std::uint32_t>(
+      (static_cast<std::uint64_t>(startSecond % 86400) * kTicksPerDay + 86399) / 86400);
   vectors_[0x08] = {&PcBios::Timer, nullptr};
   vectors_[0x09] = {&PcBios::Keyboard, nullptr};
   vectors_[0x1C] = {&PcBios::Nothing, nullptr};

@@ -31,7 +31,8 @@ TEST(Clock, VirtualTimeMovesOnlyWhenIdling) {
 TEST(BiosTicks, CountAt18Point2HzFromTheStartTime) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   const std::uint32_t first = pc.BiosTicks();
-  EXPECT_EQ(first, static_cast<std::uint32_t>(0x1800B0ULL * kNoon / 86400));
+  EXPECT_EQ(first, static_cast<std::uint32_t>((0x1800B0ULL * kNoon + 86399) / 86400));
+  EXPECT_EQ(pc.GetTime().hour, 12);  // not 11:59:59.99
   RunUntil(pc, Seconds(10));
   // 18.2065 ticks a second.
   EXPECT_NEAR(static_cast<double>(pc.BiosTicks() - first), 182.065, 1.0);
