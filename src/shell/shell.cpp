@@ -7,6 +7,7 @@
 #include "settings/war_settings.h"
 #include "shell/instructions.h"
 #include "shell/play.h"
+#include "terminal/terminal.h"
 
 namespace kestrane {
 namespace {
@@ -32,12 +33,10 @@ constexpr std::array<std::string_view, 5> kConfirmText = {
     " side, your BBS will", " probably hang!!!!)",
 };
 
-constexpr std::uint8_t kCarrierBit = 0x80;
-
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
 
 bool CarrierChanged(const ShellState& s) {
-  return (s.ModemStatus & kCarrierBit) != s.StartCarrier;
+  return (s.ModemStatus & kCarrierDetect) != s.StartCarrier;
 }
 
 void ReadClock(Pc& pc, ShellState& s) {
@@ -190,7 +189,7 @@ void StartUp(Pc& pc, ShellState& s) {
   s.SavedY = static_cast<std::uint16_t>(WhereY(pc));
   s.OldAttr = s.TextAttr;
   ReadModemStatus(pc, s);
-  s.StartCarrier = s.ModemStatus & kCarrierBit;
+  s.StartCarrier = s.ModemStatus & kCarrierDetect;
   if (IsDoor(s)) {
     SendLine(pc, kDoorStarted);
     SendLine(pc, kDoorHowToQuit);
@@ -221,7 +220,6 @@ void DrawMenu(Pc& pc, ShellState& s) {
 }
 
 void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
-  // Each sub-screen is one call here; the ones still missing are named.
   switch (code) {
     case Code::F1:
       Instructions(pc, s);
@@ -241,7 +239,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       break;
     case Code::F6:
       ComSend(pc, kTerminalOpened);
-      // Terminal(pc, s): the terminal screen.
+      Terminal(pc, s);
       s.TerminalRequest = false;
       break;
     case Code::F7:

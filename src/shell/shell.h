@@ -33,6 +33,9 @@ constexpr std::uint8_t NeutralKey = 153;
 constexpr std::uint8_t kPlayWaiting = 0xEE;     // the other side waits in Play
 constexpr std::uint8_t kTerminalOpened = 0xEC;  // the other side opened its terminal
 
+// The carrier-detect bit of the modem status register.
+constexpr std::uint8_t kCarrierDetect = 0x80;
+
 constexpr std::size_t kRxBufferSize = 501;
 constexpr std::uint16_t kRxXoffLevel = 10;
 constexpr std::uint16_t kRxXonLevel = 10;

@@ -1,5 +1,7 @@
 #include "shell/text.h"
 
+#include <span>
+
 #include "platform/pc.h"
 
 namespace kestrane {
@@ -19,14 +21,30 @@ void PutCell(Pc& pc, int column, int row, char ch, std::uint8_t attr) {
   pc.Write(CellOffset(column, row), cell);
 }
 
-// Moves rows 2..25 up one and blanks row 25 in `attr`.
-void ScrollUp(Pc& pc, std::uint8_t attr) {
-  constexpr std::size_t kRowBytes = 2 * kScreenColumns;
-  std::array<std::uint8_t, kScreenBytes - kRowBytes> rows{};
-  pc.Read(kRowBytes, rows);
-  pc.Write(0, rows);
-  WriteCells(pc, 1, kScreenRows, ' ', kScreenColumns, attr);
+// Moves the window's rows up one and blanks its bottom row in `attr`.
+void ScrollUp(Pc& pc, std::uint8_t attr, const TextWindow& window) {
+  const int width = window.right - window.left + 1;
+  std::array<std::uint8_t, 2 * kScreenColumns> cells{};
+  const std::span<std::uint8_t> row(cells.data(), static_cast<std::size_t>(2 * width));
+  for (int y = window.top; y < window.bottom; ++y) {
+    pc.Read(CellOffset(window.left, y + 1), row);
+    pc.Write(CellOffset(window.left, y), row);
+  }
+  WriteCells(pc, window.left, window.bottom, ' ', width, attr);
 }
+
+// The cursor one row down inside the window, scrolling at its bottom.
+void NextRow(Pc& pc, int& row, std::uint8_t attr, const TextWindow& window) {
+  if (++row > window.bottom) {
+    ScrollUp(pc, attr, window);
+    row = window.bottom;
+  }
+}
+
+constexpr char kBell = 7;
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kReturn = 13;
 
 }  // namespace
 
@@ -75,29 +93,45 @@ int WhereX(const Pc& pc) { return pc.CursorColumn() + 1; }
 
 int WhereY(const Pc& pc) { return pc.CursorRow() + 1; }
 
-void WriteAtCursor(Pc& pc, std::string_view text, std::uint8_t attr) {
+void WriteAtCursor(Pc& pc, std::string_view text, std::uint8_t attr, const TextWindow& window) {
   int column = WhereX(pc);
   int row = WhereY(pc);
   for (char ch : text) {
-    PutCell(pc, column, row, ch, attr);
-    if (++column > kScreenColumns) {
-      column = 1;
-      if (++row > kScreenRows) {
-        ScrollUp(pc, attr);
-        row = kScreenRows;
-      }
+    switch (ch) {
+      case kBell:
+        break;
+      case kBackspace:
+        if (column > window.left) --column;
+        break;
+      case kLineFeed:
+        NextRow(pc, row, attr, window);
+        break;
+      case kReturn:
+        column = window.left;
+        break;
+      default:
+        PutCell(pc, column, row, ch, attr);
+        if (++column > window.right) {
+          column = window.left;
+          NextRow(pc, row, attr, window);
+        }
+        break;
     }
   }
   GotoXY(pc, column, row);
 }
 
-void EndLine(Pc& pc, std::uint8_t attr) {
-  int row = WhereY(pc) + 1;
-  if (row > kScreenRows) {
-    ScrollUp(pc, attr);
-    row = kScreenRows;
+void EndLine(Pc& pc, std::uint8_t attr, const TextWindow& window) {
+  int row = WhereY(pc);
+  NextRow(pc, row, attr, window);
+  GotoXY(pc, window.left, row);
+}
+
+void ClearWindow(Pc& pc, std::uint8_t attr, const TextWindow& window) {
+  for (int y = window.top; y <= window.bottom; ++y) {
+    WriteCells(pc, window.left, y, ' ', window.right - window.left + 1, attr);
   }
-  GotoXY(pc, 1, row);
+  GotoXY(pc, window.left, window.top);
 }
 
 }  // namespace kestrane

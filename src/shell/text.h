@@ -74,12 +74,25 @@ void GotoXY(Pc& pc, int column, int row);
 int WhereX(const Pc& pc);
 int WhereY(const Pc& pc);
 
-// Teletype-style output at the cursor: each byte goes into the cell under the
-// cursor in `attr` and the cursor moves on, wrapping to the next row after
-// column 80 and scrolling the screen up one row below row 25 (the new bottom
-// row blank in `attr`).
-void WriteAtCursor(Pc& pc, std::string_view text, std::uint8_t attr);
-// Ends the line: the cursor to column 1 of the next row, scrolling as above.
-void EndLine(Pc& pc, std::uint8_t attr);
+// A rectangle of the screen that teletype-style output keeps to: columns
+// left..right and rows top..bottom, counted from 1.
+struct TextWindow {
+  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
+};
+constexpr TextWindow kFullScreen{};
+
+// Teletype-style output at the cursor, inside `window`: each byte goes into
+// the cell under the cursor in `attr` and the cursor moves on, wrapping to
+// the window's next row after its right edge and scrolling the window up one
+// row below its bottom (the new bottom row blank in `attr`). Carriage return
+// (to the left edge), line feed (down a row), backspace (left, not past the
+// edge) and bell (nothing to see) act as controls.
+void WriteAtCursor(Pc& pc, std::string_view text, std::uint8_t attr,
+                   const TextWindow& window = kFullScreen);
+// Ends the line: the cursor to the left edge of the next row, scrolling as
+// above.
+void EndLine(Pc& pc, std::uint8_t attr, const TextWindow& window = kFullScreen);
+// Blanks the window in `attr`; the cursor to its top left.
+void ClearWindow(Pc& pc, std::uint8_t attr, const TextWindow& window);
 
 }  // namespace kestrane

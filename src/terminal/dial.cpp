@@ -1,0 +1,69 @@
+#include "terminal/dial.h"
+
+#include <string>
+
+#include "link/com.h"
+#include "platform/pc.h"
+#include "shell/edit_field.h"
+#include "shell/shell.h"
+
+namespace kestrane {
+namespace {
+
+constexpr int kNumberWidth = 20;
+constexpr int kStatusRow = 13;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kSpace = 32;
+
+void StartDialling(Pc& pc, const ShellState& s, const FieldText& number) {
+  WriteText(pc, 21, kStatusRow, " Dialing " + std::string(number.view()) + " ... ", s.TextAttr);
+  SendLine(pc, std::string("ATD") + s.Settings.DialType + " " + std::string(number.view()));
+}
+
+}  // namespace
+
+void DialNumber(Pc& pc, ShellState& s) {
+  TextScreen saved;
+  SaveScreen(pc, saved);
+  DrawBox(pc, s, 20, 10, 60, 16);
+  WriteText(pc, 21, 15, "      ESC = quit   SPACE = redial  ",
+            Attr(Colour::LightCyan, Colour::Blue));
+  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+  FieldText number = FieldText::Of(kDefaultNumber);
+  WriteText(pc, 21, 11, " Number to Dial:  ", s.TextAttr);
+  EditField(pc, s, number, 39, 11, kNumberWidth);
+
+  bool quit = s.Ch == Code::Esc;
+  if (!quit) StartDialling(pc, s, number);
+  while (!quit) {
+    std::uint16_t received = 0;
+    ComReceive(pc, received);  // the modem's result texts are not shown here
+    s.Ch = 0;
+    const bool key = KeyWaiting(pc, s);
+    if (key) ReadCh(pc, s);
+    if (s.Ch == Code::Esc) {
+      ComSend(pc, kReturn);  // stops the modem dialling
+      quit = true;
+    } else if (s.Ch == kSpace) {
+      WriteText(pc, 21, kStatusRow, " Redialing, wait 3 seconds ...         ", s.TextAttr);
+      ComSend(pc, kReturn);
+      pc.Delay(3000);
+      WriteCells(pc, 21, kStatusRow, ' ', 39, s.TextAttr);
+      StartDialling(pc, s, number);
+    }
+    ReadModemStatus(pc, s);
+    if (s.ModemStatus & kCarrierDetect) {
+      quit = true;
+      GotoXY(pc, 21, 14);
+      WriteAtCursor(pc, " Connected to " + std::string(number.view()) + " !!", s.TextAttr);
+      EndLine(pc, s.TextAttr);
+      pc.Delay(1000);
+    }
+    if (!quit && !key && received == 0) pc.Idle();
+  }
+  RestoreScreen(pc, saved);
+  SetCursorTop(pc, 6);
+  s.Ch = NeutralKey;
+}
+
+}  // namespace kestrane

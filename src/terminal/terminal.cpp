@@ -1,0 +1,265 @@
+#include "terminal/terminal.h"
+
+#include <string>
+#include <string_view>
+
+#include "link/com.h"
+#include "platform/pc.h"
+#include "shell/shell.h"
+#include "terminal/dial.h"
+
+namespace kestrane {
+namespace {
+
+// The inside of the terminal's box; its bottom border is the status line.
+constexpr TextWindow kWindow{6, 5, 73, 20};
+constexpr int kStatusRow = 21;
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kReturn = 13;
+
+// CP437 ends of a status label: ╡ and ╞.
+constexpr char kLabelOpen = '\xB5';
+constexpr char kLabelClose = '\xC6';
+
+constexpr std::string_view kModemReset = "ATZ";
+constexpr std::string_view kModemSetUp = "~~~AT S7=45 S0=0 V1 X1";
+constexpr std::string_view kHangUp = "+++~~~~~ATH";
+constexpr std::string_view kAnswerOff = "AT S0=0";
+constexpr std::string_view kAnswerOn = "AT S0=1";
+constexpr std::string_view kServerShutdown = "  Kestrane server shutdown.";
+constexpr std::string_view kServerActive =
+    "  Kestrane v. 1.12 server active -- Waiting for caller...";
+constexpr std::string_view kWelcome = "This is Kestrane v. 1.12 server, Welcome!";
+constexpr std::string_view kChatActive = "Automatic Chat Mode active.";
+
+// Status labels; the trailing ═ cover a longer label they replace.
+constexpr std::string_view kDialLabel = "\xB5" "F1=Dial\xC6";
+constexpr std::string_view kDialLabelCover = "\xB5" "F1=Dial\xC6\xCD\xCD\xCD";
+constexpr std::string_view kHangUpLabel = "\xB5" "F1=HangUp\xC6";
+constexpr std::string_view kHangUpLabelCover = "\xB5" "F1=HangUp\xC6\xCD\xCD\xCD\xCD\xCD";
+constexpr std::string_view kServerLabel = "\xB5" "F3=Server\xC6";
+constexpr std::string_view kNormalLabel = "\xB5" "F3=Normal\xC6";
+constexpr std::string_view kPlayLabel = "\xB5" "F2=Play\xC6\xCD\xCD";
+constexpr std::string_view kReturnLabel = "\xB5" "ESC=Return\xC6";
+constexpr std::string_view kOnlineLabel = "\xB5" "Online\xC6\xCD";
+constexpr std::string_view kOfflineLabel = "\xB5" "Offline\xC6";
+
+struct TerminalScreen {
+  Pc& pc;
+  ShellState& s;
+  bool online = false;  // the carrier at the last look
+
+  bool Hayes() const { return s.Settings.HayesModem == 1; }
+
+  void Label(int column, std::string_view text) {
+    WriteText(pc, column, kStatusRow, text, Attr(Colour::Yellow, Colour::Blue));
+  }
+  void ModeLabel() { Label(35, s.ServerMode ? kNormalLabel : kServerLabel); }
+
+  void Show(std::string_view text) { WriteAtCursor(pc, text, s.TextAttr, kWindow); }
+  void ShowByte(std::uint8_t byte) { Show(std::string_view(reinterpret_cast<char*>(&byte), 1)); }
+  void ShowLine(std::string_view text) {
+    Show(text);
+    EndLine(pc, s.TextAttr, kWindow);
+  }
+  // A backspace erases the character before the cursor.
+  void ShowBackspace() { Show("\b \b"); }
+
+  void Open() {
+    DrawBox(pc, s, 5, 4, 74, 21);
+    ReadModemStatus(pc, s);
+    online = (s.ModemStatus & kCarrierDetect) != 0;
+    std::uint16_t baud = 0;
+    ComGetLine(pc, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+    Label(6, std::string(1, kLabelOpen) + "COM" + std::to_string(s.Settings.Port) + kLabelClose);
+    Label(12, std::string(1, kLabelOpen) + std::to_string(baud) + kLabelClose);
+    Label(53, kReturnLabel);
+    Label(65, online ? kOnlineLabel : kOfflineLabel);
+    if (Hayes() && !online) {
+      Label(19, kDialLabel);
+      // Reset the modem, then: wait up to 45 s for a carrier, no auto-answer,
+      // verbose and extended result codes.
+      SendLine(pc, kModemReset);
+      SendLine(pc, kModemSetUp);
+    } else if (Hayes()) {
+      Label(19, kHangUpLabel);
+    }
+    ModeLabel();
+    s.TextAttr = Attr(Colour::White, Colour::Blue);
+    GotoXY(pc, kWindow.left, kWindow.top);
+    SetCursorTop(pc, 6);
+  }
+
+  void GoOnline() {
+    Label(35, kPlayLabel);
+    Label(65, kOnlineLabel);
+    if (Hayes()) Label(19, kHangUpLabelCover);
+    online = true;
+  }
+
+  void GoOffline() {
+    if (Hayes()) Label(19, kDialLabelCover);
+    ModeLabel();
+    Label(65, kOfflineLabel);
+    online = false;
+  }
+
+  // A caller has connected to the server.
+  void Greet() {
+    ShowLine("Connected!");
+    EndLine(pc, s.TextAttr, kWindow);
+    pc.Delay(1000);
+    // The modem's numeric connect result is thrown away; the first other
+    // byte stays in Ch for the requests.
+    do {
+      Receive();
+    } while (s.Ch >= '0' && s.Ch <= '9');
+    for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, byte);
+    const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
+                                "\"!";
+    SendLine(pc, std::string(kWelcome) + "\n");
+    SendLine(pc, "\n\r~~" + reached + "\n");
+    SendLine(pc, "\n\r~~" + std::string(kChatActive) + "\n");
+    ShowLine(kWelcome);
+    ShowLine(reached);
+    ShowLine(kChatActive);
+  }
+
+  void Receive() {
+    std::uint16_t received = 0;
+    ComReceive(pc, received);
+    s.Ch = static_cast<std::uint8_t>(received & 0xFF);
+  }
+
+  // Shows a received byte, echoes it to a caller, and looks at the carrier.
+  void Received() {
+    if (s.Ch == kBackspace) {
+      ShowBackspace();
+    } else if (s.Ch != Code::Esc) {
+      ShowByte(s.Ch);
+    }
+    if (s.ServerMode && online) {
+      if (s.Ch == kReturn) {
+        EndLine(pc, s.TextAttr, kWindow);
+        ComSend(pc, kLineFeed);
+      }
+      if (s.Ch != Code::Esc) ComSend(pc, s.Ch);
+    }
+    ReadModemStatus(pc, s);
+    const bool carrier = (s.ModemStatus & kCarrierDetect) != 0;
+    if (online && !carrier) {
+      GoOffline();
+    } else if (!online && carrier) {
+      GoOnline();
+      if (s.ServerMode) Greet();
+    }
+  }
+
+  void SwitchServerMode() {
+    s.ServerMode = !s.ServerMode;
+    ModeLabel();
+    if (!Hayes() || online) return;
+    if (s.ServerMode) {
+      ClearWindow(pc, s.TextAttr, kWindow);
+      ShowLine(kServerActive);
+      SendLine(pc, kAnswerOn);  // answer at the first ring
+    } else {
+      ShowLine(kServerShutdown);
+      SendLine(pc, kAnswerOff);
+    }
+  }
+
+  void Dial() {
+    const int column = WhereX(pc);
+    const int row = WhereY(pc);
+    DialNumber(pc, s);
+    s.TextAttr = Attr(Colour::White, Colour::Blue);
+    GotoXY(pc, column, row);
+  }
+
+  void ExtendedKey() {
+    ReadCode(pc, s);
+    switch (s.Ch) {
+      case Code::F1:
+        if (online) {
+          SendLine(pc, kHangUp);
+        } else {
+          Dial();
+        }
+        break;
+      case Code::F2:
+        // Meets the other side in Play: the menu starts it, and its 0xEE
+        // ends the other side's terminal too.
+        if (online) s.PlayRequest = true;
+        break;
+      case Code::F3:
+        SwitchServerMode();
+        break;
+      default:
+        break;
+    }
+    s.Ch = 0;
+  }
+
+  void TypedKey() {
+    if (s.ServerMode) {
+      if (s.Ch == Code::Enter) {
+        EndLine(pc, s.TextAttr, kWindow);
+        ComSend(pc, kLineFeed);
+      } else if (s.Ch == kBackspace) {
+        ShowBackspace();
+      } else {
+        ShowByte(s.Ch);
+      }
+    }
+    ComSend(pc, s.Ch);
+  }
+
+  // One pass: a received byte, the requests, a key. False when nothing
+  // happened, so the caller lets time pass.
+  bool Pass() {
+    Receive();
+    const bool received = s.Ch != 0;
+    if (s.Ch != 0 && s.Ch != kPlayWaiting && s.Ch != Code::CtrlX && s.Ch != kTerminalOpened) {
+      Received();
+    }
+    if (s.Ch == kPlayWaiting) {
+      s.PlayRequest = true;
+    } else if (s.Settings.BbsDoor == 1 && s.Ch == Code::CtrlX) {
+      s.LeaveRequest = true;
+    } else {
+      s.Ch = NeutralKey;
+    }
+    if (!KeyWaiting(pc, s)) return received;
+    ReadCode(pc, s);
+    if (s.Ch == 0) {
+      ExtendedKey();
+    } else if (s.Ch != Code::Esc) {
+      TypedKey();
+    }
+    return true;
+  }
+
+  void Run() {
+    TextScreen saved;
+    SaveScreen(pc, saved);
+    Open();
+    while (s.Ch != Code::Esc && !s.PlayRequest && !s.LeaveRequest) {
+      if (!Pass()) pc.Idle();
+    }
+    HideCursor(pc);
+    RestoreScreen(pc, saved);
+    s.Ch = NeutralKey;
+  }
+};
+
+}  // namespace
+
+void Terminal(Pc& pc, ShellState& s) {
+  TerminalScreen terminal{pc, s};
+  terminal.Run();
+}
+
+}  // namespace kestrane
