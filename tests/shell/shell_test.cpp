@@ -13,6 +13,7 @@
 #include "link/com.h"
 #include "platform/line/line.h"
 #include "platform/pc.h"
+#include "platform/script.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -149,6 +150,13 @@ class ShellTest : public ::testing::Test {
   std::string Sent() {
     pc_->Delay(50);
     return line_->sent;
+  }
+  // ESC a moment from now, to leave the terminal that the next turn opens.
+  void EscLater() {
+    std::string error;
+    auto script = Script::Parse("wait 300\ntap Esc\n", "keys", error);
+    ASSERT_TRUE(script) << error;
+    pc_->SetScript(std::move(script));
   }
 
   std::filesystem::path dir_;
@@ -353,9 +361,11 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
   EXPECT_FALSE(s_.LeaveRequest);
   EXPECT_TRUE(s_.TerminalRequest);
 
-  // No key: the request is served as F6, which sends 0xEC and clears it.
+  // No key: the request is served as F6, which sends 0xEC, opens the
+  // terminal and clears it.
+  EscLater();
   MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, Code::F6);
+  EXPECT_EQ(s_.Ch, NeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC\xEC");
 }
@@ -414,8 +424,9 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
 TEST_F(ShellTest, DuelTerminalRequestOpensTheTerminalAnswering0xEC) {
   Start(Duel());
   Receive({kTerminalOpened});
+  EscLater();
   MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, Code::F6);
+  EXPECT_EQ(s_.Ch, NeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC");
   // Ctrl-X means nothing to a side that is no door.
