@@ -118,6 +118,7 @@ Pc::Pc(Clock::Kind clock, int startSecond)
   vectors_[0x08] = {&PcBios::Timer, nullptr};
   vectors_[0x09] = {&PcBios::Keyboard, nullptr};
   vectors_[0x1C] = {&PcBios::Nothing, nullptr};
+  for (auto& uart : uarts_) uart.SetClock(clock_);
   // The screen the program starts on: blank, the DOS prompt's cursor on row 2.
   video_.SetMode(Video::kTextMode);
   SetCursorPosition(0, 1);

@@ -4,8 +4,14 @@ namespace kestrane {
 
 Uart::Uart() : line_(std::make_unique<NoLine>()) {}
 
+void Uart::SetClock(const Clock& clock) {
+  clock_ = &clock;
+  line_->SetClock(clock);
+}
+
 void Uart::Attach(std::unique_ptr<Line> line) {
   line_ = std::move(line);
+  if (clock_) line_->SetClock(*clock_);
   line_->Configure(divisor_, lcr_);
   line_->ModemControl(mcr_);
 }

@@ -25,6 +25,8 @@ class Uart {
 
   void Attach(std::unique_ptr<Line> line);
   Line& line() { return *line_; }
+  // The PC's clock, handed to every line attached.
+  void SetClock(const Clock& clock);
 
   std::uint8_t Read(std::uint16_t offset);
   void Write(std::uint16_t offset, std::uint8_t value);
@@ -41,6 +43,7 @@ class Uart {
 
  private:
   std::unique_ptr<Line> line_;
+  const Clock* clock_ = nullptr;
   std::uint16_t divisor_ = 12;  // 9600 baud, as a BIOS leaves it
   std::uint8_t lcr_ = 0x03;
   std::uint8_t ier_ = 0;

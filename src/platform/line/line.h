@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace kestrane {
 
 class Line {
@@ -34,6 +36,9 @@ class Line {
   }
   // The UART's modem control register changed (DTR is bit 0).
   virtual void ModemControl(std::uint8_t mcr) { (void)mcr; }
+  // The PC's clock, for a line that keeps time of its own (a modem's guard
+  // time and dial time-out run on PC time, so they hold on the virtual clock).
+  virtual void SetClock(const Clock& clock) { (void)clock; }
   // A descriptor whose readiness should wake a sleeping PC, or -1.
   virtual int WaitHandle() const { return -1; }
 };

@@ -4,8 +4,10 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace kestrane {
@@ -78,6 +80,93 @@ void SetNoDelay(int fd) {
 void SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int BeginConnect(const SocketAddress& address) {
+  const int fd = NewStreamSocket(address);
+  if (fd < 0) return -1;
+  if (connect(fd, address.get(), address.length) == 0 || errno == EINPROGRESS) return fd;
+  close(fd);
+  return -1;
+}
+
+ConnectState CheckConnect(int fd, int waitMillis) {
+  pollfd p{fd, POLLOUT, 0};
+  const int ready = poll(&p, 1, waitMillis);
+  if (ready == 0) return ConnectState::Pending;
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (ready > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+    return ConnectState::Connected;
+  }
+  return ConnectState::Failed;
+}
+
+namespace {
+
+// Binds and listens; -1 with `error` set on failure.
+int Listen(const SocketAddress& address, std::string& error) {
+  const int fd = NewStreamSocket(address);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  const int one = 1, zero = 0;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // The wildcard IPv6 address takes IPv4 callers too.
+  if (address.storage.ss_family == AF_INET6) {
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+  }
+  if (bind(fd, address.get(), address.length) != 0 || listen(fd, 4) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int OpenListener(std::string_view text, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(text, true, host, port, error)) return -1;
+  std::vector<SocketAddress> addresses;
+  if (host.empty()) {
+    SocketAddress any6;
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(any6.storage);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_addr = in6addr_any;
+    in6.sin6_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+    any6.length = sizeof in6;
+    SocketAddress any4;
+    auto& in4 = reinterpret_cast<sockaddr_in&>(any4.storage);
+    in4.sin_family = AF_INET;
+    in4.sin_addr.s_addr = htonl(INADDR_ANY);
+    in4.sin_port = in6.sin6_port;
+    any4.length = sizeof in4;
+    addresses = {any6, any4};
+  } else if (!Resolve(host, port, true, addresses, error)) {
+    return -1;
+  }
+  std::string why;
+  for (const SocketAddress& address : addresses) {
+    const int fd = Listen(address, why);
+    if (fd >= 0) return fd;
+  }
+  error = "cannot listen on port " + port + ": " + why;
+  return -1;
+}
+
+int AcceptCaller(int listener) {
+  const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0) SetNoDelay(fd);
+  return fd;
+}
+
+void Refuse(int fd) {
+  const linger reset{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(fd);
 }
 
 }  // namespace kestrane

@@ -26,4 +26,20 @@ int NewStreamSocket(const SocketAddress& address);
 void SetNoDelay(int fd);
 void SetNonBlocking(int fd);
 
+// A non-blocking connection begun to `address`: its socket, or -1 when it
+// failed at once.
+int BeginConnect(const SocketAddress& address);
+enum class ConnectState { Pending, Connected, Failed };
+// How a connection begun by BeginConnect stands, after waiting up to
+// `waitMillis` for it to settle.
+ConnectState CheckConnect(int fd, int waitMillis);
+
+// A listening socket on "[ADDR:]PORT"; without an address, on every local
+// address (IPv6 and IPv4). -1 with `error` set on failure.
+int OpenListener(std::string_view text, std::string& error);
+// The next caller waiting on `listener` (non-blocking, without delay), or -1.
+int AcceptCaller(int listener);
+// Turns a caller away at once with a reset, not left waiting.
+void Refuse(int fd);
+
 }  // namespace kestrane

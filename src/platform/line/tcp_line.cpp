@@ -1,8 +1,5 @@
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <vector>
 
@@ -36,8 +33,7 @@ class TcpLine final : public StreamLine {
     for (std::size_t i = 0; i < addresses_.size() && !Connected(); ++i) {
       Start();
       if (connecting_ < 0) continue;
-      pollfd p{connecting_, POLLOUT, 0};
-      if (poll(&p, 1, kFirstConnectMillis) > 0) Check();
+      if (CheckConnect(connecting_, kFirstConnectMillis) == ConnectState::Connected) Established();
       Abandon();
     }
     nextAttempt_ = LineMillis() + kRetryMillis;
@@ -49,10 +45,11 @@ class TcpLine final : public StreamLine {
   void Maintain() override {
     if (Connected()) return;
     if (connecting_ >= 0) {
-      pollfd p{connecting_, POLLOUT, 0};
-      if (poll(&p, 1, 0) > 0) {
-        Check();
-      } else if (LineMillis() - started_ < kConnectTimeoutMillis) {
+      const ConnectState state = CheckConnect(connecting_, 0);
+      if (state == ConnectState::Connected) {
+        Established();
+      } else if (state == ConnectState::Pending &&
+                 LineMillis() - started_ < kConnectTimeoutMillis) {
         return;
       }
       Abandon();
@@ -70,30 +67,14 @@ class TcpLine final : public StreamLine {
 
   // Begins a connection to the next address in turn.
   void Start() {
-    const SocketAddress& address = addresses_[next_++ % addresses_.size()];
-    const int fd = NewStreamSocket(address);
-    if (fd < 0) return;
-    if (connect(fd, address.get(), address.length) == 0) {
-      Established(fd);
-    } else if (errno == EINPROGRESS) {
-      connecting_ = fd;
-      started_ = LineMillis();
-    } else {
-      close(fd);
-    }
+    connecting_ = BeginConnect(addresses_[next_++ % addresses_.size()]);
+    started_ = LineMillis();
   }
 
-  void Check() {
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(connecting_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
-      const int fd = connecting_;
-      connecting_ = -1;
-      Established(fd);
-    }
-  }
-
-  void Established(int fd) {
+  // The connection begun is up: the stream takes its socket.
+  void Established() {
+    const int fd = connecting_;
+    connecting_ = -1;
     SetNoDelay(fd);
     Connect(fd, fd, true);
   }
