@@ -30,8 +30,10 @@ constexpr const char* kUsage =
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
     "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none):\n"
-    "                          none, tcp:HOST:PORT, listen:[ADDR:]PORT, pty, tty:/dev/...,\n"
-    "                          stdio, fd:N; add ,telnet to a TCP line to speak telnet\n"
+    "                          none, tcp:HOST:PORT, listen:[ADDR:]PORT, modem[:PORT] (a Hayes\n"
+    "                          modem: ATD HOST:PORT dials, callers ring on PORT), pty,\n"
+    "                          tty:/dev/..., stdio, fd:N; add ,telnet to a TCP line to speak\n"
+    "                          telnet\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
     "  --help, --version\n";
 

@@ -22,6 +22,7 @@ std::unique_ptr<Line> MakeLine(std::string_view what, std::string& error) {
 
   if (kind == "tcp" && hasArg) return MakeTcpLine(arg, telnet, error);
   if (kind == "listen" && hasArg) return MakeListenLine(arg, telnet, error);
+  if (kind == "modem") return MakeModemLine(arg, telnet, error);
   if (kind == "stdio" && !hasArg) return MakeFdLine(0, 1, telnet, error);
   if (kind == "fd" && hasArg) {
     const std::string digits(arg);
@@ -34,14 +35,15 @@ std::unique_ptr<Line> MakeLine(std::string_view what, std::string& error) {
     return MakeFdLine(fd, fd, telnet, error);
   }
   if (telnet) {
-    error = "telnet needs a connection line (tcp, listen, stdio, fd)";
+    error = "telnet needs a connection line (tcp, listen, modem, stdio, fd)";
     return nullptr;
   }
   if (kind == "none" && !hasArg) return std::make_unique<NoLine>();
   if (kind == "pty" && !hasArg) return MakePtyLine(error);
   if (kind == "tty" && hasArg) return MakeTtyLine(std::string(arg), error);
   error = "unknown line \"" + std::string(what) +
-          "\" (none, tcp:HOST:PORT, listen:[ADDR:]PORT, pty, tty:DEVICE, stdio, fd:N)";
+          "\" (none, tcp:HOST:PORT, listen:[ADDR:]PORT, modem[:PORT], pty, tty:DEVICE, stdio, "
+          "fd:N)";
   return nullptr;
 }
 

@@ -13,6 +13,8 @@ namespace kestrane {
 std::unique_ptr<Line> MakeTcpLine(std::string_view hostPort, bool telnet, std::string& error);
 // "[ADDR:]PORT": one caller at a time.
 std::unique_ptr<Line> MakeListenLine(std::string_view address, bool telnet, std::string& error);
+// An emulated Hayes modem; callers are answered on "[ADDR:]PORT" when given.
+std::unique_ptr<Line> MakeModemLine(std::string_view port, bool telnet, std::string& error);
 // A new pseudo-terminal; its path goes to standard error.
 std::unique_ptr<Line> MakePtyLine(std::string& error);
 // A serial device.
