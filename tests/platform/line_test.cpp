@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/line/line.h"
+#include "platform/loopback.h"
 
 namespace kestrane {
 namespace {
@@ -38,17 +39,6 @@ Bytes AllByteValues() {
   return bytes;
 }
 
-// Polls the lines until `done` holds; false after a generous deadline.
-bool PumpUntil(std::vector<Line*> lines, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (Line* line : lines) line->Poll();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // Sends `bytes` on `from` and collects them from `to`, both polled.
 Bytes Carry(Line& from, Line& to, const Bytes& bytes) {
   Bytes got;
@@ -59,36 +49,6 @@ Bytes Carry(Line& from, Line& to, const Bytes& bytes) {
     return got.size() >= bytes.size();
   });
   return got;
-}
-
-std::unique_ptr<Line> Make(const std::string& what) {
-  std::string error;
-  auto line = MakeLine(what, error);
-  EXPECT_TRUE(line) << what << ": " << error;
-  return line;
-}
-
-// A port nothing listens on at the moment.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-int ConnectRaw(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  return fd;
 }
 
 bool Ipv6Loopback() {
@@ -244,6 +204,7 @@ TEST(MakeLine, RefusesWhatCannotBeUsed) {
            "bogus", "tcp:", "tcp:localhost", "tcp:127.0.0.1:99999", "tcp:127.0.0.1:x",
            "listen:127.0.0.1:" + std::to_string(port), "tty:/nonexistent/ttyS0", "tty:/dev/null",
            "fd:987", "fd:x", "pty,telnet", "none,telnet", "tcp:127.0.0.1:1,zmodem", "none:1",
+           "modem:99999", "modem:127.0.0.1:" + std::to_string(port),
        }) {
     SCOPED_TRACE(what);
     std::string error;

@@ -116,13 +116,19 @@ class ModemLine final : public StreamLine {
   }
 
   std::optional<std::uint8_t> Receive() override {
-    // Online data, and what a peer sent before it hung up, come first; the
-    // caller's bytes wait until the call is answered.
+    // The modem's own texts first, then online data and what a peer sent
+    // before it hung up; a caller's bytes wait until the call is answered.
+    // The NO CARRIER of a peer's hang-up follows its last bytes.
+    if (!responses_.empty()) return responses_.Pop();
     if (mode_ == Mode::Data || mode_ == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
     }
-    if (responses_.empty()) return std::nullopt;
-    return responses_.Pop();
+    if (lostCarrier_) {
+      lostCarrier_ = false;
+      Report(Result::NoCarrier);
+      if (!responses_.empty()) return responses_.Pop();
+    }
+    return std::nullopt;
   }
 
   bool Carrier() override { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
@@ -176,7 +182,7 @@ class ModemLine final : public StreamLine {
     Disconnect();
     mode_ = Mode::Command;
     plus_ = 0;
-    if (carrier) Report(Result::NoCarrier);
+    lostCarrier_ = carrier;
   }
 
   // Ends the call or the dial, back to the offline command mode; what the
@@ -448,6 +454,7 @@ class ModemLine final : public StreamLine {
   std::array<std::uint8_t, kRegisters> registers_ = kDefaultRegisters;
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
+  bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;
