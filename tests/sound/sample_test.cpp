@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/wav_reader.h"
+#include "platform/wav_writer.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
 
@@ -122,6 +125,37 @@ TEST_F(PlaySampleTest, TheProgramsSampleStopsTheBiosClockThenPutsTheTimerBack) {
   const Micros after = pc_.Now();
   while (pc_.Now() < after + 10000000) pc_.Idle();
   EXPECT_NEAR(static_cast<double>(pc_.BiosTicks() - ticks), 182.065, 1.0);  // 18.2 Hz again
+}
+
+TEST(SampleRecording, TheWavHoldsTheSamplesLengthOfSound) {
+  const std::string path = testing::TempDir() + "sample_recording.wav";
+  constexpr int kRate = 44100;
+  {
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    WavWriter wav(path, kRate);
+    pc.speaker().AddListener(&wav);
+    pc.Delay(300);
+    PlaySample(pc);
+    pc.Delay(300);
+    wav.Finish(pc.Now());
+    ASSERT_TRUE(wav.ok());
+  }
+  WavSound sound;
+  std::string error;
+  ASSERT_TRUE(ReadWav(path, sound, error)) << error;
+  std::filesystem::remove(path);
+
+  // Sound is where the cone moves: the slow settling of a cone left out
+  // after the last bit is no sound.
+  std::vector<std::size_t> moving;
+  for (std::size_t n = 1; n < sound.samples.size(); ++n)
+    if (std::abs(sound.samples[n] - sound.samples[n - 1]) > 0.02) moving.push_back(n);
+  ASSERT_FALSE(moving.empty());
+  const double from = static_cast<double>(moving.front()) / kRate;
+  const double length = static_cast<double>(moving.back() - moving.front()) / kRate;
+  const double expected = static_cast<double>(DecodeSample(SampleData).size()) / kSampleRate;
+  EXPECT_NEAR(from, 0.3, 0.002);
+  EXPECT_NEAR(length, expected, 0.005);
 }
 
 TEST(DesqviewPresent, PlainDosRefusesTheCheck) {
