@@ -5,6 +5,7 @@
 #include "scores/score_view.h"
 #include "settings/war_settings.h"
 #include "shell/instructions.h"
+#include "shell/play.h"
 
 namespace kestrane {
 namespace {
@@ -225,7 +226,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       Instructions(pc, s);
       break;
     case Code::F2:
-      // Play(pc, s): the battle launcher.
+      Play(pc, s);
       s.PlayRequest = false;
       break;
     case Code::F3:
