@@ -136,8 +136,8 @@ void BattleFrame(Pc& pc) {
   DrawStars();
   ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
             BattleState.ViewDirection);
-  OpponentLaserEffect(pc);
-  PilotLaser(pc);
+  EnemyLaserEffect(pc);
+  LaserStep(pc);
   SendTypedKey(pc);
   MessageStep(pc);
   DrawCrosshair();

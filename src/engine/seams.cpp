@@ -7,8 +7,8 @@ namespace kestrane {
 
 void ComputerPilot(Pc&, int) {}
 void RemoteShip(Pc&, int) {}
-void OpponentLaserEffect(Pc&) {}
-void PilotLaser(Pc&) {}
+void EnemyLaserEffect(Pc&) {}
+void LaserStep(Pc&) {}
 void FireKeys(Pc&) {}
 bool LinkExchange(Pc&) { return true; }
 

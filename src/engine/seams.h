@@ -13,9 +13,9 @@ void ComputerPilot(Pc& pc, int slot);
 // Behaviour 6: the duel opponent's ship flown from its control bytes.
 void RemoteShip(Pc& pc, int slot);
 // Frame step 4: a laser shot registered against the pilot is drawn and charged.
-void OpponentLaserEffect(Pc& pc);
+void EnemyLaserEffect(Pc& pc);
 // Frame step 5: the pilot's laser shot requested in the last control step.
-void PilotLaser(Pc& pc);
+void LaserStep(Pc& pc);
 // Pilot step 3: Alt fires the lasers, Ctrl a missile; may OR event bits into
 // ControlByte.
 void FireKeys(Pc& pc);
