@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "combat/damage.h"
+#include "combat/weapons.h"
 #include "engine/keyboard.h"
 #include "engine/motion.h"
 #include "engine/seams.h"
