@@ -49,11 +49,15 @@ void SetUp(Pc& pc) {
   ScatterStars();
   ResetMessages();
 
-  b.PlayerVelocity = {0, 0, static_cast<std::int16_t>(kStartSpeed)};
   b.PlayerSpeed = kStartSpeed;
   b.Shields = kShieldsFull;
   b.LaserEnergy = kLaserFull;
   b.PlayerPitch = b.PlayerYaw = b.PlayerRoll = 0;
+  // (0, 0, 20). Computed rather than stored so that the work registers hold
+  // the pilot's motion: the spawn position turns with whatever they hold, and
+  // in the first battle of a run they would otherwise be all zero, which puts
+  // every new object on top of the pilot.
+  ComputePlayerVelocity();
 
   WorldObject& opponent = ObjectTable[0];
   CopyTemplate(opponent, Templates[kShipTemplateA]);

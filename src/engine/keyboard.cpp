@@ -140,18 +140,6 @@ void PitchTurn(int vp) {
   b.PlayerPitch = theta;
 }
 
-void ComputeVelocity() {
-  BattleStateRecord& b = BattleState;
-  SinCos(-(b.PlayerPitch + 1024), RotWorkA);
-  SinCos(b.PlayerYaw + 1024, RotWorkB);
-  std::int16_t vx = 0;
-  auto t = static_cast<std::int16_t>(b.PlayerSpeed);
-  Rotate(RotWorkB, vx, t);
-  std::int16_t vy = 0, vz = t;
-  Rotate(RotWorkA, vy, vz);
-  b.PlayerVelocity = {vx, vy, vz};
-}
-
 // Every slot, live or not, moves by minus the pilot's velocity (24-bit).
 void ShiftWorld() {
   const auto& v = BattleState.PlayerVelocity;
@@ -198,6 +186,18 @@ void SendTypedKey(Pc& pc) {
   ComTransmit(pc, byte);
 }
 
+void ComputePlayerVelocity() {
+  BattleStateRecord& b = BattleState;
+  SinCos(-(b.PlayerPitch + 1024), RotWorkA);
+  SinCos(b.PlayerYaw + 1024, RotWorkB);
+  std::int16_t vx = 0;
+  auto t = static_cast<std::int16_t>(b.PlayerSpeed);
+  Rotate(RotWorkB, vx, t);
+  std::int16_t vy = 0, vz = t;
+  Rotate(RotWorkA, vy, vz);
+  b.PlayerVelocity = {vx, vy, vz};
+}
+
 void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
   Rotate(RotWorkB, y, z);
   Rotate(RotCamRoll, x, y);
@@ -237,7 +237,7 @@ void PilotStep(Pc& pc) {
   }
   if (b.VelocityStale) {
     b.VelocityStale = 0;
-    ComputeVelocity();
+    ComputePlayerVelocity();
   }
   ShiftWorld();
 }

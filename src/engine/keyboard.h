@@ -95,6 +95,9 @@ void KeyboardInterrupt(Pc& pc, void* context);
 void SendTypedKey(Pc& pc);
 // Frame step 11: view, fire keys, speed, steering, velocity, world shift.
 void PilotStep(Pc& pc);
+// PlayerVelocity from PlayerSpeed, PlayerPitch and PlayerYaw; leaves the
+// pitch and yaw turns in RotWorkA and RotWorkB.
+void ComputePlayerVelocity();
 // The pitch step's turn in ship axes carried into world axes (RotWorkB, then
 // the three camera registers).
 void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z);

@@ -140,7 +140,9 @@ const std::array<std::uint8_t, kGlyphCount * kGlyphRows> EngineFont = {
 
 namespace {
 
-constexpr std::array<std::uint8_t, kGlyphRows> kPoundGlyph = {0x38, 0x6C, 0x64, 0xF0, 0x60, 0xC6, 0xFC, 0x00};
+// The pound sign.
+constexpr std::array<std::uint8_t, kGlyphRows> kPoundGlyph = {0x38, 0x6C, 0x64, 0xF0,
+                                                              0x60, 0xC6, 0xFC, 0x00};
 constexpr std::array<std::uint8_t, kGlyphRows> kNoGlyph = {};
 
 // Glyph row r goes to pixel row r below the even row of `position`.

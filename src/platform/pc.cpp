@@ -377,7 +377,16 @@ void Pc::Poke(std::size_t offset, std::uint8_t value) {
 
 void Pc::Write(std::size_t offset, std::span<const std::uint8_t> bytes) {
   auto& mem = video_.memory();
-  for (std::size_t i = 0; i < bytes.size(); ++i) mem[(offset + i) % Video::kMemorySize] = bytes[i];
+  // One block copy up to the end of video memory, the rest wraps to its start
+  // (the battle copies its 8 KB view this way every frame).
+  offset %= Video::kMemorySize;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min(bytes.size() - done, Video::kMemorySize - offset);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), n, mem.begin() + static_cast<std::ptrdiff_t>(offset));
+    done += n;
+    offset = 0;
+  }
   video_.NoteWrites(bytes.size(), Now());
 }
 

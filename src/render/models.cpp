@@ -1,6 +1,6 @@
 #include "render/models.h"
 
-#include "render/scene.h"
+#include "render/projection.h"
 #include "render/screen.h"
 #include "render/trig.h"
 

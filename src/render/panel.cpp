@@ -1,5 +1,7 @@
 #include "render/panel.h"
 
+#include <algorithm>
+
 #include "engine/battle.h"
 #include "engine/world.h"
 #include "link/engine_text.h"
@@ -50,7 +52,8 @@ struct Point {
   int x, y;
 };
 // The centre and the four edge marks of the radar.
-constexpr std::array<Point, 5> kRadarMarks = {{{317, 175}, {257, 175}, {382, 175}, {317, 167}, {317, 184}}};
+constexpr std::array<Point, 5> kRadarMarks = {
+    {{317, 175}, {257, 175}, {382, 175}, {317, 167}, {317, 184}}};
 
 constexpr std::size_t ScreenByte(int x, int y) {
   return ScreenRowOffset(y) + static_cast<std::size_t>(x / 8);
@@ -127,6 +130,8 @@ void DrawBar(Pc& pc, std::size_t position, int v) {
   const std::array<std::size_t, 4> rows = {position, position + kScreenBankSize,
                                            position + kScreenBytesPerRow,
                                            position + kScreenBankSize + kScreenBytesPerRow};
+  // A value its owner let slip out of range still stays inside the bar's bytes.
+  v = std::clamp(v, 0, kBarPixels - 1);
   const std::size_t full = static_cast<std::size_t>(v / 8);
   for (std::size_t row : rows) {
     pc.Fill(row, kDark, kBarBytes);
@@ -159,9 +164,7 @@ void UpdatePanel(Pc& pc) {
 
 std::array<std::int8_t, 3> BlipPosition(std::int16_t x, std::int16_t y, std::int16_t z) {
   // 1.25 times in depth and height, in 16-bit arithmetic; then the high bytes.
-  const auto scaled = [](std::int16_t v) {
-    return static_cast<std::int16_t>(v + (v >> 2));
-  };
+  const auto scaled = [](std::int16_t v) { return static_cast<std::int16_t>(v + (v >> 2)); };
   const auto high = [](std::int16_t v) { return static_cast<std::int8_t>(v >> 8); };
   return {high(x), high(scaled(y)), high(scaled(z))};
 }
@@ -197,7 +200,8 @@ void UpdateBlip(Pc& pc, WorldObject& object, std::int16_t x, std::int16_t y, std
 
 void EraseBlip(Pc& pc, WorldObject& object) {
   if (!(object.State & kOnRadar)) return;
-  DrawBlip(pc, static_cast<std::int8_t>(object.BlipPos[0]), static_cast<std::int8_t>(object.BlipPos[1]),
+  DrawBlip(pc, static_cast<std::int8_t>(object.BlipPos[0]),
+           static_cast<std::int8_t>(object.BlipPos[1]),
            static_cast<std::int8_t>(object.BlipPos[2]));
   object.State = static_cast<std::uint8_t>(object.State & ~kOnRadar);
 }

@@ -19,6 +19,7 @@ void DrawCockpitPanel(Pc& pc);
 // Bars are 72 pixels (9 bytes) wide from x 128 and four rows high.
 constexpr int kBarX = 128;
 constexpr std::size_t kBarBytes = 9;
+constexpr int kBarPixels = 72;
 constexpr int kSpeedBarY = 158;
 constexpr int kShieldBarY = 164;
 constexpr int kLaserBarY = 170;
@@ -29,7 +30,8 @@ constexpr int kMissileIconX = 136;
 constexpr int kMissileIconsShown = 8;
 
 // Lights pixels 0..v of the bar whose first byte is `position` (an even row)
-// and darkens the rest of its 72, in four rows.
+// and darkens the rest of its 72, in four rows. Values outside 0..71 are
+// drawn as the nearest end.
 void DrawBar(Pc& pc, std::size_t position, int v);
 
 // The view's name on the panel, nine characters.

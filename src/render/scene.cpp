@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/divide.h"
 #include "engine/world.h"
 #include "render/models.h"
 #include "render/radar.h"
@@ -14,30 +13,9 @@ namespace kestrane {
 
 namespace {
 
-std::uint32_t Magnitude(std::int16_t v) {
-  return static_cast<std::uint32_t>(v < 0 ? -std::int32_t{v} : std::int32_t{v});
-}
-
-// centre +- q as a screen coordinate. Far-off quotients are clamped short of
-// the invisible mark so that a visible point never reads as one.
-std::int16_t Place(int centre, std::uint32_t q, bool negative) {
-  const std::int64_t v = negative ? std::int64_t{centre} - q : std::int64_t{centre} + q;
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, kInvisibleMark - 1));
-}
-
-// The quotient of scale x |v| / z, rounded to nearest with an exact half
-// toward zero.
-std::uint32_t RoundedQuotient(std::uint32_t dividend, std::uint16_t z) {
-  const std::uint16_t q = DivideUnsigned(dividend, z);
-  const std::uint32_t product = std::uint32_t{q} * z;
-  if (product > dividend) return q;  // saturated: no remainder to round with
-  const std::uint32_t remainder = dividend - product;
-  return 2 * remainder > z ? std::uint32_t{q} + 1 : q;
-}
-
 // The high word of the unsigned square.
 int HighSquare(std::int16_t v) {
-  const std::uint32_t m = Magnitude(v);
+  const auto m = static_cast<std::uint32_t>(std::abs(v));
   return static_cast<int>((m * m) >> 16);
 }
 
@@ -46,26 +24,6 @@ bool Fits16(std::int32_t v) { return v >= -32768 && v <= 32767; }
 constexpr int kUnseenWrap = 256;
 
 }  // namespace
-
-ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z) {
-  const std::uint16_t qx = DivideUnsigned(kHorizontalScale * Magnitude(x), z);
-  const std::uint16_t qy = DivideUnsigned(kVerticalScale * Magnitude(y), z);
-  return {Place(kScreenCentreX, qx, x < 0), Place(kScreenCentreY, qy, y < 0)};
-}
-
-void ProjectModelPoints(int n) {
-  for (int k = 0; k < n; ++k) {
-    ModelPoint& p = ModelPoints[static_cast<std::size_t>(k)];
-    if (p.Z < PointNearLimit) {
-      p.X = kInvisibleMark;
-      continue;
-    }
-    const auto z = static_cast<std::uint16_t>(p.Z);
-    const std::uint32_t qx = RoundedQuotient(kHorizontalScale * Magnitude(p.X), z);
-    const std::uint32_t qy = RoundedQuotient(kVerticalScale * Magnitude(p.Y), z);
-    p = {Place(kScreenCentreX, qx, p.X < 0), Place(kScreenCentreY, qy, p.Y < 0), p.Z};
-  }
-}
 
 void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
                std::uint16_t viewDirection) {

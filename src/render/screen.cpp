@@ -46,6 +46,27 @@ void OrRun(int row, int xa, int xb, std::uint8_t pattern) {
   line[last] |= static_cast<std::uint8_t>(EndMask[xb & 7] & pattern);
 }
 
+// Replaces pixels xa..xb of a buffer row with the pattern: partial bytes
+// through their masks, the whole bytes between eight at a time.
+inline void SpanBytes(std::uint8_t* line, int xa, int xb, std::uint8_t pattern) {
+  const int first = xa >> 3;
+  const int last = xb >> 3;
+  if (first == last) {
+    Replace(line + first, static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7]), pattern);
+    return;
+  }
+  Replace(line + first, StartMask[xa & 7], pattern);
+  std::uint8_t* p = line + first + 1;
+  std::uint8_t* const end = line + last;
+  const std::uint64_t wide = pattern * 0x0101010101010101ull;
+  for (; end - p >= 8; p += 8) std::memcpy(p, &wide, 8);
+  const std::ptrdiff_t rest = end - p;
+  if (rest & 4) std::memcpy(p, &wide, 4), p += 4;
+  if (rest & 2) std::memcpy(p, &wide, 2), p += 2;
+  if (rest & 1) *p = pattern;
+  Replace(end, EndMask[xb & 7], pattern);
+}
+
 // --- Triangle scan conversion ---
 
 struct Vertex {
@@ -97,6 +118,7 @@ void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
   if (last < first) return;
   std::int64_t pa = a.pos + a.step * (last - top);
   std::int64_t pb = b.pos + b.step * (last - top);
+  const std::uint8_t pattern = FillPattern;
   for (int row = last; row >= first; --row, pa -= a.step, pb -= b.step) {
     int xa = Column(pa);
     int xb = Column(pb);
@@ -113,7 +135,7 @@ void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
       xb = std::min(xb, kViewWidth - 1);
       clip.drawn = true;
     }
-    FillSpan(row, xa, xb);
+    SpanBytes(ViewRow(row), xa, xb, pattern);
   }
 }
 
@@ -175,19 +197,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   }
 }
 
-void FillSpan(int row, int xa, int xb) {
-  std::uint8_t* line = ViewRow(row);
-  const int first = xa >> 3;
-  const int last = xb >> 3;
-  const std::uint8_t pattern = FillPattern;
-  if (first == last) {
-    Replace(line + first, static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7]), pattern);
-    return;
-  }
-  Replace(line + first, StartMask[xa & 7], pattern);
-  if (last - first > 1) std::memset(line + first + 1, pattern, static_cast<std::size_t>(last - first - 1));
-  Replace(line + last, EndMask[xb & 7], pattern);
-}
+void FillSpan(int row, int xa, int xb) { SpanBytes(ViewRow(row), xa, xb, FillPattern); }
 
 void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t x3, std::int16_t y3) {

@@ -3,6 +3,7 @@
 #include "link/com.h"
 #include "platform/pc.h"
 #include "scores/score_view.h"
+#include "settings/line_settings.h"
 #include "settings/war_settings.h"
 #include "shell/instructions.h"
 #include "shell/play.h"
@@ -230,7 +231,7 @@ void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       s.PlayRequest = false;
       break;
     case Code::F3:
-      // LineSettings(pc, s): the Line Settings dialog.
+      LineSettings(pc, s);
       break;
     case Code::F4:
       WarSettings(pc, s);

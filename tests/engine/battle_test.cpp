@@ -1,6 +1,9 @@
 #include "engine/battle.h"
 
+#include <cstdlib>
+
 #include "engine/stars.h"
+#include "render/trig.h"
 #include "engine_fixture.h"
 
 namespace kestrane::test {
@@ -39,6 +42,17 @@ TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
   EXPECT_EQ(pc.GetVector(0).routine != nullptr, true);
   BattleFinish(pc);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.NameBuffer.data())), "Bob\r");
+}
+
+TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
+  RotWorkA = {0, 0};  // as at program start
+  RotWorkB = {0, 0};
+  BattleEntry(pc, kName, kModeNoLinkStart);
+  SpawnDrifter(ObjectTable[5]);
+  const WorldObject& o = ObjectTable[5];
+  EXPECT_GT(std::abs(o.PosX) + std::abs(o.PosY) + std::abs(o.PosZ), 11000);
+  EXPECT_EQ(BattleState.PlayerVelocity, (std::array<std::int16_t, 3>{0, 0, 20}));
+  BattleFinish(pc);
 }
 
 TEST_F(BattleTest, DuelSetUpHasNoShipsAndTwoMissiles) {

@@ -1,4 +1,6 @@
 // The engine font, the glyph routines, the fixed texts and the message line.
+#include "link/message.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "link/engine_text.h"
-#include "link/message.h"
 #include "platform/pc.h"
 #include "render/screen.h"
 
@@ -174,8 +175,8 @@ class MessageLineTest : public ScreenTest {
   }
   // Runs frames until the ring is empty and no scroll is pending.
   void RunOut() {
-    for (int i = 0; i < 2000 && (MessageLine.MsgRead != MessageLine.MsgWrite ||
-                                 MessageLine.MsgScroll != 0);
+    for (int i = 0;
+         i < 2000 && (MessageLine.MsgRead != MessageLine.MsgWrite || MessageLine.MsgScroll != 0);
          ++i) {
       MessageStep(pc);
     }

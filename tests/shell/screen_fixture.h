@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/script.h"
@@ -44,8 +48,43 @@ class ScreenTest : public ::testing::Test {
                    static_cast<std::uint8_t>(row + column));
   }
 
+  // A script line that copies video memory while the screen is open; the
+  // copy is read by the Snap* calls after the screen has returned.
+  std::string Snapshot() const { return "dump-vram " + SnapPath(); }
+  std::string SnapText(int column, int row, int length) {
+    Load();
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(snap_.at(Offset(column + i, row)));
+    return text;
+  }
+  std::uint8_t SnapAttr(int column, int row) {
+    Load();
+    return snap_.at(Offset(column, row) + 1);
+  }
+
+  void TearDown() override { std::remove(SnapPath().c_str()); }
+
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   ShellState s;
+
+ private:
+  static std::size_t Offset(int column, int row) {
+    return static_cast<std::size_t>(2 * (kScreenColumns * (row - 1) + column - 1));
+  }
+  std::string SnapPath() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    return ::testing::TempDir() + "snap_" + name + ".bin";
+  }
+  void Load() {
+    if (!snap_.empty()) return;
+    std::ifstream in(SnapPath(), std::ios::binary);
+    snap_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_GE(snap_.size(), 4000u) << "no snapshot taken";
+  }
+  std::vector<std::uint8_t> snap_;
 };
 
 }  // namespace kestrane
