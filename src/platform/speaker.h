@@ -20,6 +20,7 @@ class SpeakerListener {
 class Speaker {
  public:
   void AddListener(SpeakerListener* listener) { listeners_.push_back(listener); }
+  void RemoveListener(SpeakerListener* listener) { std::erase(listeners_, listener); }
   // Port 0x61 was written at time `at`.
   void Write(std::uint8_t port61, Micros at);
   bool level() const { return level_; }

@@ -1,8 +1,19 @@
 #pragma once
+// PNG files of the screen: F12 in the window, and the scripts' `screenshot`.
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace kestrane {
+
 class Pc;
-// Writes a PNG of what the display shows, at the 4:3 shape.
+
+// Writes an 8-bit RGB PNG: `rgb` holds width*height pixels of three bytes,
+// row by row from the top. False (and no file left behind) when the file
+// cannot be written or the sizes do not match.
+bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb);
+
+// Writes a PNG of what the display shows, at the 4:3 shape (640x480).
 bool SaveScreenshot(const Pc& pc, const std::string& path);
+
 }  // namespace kestrane

@@ -1,0 +1,309 @@
+#include "platform/host/sdl_host.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/host/keymap.h"
+#include "platform/host/png.h"
+#include "platform/pc.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr int kMinWindowWidth = 320;
+constexpr int kMinWindowHeight = 240;
+// The longest slice of a wait while serial lines are open: SDL cannot wait
+// for descriptors, so they are looked at between slices.
+constexpr Micros kHandleSlice = 5000;
+
+bool AnyReadable(std::span<const int> handles) {
+  std::vector<pollfd> fds;
+  for (const int h : handles) fds.push_back({h, POLLIN, 0});
+  return ::poll(fds.data(), fds.size(), 0) > 0;
+}
+
+// The largest whole multiple of 640x480 that fits well inside the desktop.
+void DefaultWindowSize(int& width, int& height) {
+  int scale = 1;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    while (kScaledWidth * (scale + 1) <= mode.w * 9 / 10 && kScaledHeight * (scale + 1) <= mode.h * 9 / 10) {
+      ++scale;
+    }
+  }
+  width = kScaledWidth * scale;
+  height = kScaledHeight * scale;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
+  std::unique_ptr<SdlHost> host(new SdlHost(pc));
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+SdlHost::SdlHost(Pc& pc)
+    : pc_(pc), frame_(kDisplayPixels), presented_(kDisplayPixels) {}
+
+bool SdlHost::Open(std::string& error) {
+  // The program handles SIGINT and SIGTERM itself, as an orderly quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  int width = 0, height = 0;
+  DefaultWindowSize(width, height);
+  window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  // No vsync: presenting must never hold up the PC's single thread.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) {
+    error = SDL_GetError();
+    return false;
+  }
+  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kDisplayWidth,
+                              kDisplayHeight);
+  if (!screen_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+  // On the virtual clock time runs far ahead of the wall clock: no sound.
+  if (!pc_.clock().IsVirtual()) OpenAudio();
+  Present(pc_, true);
+  return true;
+}
+
+void SdlHost::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    pc_.Report(std::string("no sound: ") + SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio_ == 0) {
+    pc_.Report(std::string("no sound: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  pcm_ = std::make_unique<SpeakerPcm>(kAudioRate);
+  pc_.speaker().AddListener(pcm_.get());
+  audioRendered_ = pc_.Now() - kAudioLag;
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+SdlHost::~SdlHost() {
+  if (audio_ != 0) {
+    pc_.speaker().RemoveListener(pcm_.get());
+    SDL_CloseAudioDevice(audio_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  if (screen_) SDL_DestroyTexture(screen_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlHost::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlHost::Pump(Pc& pc) {
+  HandleEvents(pc);
+  FeedAudio(pc);
+  Present(pc, false);
+}
+
+void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  for (;;) {
+    const Micros remaining = deadline - pc.clock().Now();
+    if (remaining <= 0) return;
+    if (!handles.empty() && AnyReadable(handles)) return;
+    const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
+    const int ms = static_cast<int>((slice + 999) / 1000);
+    if (SDL_WaitEventTimeout(nullptr, ms) == 1) {
+      HandleEvents(pc);
+      return;
+    }
+    if (handles.empty()) return;
+  }
+}
+
+bool SdlHost::HandleEvents(Pc& pc) {
+  bool any = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    any = true;
+    switch (event.type) {
+      case SDL_QUIT:
+        pc.RequestQuit();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            pc.RequestQuit();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Whatever is held now is released where the PC cannot see it.
+            // After a quit request the PC holds ESC on purpose: leave it.
+            if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+            hostKeys_.fill(false);
+            break;
+          default:
+            dirty_ = true;  // resized, exposed, restored: draw again
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        HandleKey(pc, event.key);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+        dirty_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return any;
+}
+
+void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const auto index = static_cast<std::size_t>(scancode);
+  if (index >= hostKeys_.size()) return;
+  if (key.type == SDL_KEYUP) {
+    if (hostKeys_[index]) {
+      hostKeys_[index] = false;
+      return;
+    }
+    if (const KeyCode code = SetOneCode(scancode)) pc.KeyUp(code);
+    return;
+  }
+  if (key.repeat) return;
+  const bool altEnter = scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
+  if (scancode == SDL_SCANCODE_F11 || altEnter) {
+    hostKeys_[index] = true;
+    ToggleFullscreen();
+    return;
+  }
+  if (scancode == SDL_SCANCODE_F12) {
+    hostKeys_[index] = true;
+    SaveNumberedScreenshot(pc);
+    return;
+  }
+  if (const KeyCode code = SetOneCode(scancode)) pc.KeyDown(code);
+}
+
+void SdlHost::ToggleFullscreen() {
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  dirty_ = true;
+}
+
+void SdlHost::SaveNumberedScreenshot(Pc& pc) {
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kestrane-%03d.png", n);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) || ec) continue;
+    pc.Report(SaveScreenshot(pc, name) ? std::string("screenshot ") + name
+                                       : std::string("screenshot: cannot write ") + name);
+    return;
+  }
+  pc.Report("screenshot: kestrane-001.png to kestrane-999.png all exist");
+}
+
+void SdlHost::Present(Pc& pc, bool force) {
+  const std::uint32_t now = SDL_GetTicks();
+  if (!force && now - lastPresent_ < kPresentMillis) return;
+  lastPresent_ = now;
+  const Video& video = pc.video();
+  const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
+                                    video.cursorEnd, static_cast<int>(BlinkStep(pc.Now()))};
+  if (!drawn_ || state != drawnState_ || video.memory() != drawnMemory_) {
+    RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
+    drawnState_ = state;
+    drawnMemory_ = video.memory();
+    drawn_ = true;
+  }
+  if (!force && !dirty_ && frame_ == presented_) return;
+
+  int outWidth = 0, outHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) return;
+  SDL_Rect target;
+  if (outWidth * 3 > outHeight * 4) {
+    target.h = outHeight;
+    target.w = outHeight * 4 / 3;
+  } else {
+    target.w = outWidth;
+    target.h = outWidth * 3 / 4;
+  }
+  target.x = (outWidth - target.w) / 2;
+  target.y = (outHeight - target.h) / 2;
+
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  int scaleX = std::max(1, target.w / kDisplayWidth);
+  int scaleY = std::max(1, target.h / kDisplayHeight);
+  if (info.max_texture_width > 0) scaleX = std::clamp(scaleX, 1, info.max_texture_width / kDisplayWidth);
+  if (info.max_texture_height > 0) scaleY = std::clamp(scaleY, 1, info.max_texture_height / kDisplayHeight);
+  if (!prescaled_ || scaleX != prescaleX_ || scaleY != prescaleY_) {
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                   kDisplayWidth * scaleX, kDisplayHeight * scaleY);
+    if (!prescaled_) return;
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    prescaleX_ = scaleX;
+    prescaleY_ = scaleY;
+  }
+
+  SDL_UpdateTexture(screen_, nullptr, frame_.data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetRenderTarget(renderer_, prescaled_);
+  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  presented_ = frame_;
+  dirty_ = false;
+}
+
+void SdlHost::FeedAudio(Pc& pc) {
+  if (audio_ == 0) return;
+  const Micros upTo = pc.Now() - kAudioLag;
+  if (upTo <= audioRendered_) return;
+  samples_.clear();
+  pcm_->Render(upTo, samples_);
+  audioRendered_ = upTo;
+  // Keep the device's queue short: what does not fit is the oldest sound,
+  // and dropping it keeps the speaker close to the picture.
+  const std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
+  const auto room = static_cast<std::size_t>(kAudioRate * kMaxQueuedAudio / 1000000);
+  const std::size_t keep = queued >= room ? 0 : std::min(samples_.size(), room - queued);
+  if (keep == 0) return;
+  SDL_QueueAudio(audio_, samples_.data() + (samples_.size() - keep),
+                 static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));
+}
+
+}  // namespace kestrane

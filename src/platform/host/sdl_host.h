@@ -1,0 +1,89 @@
+#pragma once
+// The SDL2 host: one resizable window showing the PC's screen at 4:3, the
+// keys by physical position, and the speaker through SDL audio.
+//
+// The picture is scaled sharply: a whole-number pre-scale with nearest pixels
+// into an intermediate texture, then a linear filter to the window, letterboxed
+// at 4:3, so every row keeps an even height. F11 or Alt+Enter toggles full
+// screen and F12 saves kestrane-NNN.png in the current directory; these keys
+// never reach the PC. SDL's own key repeats are dropped (the PC's keyboard
+// repeats by itself), and every held key is released when the window loses the
+// focus. Closing the window asks the program to quit in order.
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/display.h"
+#include "platform/host/host.h"
+#include "platform/speaker_pcm.h"
+
+namespace kestrane {
+
+class SdlHost final : public Host {
+ public:
+  // The audio device's rate; its queue is kept below kMaxQueuedAudio.
+  static constexpr int kAudioRate = 48000;
+  static constexpr Micros kMaxQueuedAudio = 50000;
+  // Levels may arrive up to this late (timer interrupts delivered at the next
+  // poll point), so the sound is rendered this far behind the PC's clock.
+  static constexpr Micros kAudioLag = 10000;
+  // The picture is presented at most this often (real time).
+  static constexpr std::uint32_t kPresentMillis = 16;
+
+  // Opens the window on `pc`'s screen and, if there is one, the audio device
+  // (without one the program runs silent). Null, with `error` set, when SDL's
+  // video cannot start or the window cannot be made. The host registers a
+  // speaker listener on `pc`, which must outlive the host.
+  static std::unique_ptr<SdlHost> Create(Pc& pc, std::string& error);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  void Pump(Pc& pc) override;
+  void Wait(Pc& pc, Micros deadline, std::span<const int> handles) override;
+
+  bool fullscreen() const;
+  // The picture as last presented: kDisplayPixels pixels of 0xRRGGBB.
+  const std::vector<std::uint32_t>& presented() const { return presented_; }
+
+ private:
+  explicit SdlHost(Pc& pc);
+  bool Open(std::string& error);
+  void OpenAudio();
+  // Handles every waiting event; true if there was one.
+  bool HandleEvents(Pc& pc);
+  void HandleKey(Pc& pc, const SDL_KeyboardEvent& key);
+  void ToggleFullscreen();
+  void SaveNumberedScreenshot(Pc& pc);
+  void Present(Pc& pc, bool force);
+  void FeedAudio(Pc& pc);
+
+  Pc& pc_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screen_ = nullptr;      // 640x200, the adapter's picture
+  SDL_Texture* prescaled_ = nullptr;   // whole-number multiple of it
+  int prescaleX_ = 0, prescaleY_ = 0;
+  std::vector<std::uint32_t> frame_;
+  // What frame_ was drawn from, so an unchanged screen is not drawn again.
+  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};
+  std::array<int, 6> drawnState_{};  // mode, cursor column, row, start, end, blink step
+  bool drawn_ = false;
+  std::vector<std::uint32_t> presented_;
+  bool dirty_ = true;                  // the window needs drawing again
+  std::uint32_t lastPresent_ = 0;
+
+  // Keys whose press was taken by the host, so their release is taken too.
+  std::array<bool, SDL_NUM_SCANCODES> hostKeys_{};
+
+  SDL_AudioDeviceID audio_ = 0;
+  std::unique_ptr<SpeakerPcm> pcm_;
+  std::vector<std::int16_t> samples_;
+  Micros audioRendered_ = 0;
+};
+
+}  // namespace kestrane
