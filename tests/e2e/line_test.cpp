@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ struct MenuCase {
   std::string sent;      // by the peer as soon as the game calls
   std::string answered;  // everything the game sends until it ends
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuLine : public ::testing::TestWithParam<MenuCase> {};
 
