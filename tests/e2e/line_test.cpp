@@ -144,7 +144,9 @@ TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   game.Put("KESTRANE.SET", SettingsFile(c.war, false));
   RunningGame running = game.Start("wait 10000\ntap Esc\n", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
-  peer.Send(c.sent);
+  // Bytes may arrive before the game opens its port, and opening it discards
+  // the byte waiting in the UART: a harmless one goes first.
+  peer.Send("A" + c.sent);
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -162,11 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Single never reads the line in the menu.
         MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
         // A received "<" reads as F2 in Ch and stops the line polling.
-        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}},
-        // Nobody reads the ring: the 490th byte leaves 10 free places and
-        // sends XOFF, and so does every byte after it.
-        MenuCase{"SingleRingFillsUp", kSingle, std::string(495, 'A'),
-                 std::string(6, kXoff) + kCtrlX}),
+        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Play takes the duel's play request at once; all that its visit leaves in
@@ -234,6 +232,25 @@ TEST(DoorLine, LocalQuitSendsTheTerminalByteAndAsks) {
   }
 }
 
+// A door's start texts show that its port is open. Its Single menu leaves the
+// ring unread: the 490th byte leaves 10 free places and sends XOFF, and so
+// does every byte after it.
+TEST(DoorLine, ASingleMenuFillsTheRingAndSendsXoff) {
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kSingle, true));
+  RunningGame running =
+      game.Start("wait 10000\ntap Esc\nwait 300\ntype y\n", {peer.ComOption()});
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
+  peer.Send(std::string(495, 'A'));
+  peer.ReadToEnd();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(peer.received(),
+            kDoorStartTexts + std::string(6, kXoff) + kTerminalByte + kDoorQuitText);
+}
+
 // The carrier is looked at after each menu action: the key after the hang-up
 // ends the door, with the message in place of the quit text.
 TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
@@ -254,6 +271,7 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   EXPECT_EQ(peer.received(), kDoorStartTexts);
   EXPECT_NE(run.stderrText.find(kCarrierMessage), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("sleep time"), std::string::npos) << run.stderrText;
   // The start-up cursor was on the first row: the message goes there.
   const std::vector<std::string> text = Lines(run.File("end.txt"));
   ASSERT_EQ(text.size(), 25u);
