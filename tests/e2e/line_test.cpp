@@ -74,9 +74,10 @@ class Peer {
     return fd_ >= 0;
   }
 
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
+  // False when the game has gone.
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
 
   // Reads until the bytes received so far end with `tail`; false when the
@@ -146,7 +147,7 @@ TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   ASSERT_TRUE(peer.Accept());
   // Bytes may arrive before the game opens its port, and opening it discards
   // the byte waiting in the UART: a harmless one goes first.
-  peer.Send("A" + c.sent);
+  ASSERT_TRUE(peer.Send("A" + c.sent));
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -179,10 +180,8 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   RunningGame running = game.Start("wait 62000\ndump-text awake.txt\ntap Esc\n",
                                    {peer.ComOption()}, "12:00:59");
   ASSERT_TRUE(peer.Accept());
-  while (!peer.ended()) {
-    peer.Send(kPlayByte);
-    peer.ReadSome(20);
-  }
+  while (!peer.ended() && peer.Send(kPlayByte)) peer.ReadSome(20);
+  peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_TRUE(run.Has("awake.txt"));
@@ -200,7 +199,7 @@ TEST(DoorLine, TellsTheCallerAtStartAndQuitsOnCtrlX) {
   RunningGame running = game.Start("", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
-  peer.Send({kCtrlX});
+  ASSERT_TRUE(peer.Send({kCtrlX}));
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -243,7 +242,7 @@ TEST(DoorLine, ASingleMenuFillsTheRingAndSendsXoff) {
       game.Start("wait 10000\ntap Esc\nwait 300\ntype y\n", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
-  peer.Send(std::string(495, 'A'));
+  ASSERT_TRUE(peer.Send(std::string(495, 'A')));
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
