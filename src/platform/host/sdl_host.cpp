@@ -146,11 +146,12 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
   }
 }
 
-bool SdlHost::HandleEvents(Pc& pc) {
-  bool any = false;
+void SdlHost::HandleEvents(Pc& pc) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    any = true;
+  // Not SDL_PollEvent: it stops at a marker of an earlier pump and would
+  // leave events queued behind it for the next turn.
+  SDL_PumpEvents();
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     switch (event.type) {
       case SDL_QUIT:
         pc.RequestQuit();
@@ -185,7 +186,6 @@ bool SdlHost::HandleEvents(Pc& pc) {
         break;
     }
   }
-  return any;
 }
 
 void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {

@@ -54,8 +54,8 @@ class SdlHost final : public Host {
   explicit SdlHost(Pc& pc);
   bool Open(std::string& error);
   void OpenAudio();
-  // Handles every waiting event; true if there was one.
-  bool HandleEvents(Pc& pc);
+  // Handles every waiting event.
+  void HandleEvents(Pc& pc);
   void HandleKey(Pc& pc, const SDL_KeyboardEvent& key);
   void ToggleFullscreen();
   void SaveNumberedScreenshot(Pc& pc);
