@@ -52,6 +52,13 @@ int Usage(const std::string& message) {
   return 2;
 }
 
+// "--name=value" gives value.
+bool OptionValue(const std::string& arg, const std::string& name, std::string& value) {
+  if (arg.rfind(name + "=", 0) != 0) return false;
+  value = arg.substr(name.size() + 1);
+  return true;
+}
+
 bool ParseTime(const std::string& text, int& seconds) {
   int h = 0, m = 0, s = 0;
   char c1 = 0, c2 = 0, extra = 0;
@@ -75,28 +82,27 @@ int main(int argc, char** argv) {
   Options opt;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const std::string& name) -> const char* {
-      return arg.rfind(name + "=", 0) == 0 ? arg.c_str() + name.size() + 1 : nullptr;
-    };
+    std::string v;
     if (arg == "--help") {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
       std::cout << "kestrane " KESTRANE_VERSION "\n";
       return 0;
-    } else if (const char* v = value("--video")) {
+    } else if (OptionValue(arg, "--video", v)) {
+      if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
       opt.video = v;
-      if (opt.video != "sdl" && opt.video != "none") return Usage("--video must be sdl or none");
-    } else if (const char* v = value("--clock")) {
+    } else if (OptionValue(arg, "--clock", v)) {
+      if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
       opt.clock = v;
-      if (opt.clock != "real" && opt.clock != "virtual") return Usage("--clock must be real or virtual");
-    } else if (const char* v = value("--start-time")) {
+    } else if (OptionValue(arg, "--start-time", v)) {
       if (!ParseTime(v, opt.startSecond)) return Usage("--start-time must be HH:MM:SS");
-    } else if (const char* v = value("--script")) {
+    } else if (OptionValue(arg, "--script", v)) {
       opt.script = v;
-    } else if (const char* v = value("--wav")) {
+    } else if (OptionValue(arg, "--wav", v)) {
       opt.wav = v;
-    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' && arg[6] == '=') {
+    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
+               arg[6] == '=') {
       opt.lines[arg[5] - '1'] = arg.substr(7);
     } else if (arg.rfind("--", 0) == 0) {
       return Usage("unknown option " + arg);

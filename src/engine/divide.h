@@ -14,6 +14,16 @@ constexpr std::int16_t Divide(std::int32_t dividend, std::int16_t divisor) {
   return static_cast<std::int16_t>(q);
 }
 
+// Unsigned 32-bit dividend by unsigned 16-bit divisor, unsigned 16-bit
+// quotient (truncated). A quotient above 0xFFFF saturates like the others, to
+// 0x7FFF.
+constexpr std::uint16_t DivideUnsigned(std::uint32_t dividend, std::uint16_t divisor) {
+  if (divisor == 0) return 0x7FFF;
+  const std::uint32_t q = dividend / divisor;
+  if (q > 0xFFFF) return 0x7FFF;
+  return static_cast<std::uint16_t>(q);
+}
+
 // 16-bit dividend by 8-bit divisor, 8-bit quotient.
 constexpr std::int8_t Divide8(std::int16_t dividend, std::int8_t divisor) {
   if (divisor == 0) return 0x7F;

@@ -7,6 +7,8 @@
 
 namespace kestrane {
 
+class Pc;
+
 // Flags
 constexpr std::uint8_t kActive = 0x01;
 constexpr std::uint8_t kKindMask = 0x3E;  // bits 1-5
@@ -64,5 +66,64 @@ constexpr int kWorldSlotLimit = 10;
 using ObjectTableType = std::array<WorldObject, kTableSize>;
 // The battle's object table (static storage for the whole run).
 extern ObjectTableType ObjectTable;
+
+// What an object is made from. `Spare` is never read.
+struct ObjectTemplate {
+  std::uint8_t Kind, Speed, TurnRate, Points, Missiles, Spare, Fragments, Hits, DetailRange,
+      EvadeRange;
+};
+
+// One table: the missile, six drifters (the last of which is ship A), ship B,
+// and a ninth that nothing selects.
+inline constexpr std::array<ObjectTemplate, 9> Templates = {{
+    {5, 50, 40, 0, 0, 0, 2, 4, 21, 0},
+    {4, 20, 0, 0, 0, 0, 0, 4, 8, 0},
+    {1, 25, 0, 0, 0, 0, 3, 6, 30, 0},
+    {0, 25, 0, 1, 0, 0, 6, 12, 75, 0},
+    {3, 10, 0, 0, 0, 0, 0, 4, 18, 0},
+    {2, 10, 8, 1, 0, 0, 5, 12, 24, 0},
+    {7, 35, 25, 1, 2, 3, 6, 70, 45, 12},
+    {6, 30, 28, 1, 8, 0, 6, 100, 80, 8},
+    {8, 25, 32, 1, 2, 1, 3, 20, 30, 10},
+}};
+constexpr int kMissileTemplate = 0;
+constexpr int kDrifterTemplates = 1;  // six of them
+constexpr int kShipTemplateA = 6;
+constexpr int kShipTemplateB = 7;
+
+// Behaviour numbers: the index into the behaviour table.
+constexpr std::uint8_t kInert = 0;
+constexpr std::uint8_t kHomingMissile = 1;
+constexpr std::uint8_t kDrifterBehaviour = 2;
+constexpr std::uint8_t kComputerPilot = 3;
+constexpr std::uint8_t kComputerPilotSpare = 4;  // never given; not counted as a ship
+constexpr std::uint8_t kDebris = 5;
+constexpr std::uint8_t kRemoteShip = 6;
+
+constexpr int kDrifterLimit = 2;
+constexpr std::uint16_t kDrifterChance = 500;
+constexpr std::uint16_t kShipChance = 200;
+constexpr int kActiveLimit = 10;
+constexpr int kNoSlot = -1;
+
+// The engine's only random source: three words that survive from battle to
+// battle; only the newest is re-seeded from the tick count.
+struct RandStateRecord {
+  std::uint16_t a, b, c;
+};
+extern RandStateRecord RandState;
+std::uint16_t Random();
+
+// Fills the template's values into the slot; position, angles, velocity,
+// Behaviour, Age, Target, Life and the weaving fields keep their old values.
+void CopyTemplate(WorldObject& object, const ObjectTemplate& objectTemplate);
+// The lowest free world slot, or kNoSlot.
+int FindFreeSlot();
+// Frees the slot and takes its blip off the radar; the record is otherwise kept.
+void RemoveObject(Pc& pc, WorldObject& object);
+// Every active object's behaviour, then the spawning of drifters and ships.
+void ObjectPass(Pc& pc);
+void SpawnDrifter(WorldObject& object);
+void SpawnShip(WorldObject& object);
 
 }  // namespace kestrane

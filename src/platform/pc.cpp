@@ -377,7 +377,16 @@ void Pc::Poke(std::size_t offset, std::uint8_t value) {
 
 void Pc::Write(std::size_t offset, std::span<const std::uint8_t> bytes) {
   auto& mem = video_.memory();
-  for (std::size_t i = 0; i < bytes.size(); ++i) mem[(offset + i) % Video::kMemorySize] = bytes[i];
+  // One block copy up to the end of video memory, the rest wraps to its start
+  // (the battle copies its 8 KB view this way every frame).
+  offset %= Video::kMemorySize;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min(bytes.size() - done, Video::kMemorySize - offset);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), n, mem.begin() + static_cast<std::ptrdiff_t>(offset));
+    done += n;
+    offset = 0;
+  }
   video_.NoteWrites(bytes.size(), Now());
 }
 
@@ -417,10 +426,19 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
 }
 
 bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // stdio, not a stream: a read error (a directory, say) must come back as
+  // false, and the stream buffer throws instead.
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  bytes.clear();
+  std::array<std::uint8_t, 4096> chunk{};
+  std::size_t n = 0;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
 }
 
 bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {

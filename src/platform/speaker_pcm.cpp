@@ -15,9 +15,7 @@ constexpr double kDcBlockHz = 20.0;
 // The DC blocker's output stays within -1..1; leave some headroom.
 constexpr double kFullScale = 0.75 * 32767.0;
 
-double OnePole(double hz, int rate) {
-  return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate);
-}
+double OnePole(double hz, int rate) { return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate); }
 }  // namespace
 
 SpeakerPcm::SpeakerPcm(int rate)

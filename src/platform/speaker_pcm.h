@@ -47,8 +47,8 @@ class SpeakerPcm : public SpeakerListener {
   std::int16_t Filter(double box);
 
   const int rate_;
-  const double lowPass_;    // one-pole coefficient of each low-pass stage
-  const double dcRetain_;   // pole of the DC blocker
+  const double lowPass_;   // one-pole coefficient of each low-pass stage
+  const double dcRetain_;  // pole of the DC blocker
 
   std::mutex mutex_;
   std::deque<Change> changes_;  // level changes not yet rendered, in time order

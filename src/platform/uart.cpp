@@ -27,9 +27,13 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
   switch (offset) {
     case kData:
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
+      // The next byte waiting on the line takes the register at once.
       dataReady_ = false;
-      Poll();
-      return rbr_;
+      {
+        const std::uint8_t byte = rbr_;
+        Poll();
+        return byte;
+      }
     case kIer:
       if (dlab) return static_cast<std::uint8_t>(divisor_ >> 8);
       return ier_;

@@ -7,7 +7,7 @@
 namespace kestrane {
 
 namespace {
-constexpr Micros kChunk = 1000000;          // render at most a second at a time
+constexpr Micros kChunk = 1000000;  // render at most a second at a time
 constexpr std::size_t kFlushSamples = 32768;
 constexpr std::uint64_t kMaxData = std::numeric_limits<std::uint32_t>::max() - 36u;
 
@@ -42,9 +42,9 @@ void WavWriter::WriteHeader(std::uint32_t dataBytes) {
   Put32(&h[4], 36 + dataBytes);
   tag(8, "WAVE");
   tag(12, "fmt ");
-  Put32(&h[16], 16);        // format chunk size
-  Put16(&h[20], 1);         // PCM
-  Put16(&h[22], 1);         // mono
+  Put32(&h[16], 16);  // format chunk size
+  Put16(&h[20], 1);   // PCM
+  Put16(&h[22], 1);   // mono
   Put32(&h[24], rate);
   Put32(&h[28], rate * 2);  // bytes per second
   Put16(&h[32], 2);         // bytes per frame

@@ -14,8 +14,6 @@ namespace kestrane {
 
 class WavWriter : public SpeakerListener {
  public:
-  static constexpr int kDefaultRate = 44100;
-
   WavWriter(const std::string& path, int rate);
   ~WavWriter() override;
   WavWriter(const WavWriter&) = delete;

@@ -63,9 +63,9 @@ TEST_F(WavWriterTest, HeaderDescribesTheSoundUpToFinish) {
     for (std::size_t n = from; n < to; ++n) peak = std::max(peak, std::abs(sound.samples[n]));
     return peak;
   };
-  EXPECT_EQ(loud(0, 2205), 0.0);          // before the first level
-  EXPECT_GT(loud(2300, 6500), 0.2);       // the 500 Hz square
-  EXPECT_EQ(loud(40000, 55125), 0.0);     // decayed to silence
+  EXPECT_EQ(loud(0, 2205), 0.0);       // before the first level
+  EXPECT_GT(loud(2300, 6500), 0.2);    // the 500 Hz square
+  EXPECT_EQ(loud(40000, 55125), 0.0);  // decayed to silence
 }
 
 TEST_F(WavWriterTest, DestructorCompletesTheFile) {

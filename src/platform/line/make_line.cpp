@@ -1,10 +1,47 @@
+#include <cstdlib>
+
 #include "platform/line/line.h"
+#include "platform/line/transports.h"
 
 namespace kestrane {
 
 std::unique_ptr<Line> MakeLine(std::string_view what, std::string& error) {
-  if (what == "none") return std::make_unique<NoLine>();
-  error = "unknown line \"" + std::string(what) + "\"";
+  bool telnet = false;
+  if (const std::size_t comma = what.find(','); comma != std::string_view::npos) {
+    if (what.substr(comma + 1) != "telnet") {
+      error = "unknown option \"" + std::string(what.substr(comma + 1)) + "\" (only telnet)";
+      return nullptr;
+    }
+    telnet = true;
+    what = what.substr(0, comma);
+  }
+  const std::size_t colon = what.find(':');
+  const std::string_view kind = what.substr(0, colon);
+  const std::string_view arg = colon == std::string_view::npos ? "" : what.substr(colon + 1);
+  const bool hasArg = colon != std::string_view::npos;
+
+  if (kind == "tcp" && hasArg) return MakeTcpLine(arg, telnet, error);
+  if (kind == "listen" && hasArg) return MakeListenLine(arg, telnet, error);
+  if (kind == "stdio" && !hasArg) return MakeFdLine(0, 1, telnet, error);
+  if (kind == "fd" && hasArg) {
+    const std::string digits(arg);
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      error = "bad descriptor \"" + digits + "\"";
+      return nullptr;
+    }
+    const int fd = std::atoi(digits.c_str());
+    return MakeFdLine(fd, fd, telnet, error);
+  }
+  if (telnet) {
+    error = "telnet needs a connection line (tcp, listen, stdio, fd)";
+    return nullptr;
+  }
+  if (kind == "none" && !hasArg) return std::make_unique<NoLine>();
+  if (kind == "pty" && !hasArg) return MakePtyLine(error);
+  if (kind == "tty" && hasArg) return MakeTtyLine(std::string(arg), error);
+  error = "unknown line \"" + std::string(what) +
+          "\" (none, tcp:HOST:PORT, listen:[ADDR:]PORT, pty, tty:DEVICE, stdio, fd:N)";
   return nullptr;
 }
 

@@ -1,0 +1,105 @@
+// Battle figures: one whole frame of the engine with a busy world, and a long
+// Single battle on the virtual clock.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/battle.h"
+#include "engine/keyboard.h"
+#include "engine/world.h"
+#include "link/com.h"
+#include "platform/pc.h"
+#include "platform/script.h"
+#include "render/panel.h"
+#include "render/screen.h"
+
+namespace {
+
+using namespace kestrane;
+
+struct Rig {
+  Rig() : pc(Clock::Kind::Virtual, 12 * 3600) {
+    ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 400, 100, rxFlag);
+    SetGraphicsMode(pc);
+    DrawCockpitPanel(pc);
+    InstallKeyboard(pc);
+  }
+  ~Rig() {
+    RemoveKeyboard(pc);
+    ComClose(pc);
+  }
+  Pc pc;
+  std::array<std::uint8_t, 512> ring{};
+  std::uint16_t rxRead = 0, rxWrite = 0;
+  std::uint8_t rxFlag = 0;
+};
+
+constexpr std::uint8_t kName[] = {3, 'B', 'o', 'b'};
+
+// Ten objects spread out ahead of the pilot: ships and rocks near enough to
+// be drawn as models, the rest as dots or off to the sides.
+ObjectTableType BusyWorld() {
+  ObjectTableType table{};
+  const std::uint8_t templates[] = {kShipTemplateA, kShipTemplateB, 1, 2, 3, 4, 5, 3, 2, 6};
+  for (int i = 0; i < 10; ++i) {
+    WorldObject& o = table[static_cast<std::size_t>(i)];
+    CopyTemplate(o, Templates[templates[i]]);
+    o.Behaviour = kDrifterBehaviour;
+    o.PosX = (i - 5) * 300;
+    o.PosY = (i % 3 - 1) * 150;
+    o.PosZ = 900 + 500 * i;
+    o.Yaw = static_cast<std::uint16_t>(i * 200);
+    o.Pitch = static_cast<std::uint16_t>(i * 90);
+  }
+  return table;
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+  Rig rig;
+  BattleEntry(rig.pc, kName, kModeNoLinkStart);  // Fast
+  const ObjectTableType world = BusyWorld();
+  for (auto _ : state) {
+    ObjectTable = world;
+    BattleState.PlayerVelocity = {0, 0, 0};
+    BattleFrame(rig.pc);
+    benchmark::DoNotOptimize(EndCheck(rig.pc));
+  }
+  int models = 0;
+  for (const WorldObject& o : ObjectTable) {
+    if ((o.Flags & kInView) && o.DistClass <= o.DetailRange) ++models;
+  }
+  state.counters["models_in_view"] = models;
+  BattleFinish(rig.pc);
+}
+BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+
+// The retrace wait and copy alone, to take out of the frame's figure.
+void BM_PresentView(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) PresentView(rig.pc);
+}
+BENCHMARK(BM_PresentView)->Unit(benchmark::kMicrosecond);
+
+// Ten minutes of a Single battle at Fast, flying about, then ESC.
+void BM_TenMinuteBattle(benchmark::State& state) {
+  const std::string script =
+      "press F10\nwait 2000\nrelease F10\n"
+      "press Right\nwait 3000\nrelease Right\n"
+      "press Down\nwait 1500\nrelease Down\n"
+      "wait 593500\npress Esc\n";
+  for (auto _ : state) {
+    Rig rig;
+    std::string error;
+    rig.pc.SetScript(Script::Parse(script, "bench", error));
+    const std::uint32_t start = rig.pc.BiosTicks();
+    std::uint16_t result = 0;
+    RunBattle(rig.pc, kName, 0, result);
+    benchmark::DoNotOptimize(result);
+    state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
+  }
+}
+BENCHMARK(BM_TenMinuteBattle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "engine/keyboard.h"
+
+#include "engine/battle.h"
+#include "engine/motion.h"
+#include "engine/seams.h"
+#include "engine/stars.h"
+#include "engine/world.h"
+#include "link/com.h"
+#include "link/message.h"
+#include "platform/pc.h"
+#include "render/trig.h"
+
+namespace kestrane {
+
+KeyStateRecord KeyState{};
+TypedKeysRecord TypedKeys{};
+
+namespace {
+
+constexpr std::uint8_t kKeyboardVector = 9;
+Vector g_savedKeyboard{};
+
+// The state byte of the keys that are only held (not queued), or null.
+std::uint8_t* HeldKey(std::uint8_t code) {
+  switch (code) {
+    case kScanAlt: return &KeyState.KeyAlt;
+    case kScanCtrl: return &KeyState.KeyCtrl;
+    case kScanLeftShift: return &KeyState.KeyLeftShift;
+    case kScanRightShift: return &KeyState.KeyRightShift;
+    default: break;
+  }
+  if (code >= kScanFirstTabled && code <= kScanLastTabled) {
+    return &(KeyState.*KeyScanTable[code - kScanFirstTabled]);
+  }
+  return nullptr;
+}
+
+void HandleScanCode(std::uint8_t code) {
+  if (code == 0xFF) return;  // the keyboard's buffer overran
+  if (code & 0x80) {
+    const auto key = static_cast<std::uint8_t>(code & 0x7F);
+    if (key == kScanEsc) {
+      KeyState.KeyEsc = 0;
+    } else if (std::uint8_t* state = HeldKey(key)) {
+      *state = 0;
+    }
+    return;  // other releases, the 0xE0/0xE1 prefixes among them
+  }
+  if (std::uint8_t* state = HeldKey(code)) {
+    *state = 1;
+    return;
+  }
+  if (code == kScanEsc) KeyState.KeyEsc = 1;  // held, and queued as 27 too
+  std::uint8_t index = code;
+  if (KeyState.KeyLeftShift || KeyState.KeyRightShift) index |= 64;
+  // No full test: a sixteenth unread entry makes the ring read as empty.
+  TypedKeys.Bytes[TypedKeys.Write] = KeyCharTable[index];
+  TypedKeys.Write = static_cast<std::uint8_t>((TypedKeys.Write + 1) % kTypedKeysSize);
+}
+
+// Moves a rate two steps toward 0 without passing it.
+std::int8_t Damp(std::int8_t rate) {
+  if (rate > 0) return static_cast<std::int8_t>(rate > 2 ? rate - 2 : 0);
+  if (rate < 0) return static_cast<std::int8_t>(rate < -2 ? rate + 2 : 0);
+  return 0;
+}
+
+// A turn value from the input and the rate; the rate follows while the value
+// stays inside -23..23.
+int TurnValue(int input, std::int8_t& rate, bool keyDamp) {
+  if (keyDamp && input == 0) rate = Damp(rate);
+  const int value = input + rate;
+  if (value > -24 && value < 24) rate = static_cast<std::int8_t>(value);
+  return value;
+}
+
+void SelectView() {
+  std::uint16_t view = 0;
+  if (KeyState.KeyFront) {
+    view = kViewFront;
+  } else if (KeyState.KeyRear) {
+    view = kViewRear;
+  } else if (KeyState.KeyLeftView) {
+    view = kViewLeft;
+  } else if (KeyState.KeyRightView) {
+    view = kViewRight;
+  } else {
+    return;
+  }
+  if (view == BattleState.ViewDirection) return;
+  BattleState.ViewDirection = view;
+  ScatterStars();
+}
+
+void ChangeSpeed() {
+  int s = BattleState.PlayerSpeed;
+  if (KeyState.KeyFaster) {
+    BattleState.ControlByte |= 0x44;
+    s += 2;
+    BattleState.VelocityStale = 1;
+    if (s >= 36) s = 35;
+  }
+  if (KeyState.KeySlower) {
+    BattleState.ControlByte |= 0x48;
+    s -= 2;
+    BattleState.VelocityStale = 1;
+    if (s < 0) s = 0;
+  }
+  BattleState.PlayerSpeed = static_cast<std::uint16_t>(s);
+}
+
+// Turns the ship about its own lateral axis by 2 vp and finds the three angles
+// of the new orientation from its forward and up vectors.
+void PitchTurn(int vp) {
+  BattleStateRecord& b = BattleState;
+  SinCos(2 * vp, RotWorkB);
+  SinCos(-b.PlayerRoll, RotCamRoll);
+  SinCos(-b.PlayerYaw, RotCamYaw);
+  SinCos(-b.PlayerPitch, RotCamPitch);
+
+  std::int16_t fx = 0, fy = 0, fz = 10000;
+  ShipToWorld(fx, fy, fz);
+  const std::uint16_t theta = ArcTan2(fy, fz);
+  SinCos(theta, RotWorkA);
+  std::int16_t ry = fy, rho = fz;
+  Rotate(RotWorkA, ry, rho);
+  const std::uint16_t phi = ArcTan2(fx, rho);
+
+  SinCos(theta - 1024, RotWorkA);
+  std::int16_t ux = 0, uy = -10000, uz = 0;
+  ShipToWorld(ux, uy, uz);
+  std::int16_t u1 = uy, u2 = uz;
+  Rotate(RotWorkA, u1, u2);
+  SinCos(1024 - phi, RotWorkB);
+  std::int16_t w = ux, unused = u2;
+  Rotate(RotWorkB, w, unused);
+
+  b.PlayerRoll = ArcTan2(w, u1);
+  b.PlayerYaw = phi;
+  b.PlayerPitch = theta;
+}
+
+// Every slot, live or not, moves by minus the pilot's velocity (24-bit).
+void ShiftWorld() {
+  const auto& v = BattleState.PlayerVelocity;
+  for (WorldObject& object : ObjectTable) {
+    object.PosX = Wrap24(object.PosX - v[0]);
+    object.PosY = Wrap24(object.PosY - v[1]);
+    object.PosZ = Wrap24(object.PosZ - v[2]);
+  }
+}
+
+}  // namespace
+
+void KeyboardInterrupt(Pc& pc, void*) {
+  const std::uint8_t code = pc.In(Pc::kKeyboardData);
+  const std::uint8_t control = pc.In(Pc::kSystemControl);
+  pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control | 0x80));
+  pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control & 0x7F));
+  HandleScanCode(code);
+  pc.Out(Pc::kPicCommand, 0x20);
+}
+
+void InstallKeyboard(Pc& pc) {
+  g_savedKeyboard = pc.GetVector(kKeyboardVector);
+  pc.Cli();
+  pc.SetVector(kKeyboardVector, {&KeyboardInterrupt, nullptr});
+  pc.Sti();
+  KeyState = {};
+  TypedKeys.Bytes = {};
+  TypedKeys.Read = 0;  // the write index keeps its place
+}
+
+void RemoveKeyboard(Pc& pc) {
+  pc.Cli();
+  pc.SetVector(kKeyboardVector, g_savedKeyboard);
+  pc.Sti();
+}
+
+void SendTypedKey(Pc& pc) {
+  if (TypedKeys.Read == TypedKeys.Write) return;
+  const std::uint8_t byte = TypedKeys.Bytes[TypedKeys.Read];
+  TypedKeys.Read = static_cast<std::uint8_t>((TypedKeys.Read + 1) % kTypedKeysSize);
+  if (byte == 0) return;
+  QueueChar(byte);
+  ComTransmit(pc, byte);
+}
+
+void ComputePlayerVelocity() {
+  BattleStateRecord& b = BattleState;
+  SinCos(-(b.PlayerPitch + 1024), RotWorkA);
+  SinCos(b.PlayerYaw + 1024, RotWorkB);
+  std::int16_t vx = 0;
+  auto t = static_cast<std::int16_t>(b.PlayerSpeed);
+  Rotate(RotWorkB, vx, t);
+  std::int16_t vy = 0, vz = t;
+  Rotate(RotWorkA, vy, vz);
+  b.PlayerVelocity = {vx, vy, vz};
+}
+
+void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
+  Rotate(RotWorkB, y, z);
+  Rotate(RotCamRoll, x, y);
+  Rotate(RotCamYaw, x, z);
+  Rotate(RotCamPitch, y, z);
+}
+
+void PilotStep(Pc& pc) {
+  BattleStateRecord& b = BattleState;
+  SelectView();
+  b.ControlByte = 0;
+  FireKeys(pc);
+  ChangeSpeed();
+
+  int p = 0;
+  int r = 0;
+  if (b.ControlByte == 0) {
+    b.ControlByte = static_cast<std::uint8_t>(4 * KeyState.KeyDown + 8 * KeyState.KeyUp +
+                                              16 * KeyState.KeyRight + 32 * KeyState.KeyLeft);
+    p = KeyState.KeyDown - KeyState.KeyUp;
+    r = KeyState.KeyRight - KeyState.KeyLeft;
+  }
+  const bool keyDamp = (b.ModeCopy & kModeOwnKeyDamp) != 0;
+  const int vr = TurnValue(r, b.RollRate, keyDamp);
+  const int vp = TurnValue(p, b.PitchRate, keyDamp);
+  b.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
+
+  if (vr != 0) {
+    int c = -vr;
+    if (c > 23) c = 23;
+    if (c < -23) c = -23;
+    b.PlayerRoll = static_cast<std::uint16_t>(b.PlayerRoll + 2 * c);
+  }
+  if (vp != 0) {
+    PitchTurn(vp);
+    b.VelocityStale = 1;
+  }
+  if (b.VelocityStale) {
+    b.VelocityStale = 0;
+    ComputePlayerVelocity();
+  }
+  ShiftWorld();
+}
+
+}  // namespace kestrane

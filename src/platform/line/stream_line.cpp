@@ -1,0 +1,114 @@
+#include "platform/line/stream_line.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace kestrane {
+
+class StreamLine::Output final : public Telnet::Sink {
+ public:
+  explicit Output(StreamLine& line) : line_(line) {}
+  bool Put(std::uint8_t byte) override { return line_.tx_.Push(byte); }
+
+ private:
+  StreamLine& line_;
+};
+
+StreamLine::~StreamLine() { Disconnect(); }
+
+void StreamLine::Connect(int in, int out, bool owned) {
+  Disconnect();
+  in_ = in;
+  out_ = out;
+  owned_ = owned;
+  rx_.clear();
+  tx_.clear();
+  if (telnet_) {
+    Output output(*this);
+    codec_.Start(output);
+    Flush();
+  }
+}
+
+void StreamLine::Disconnect() {
+  if (owned_) {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0 && out_ != in_) close(out_);
+  }
+  in_ = out_ = -1;
+  owned_ = false;
+  tx_.clear();  // what was received before a hang-up is still delivered
+}
+
+void StreamLine::Poll() {
+  Maintain();
+  if (!Connected()) return;
+  Flush();
+  if (Connected()) Fill();
+}
+
+bool StreamLine::CanSend() {
+  if (!Connected()) return true;  // no cable: the byte vanishes
+  if (tx_.size() >= kCanSendBelow) Flush();
+  return tx_.size() < kCanSendBelow;
+}
+
+void StreamLine::Send(std::uint8_t byte) {
+  if (!Connected()) return;
+  if (telnet_ && byte == Telnet::kIac) tx_.Push(byte);
+  tx_.Push(byte);
+  Flush();  // at once: the duel's lock-step waits on every byte
+}
+
+std::optional<std::uint8_t> StreamLine::Receive() {
+  if (rx_.empty()) return std::nullopt;
+  return rx_.Pop();
+}
+
+void StreamLine::Flush() {
+  while (Connected() && !tx_.empty()) {
+    std::size_t length = 0;
+    const std::uint8_t* bytes = tx_.Front(length);
+    // send() on a socket so that a vanished peer gives EPIPE, not SIGPIPE.
+    ssize_t n = send(out_, bytes, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(out_, bytes, length);
+    if (n > 0) {
+      tx_.Drop(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    HungUp();
+    return;
+  }
+}
+
+void StreamLine::Fill() {
+  std::array<std::uint8_t, 4096> chunk{};
+  while (Connected() && rx_.room() > 0) {
+    // Telnet never makes more data bytes than it reads, so this never
+    // overfills the queue.
+    const std::size_t want = rx_.room() < chunk.size() ? rx_.room() : chunk.size();
+    const ssize_t n = read(in_, chunk.data(), want);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) {
+      HungUp();
+      return;
+    }
+    Output output(*this);
+    for (ssize_t i = 0; i < n; ++i) {
+      std::uint8_t data = 0;
+      if (!telnet_) {
+        rx_.Push(chunk[static_cast<std::size_t>(i)]);
+      } else if (codec_.Decode(chunk[static_cast<std::size_t>(i)], data, output)) {
+        rx_.Push(data);
+      }
+    }
+    if (telnet_) Flush();
+    if (static_cast<std::size_t>(n) < want) return;
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,127 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/line/socket.h"
+#include "platform/line/stream_line.h"
+#include "platform/line/transports.h"
+
+namespace kestrane {
+
+long long LineMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+namespace {
+
+constexpr long long kRetryMillis = 250;
+constexpr long long kConnectTimeoutMillis = 3000;
+constexpr int kFirstConnectMillis = 2000;
+
+class TcpLine final : public StreamLine {
+ public:
+  TcpLine(std::vector<SocketAddress> addresses, bool telnet)
+      : StreamLine(telnet), addresses_(std::move(addresses)) {}
+  ~TcpLine() override { Abandon(); }
+
+  // A peer that is already listening is connected before the program first
+  // looks at the carrier: a BBS door connecting back relies on that.
+  void ConnectNow() {
+    for (std::size_t i = 0; i < addresses_.size() && !Connected(); ++i) {
+      Start();
+      if (connecting_ < 0) continue;
+      pollfd p{connecting_, POLLOUT, 0};
+      if (poll(&p, 1, kFirstConnectMillis) > 0) Check();
+      Abandon();
+    }
+    nextAttempt_ = LineMillis() + kRetryMillis;
+  }
+
+  int WaitHandle() const override { return Connected() ? descriptor() : -1; }
+
+ private:
+  void Maintain() override {
+    if (Connected()) return;
+    if (connecting_ >= 0) {
+      pollfd p{connecting_, POLLOUT, 0};
+      if (poll(&p, 1, 0) > 0) {
+        Check();
+      } else if (LineMillis() - started_ < kConnectTimeoutMillis) {
+        return;
+      }
+      Abandon();
+      nextAttempt_ = LineMillis() + kRetryMillis;
+    } else if (LineMillis() >= nextAttempt_) {
+      Start();
+      if (connecting_ < 0) nextAttempt_ = LineMillis() + kRetryMillis;
+    }
+  }
+
+  void HungUp() override {
+    Disconnect();
+    nextAttempt_ = LineMillis() + kRetryMillis;
+  }
+
+  // Begins a connection to the next address in turn.
+  void Start() {
+    const SocketAddress& address = addresses_[next_++ % addresses_.size()];
+    const int fd = NewStreamSocket(address);
+    if (fd < 0) return;
+    if (connect(fd, address.get(), address.length) == 0) {
+      Established(fd);
+    } else if (errno == EINPROGRESS) {
+      connecting_ = fd;
+      started_ = LineMillis();
+    } else {
+      close(fd);
+    }
+  }
+
+  void Check() {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(connecting_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+      const int fd = connecting_;
+      connecting_ = -1;
+      Established(fd);
+    }
+  }
+
+  void Established(int fd) {
+    SetNoDelay(fd);
+    Connect(fd, fd, true);
+  }
+
+  void Abandon() {
+    if (connecting_ >= 0) close(connecting_);
+    connecting_ = -1;
+  }
+
+  std::vector<SocketAddress> addresses_;
+  std::size_t next_ = 0;
+  int connecting_ = -1;
+  long long started_ = 0;
+  long long nextAttempt_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeTcpLine(std::string_view hostPort, bool telnet, std::string& error) {
+  std::string host, port;
+  std::vector<SocketAddress> addresses;
+  if (!SplitHostPort(hostPort, false, host, port, error) ||
+      !Resolve(host, port, false, addresses, error)) {
+    return nullptr;
+  }
+  auto line = std::make_unique<TcpLine>(std::move(addresses), telnet);
+  line->ConnectNow();
+  return line;
+}
+
+}  // namespace kestrane

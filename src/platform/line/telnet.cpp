@@ -1,0 +1,92 @@
+#include "platform/line/telnet.h"
+
+namespace kestrane {
+
+namespace {
+constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254;
+constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3;
+
+void Reply(Telnet::Sink& out, std::uint8_t verb, std::uint8_t option) {
+  // A peer that does not read its replies gets none when the queue is full.
+  if (out.Put(Telnet::kIac)) {
+    out.Put(verb);
+    out.Put(option);
+  }
+}
+}  // namespace
+
+bool Telnet::Supported(std::uint8_t option) {
+  return option == kBinary || option == kSuppressGoAhead;
+}
+
+void Telnet::Start(Sink& out) {
+  state_ = State::Data;
+  us_.fill(Q::No);
+  him_.fill(Q::No);
+  for (const std::uint8_t option : {kBinary, kSuppressGoAhead}) {
+    us_[option] = Q::WantYes;
+    him_[option] = Q::WantYes;
+    Reply(out, kWill, option);
+    Reply(out, kDo, option);
+  }
+}
+
+// Each side's state moves No -> WantYes -> Yes; a reply is sent only when the
+// state changes, so two agreeing peers never loop.
+void Telnet::Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out) {
+  const bool request = verb == kDo || verb == kWill;
+  Q& q = (verb == kDo || verb == kDont) ? us_[option] : him_[option];
+  const std::uint8_t yes = (verb == kDo || verb == kDont) ? kWill : kDo;
+  const std::uint8_t no = (verb == kDo || verb == kDont) ? kWont : kDont;
+  if (request) {
+    if (!Supported(option)) {
+      Reply(out, no, option);
+    } else if (q == Q::No) {
+      q = Q::Yes;
+      Reply(out, yes, option);
+    } else {
+      q = Q::Yes;
+    }
+  } else {
+    if (q == Q::Yes) Reply(out, no, option);
+    q = Q::No;
+  }
+}
+
+bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
+  switch (state_) {
+    case State::Data:
+      if (in == kIac) {
+        state_ = State::Iac;
+        return false;
+      }
+      data = in;
+      return true;
+    case State::Iac:
+      state_ = State::Data;
+      if (in == kIac) {
+        data = kIac;
+        return true;
+      }
+      if (in >= kWill) {
+        verb_ = in;
+        state_ = State::Option;
+      } else if (in == kSb) {
+        state_ = State::Sub;
+      }
+      return false;  // NOP, GA, AYT and the rest carry nothing
+    case State::Option:
+      state_ = State::Data;
+      Negotiate(verb_, in, out);
+      return false;
+    case State::Sub:
+      if (in == kIac) state_ = State::SubIac;
+      return false;
+    case State::SubIac:
+      state_ = in == kSe ? State::Data : State::Sub;
+      return false;
+  }
+  return false;
+}
+
+}  // namespace kestrane

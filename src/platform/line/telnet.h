@@ -1,0 +1,41 @@
+#pragma once
+// Telnet on a line: binary mode both ways and suppress-go-ahead are offered
+// and accepted, every other option is refused, IAC is doubled on sending and
+// undoubled on receiving, so a telnet client passes every byte unchanged.
+#include <array>
+#include <cstdint>
+
+namespace kestrane {
+
+class Telnet {
+ public:
+  // Where the codec puts bytes for the peer; returns false when full.
+  class Sink {
+   public:
+    virtual bool Put(std::uint8_t byte) = 0;
+
+   protected:
+    ~Sink() = default;
+  };
+
+  static constexpr std::uint8_t kIac = 255;
+
+  // A new connection: forgets the old one and sends our offers.
+  void Start(Sink& out);
+  // One byte from the peer; true with `data` set when it carries a data byte.
+  bool Decode(std::uint8_t in, std::uint8_t& data, Sink& out);
+
+ private:
+  enum class Q : std::uint8_t { No, WantYes, Yes };
+  enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+
+  static bool Supported(std::uint8_t option);
+  void Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out);
+
+  State state_ = State::Data;
+  std::uint8_t verb_ = 0;
+  std::array<Q, 256> us_{};   // our side of each option (WILL / WONT)
+  std::array<Q, 256> him_{};  // the peer's side (DO / DONT)
+};
+
+}  // namespace kestrane

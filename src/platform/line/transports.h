@@ -1,0 +1,26 @@
+#pragma once
+// The kinds of line that MakeLine builds, one file each. On failure each
+// returns null and sets `error`.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/line/line.h"
+
+namespace kestrane {
+
+// "HOST:PORT": connects, and keeps reconnecting while unconnected.
+std::unique_ptr<Line> MakeTcpLine(std::string_view hostPort, bool telnet, std::string& error);
+// "[ADDR:]PORT": one caller at a time.
+std::unique_ptr<Line> MakeListenLine(std::string_view address, bool telnet, std::string& error);
+// A new pseudo-terminal; its path goes to standard error.
+std::unique_ptr<Line> MakePtyLine(std::string& error);
+// A serial device.
+std::unique_ptr<Line> MakeTtyLine(const std::string& path, std::string& error);
+// A connection handed over by a BBS: reads `in`, writes `out`.
+std::unique_ptr<Line> MakeFdLine(int in, int out, bool telnet, std::string& error);
+
+// Host monotonic time in milliseconds, for retry intervals.
+long long LineMillis();
+
+}  // namespace kestrane

@@ -1,0 +1,222 @@
+#include "render/panel.h"
+
+#include <algorithm>
+
+#include "engine/battle.h"
+#include "engine/world.h"
+#include "link/engine_text.h"
+#include "platform/pc.h"
+#include "render/radar.h"
+#include "render/screen.h"
+
+namespace kestrane {
+
+PanelMemoryRecord PanelMemory{};
+
+namespace {
+
+constexpr std::uint8_t kLit = 0xFF;
+constexpr std::uint8_t kDark = 0x00;
+constexpr std::uint8_t kStripes = 0xAA;  // the even columns lit
+constexpr std::size_t kScreenMemorySize = 2 * kScreenBankSize;
+
+// Remembered values that no gauge can show.
+constexpr std::uint16_t kNeverShown = 128;
+constexpr std::uint8_t kNeverShownMissiles = 20;
+
+struct Rect {
+  int x1, y1, x2, y2;
+};
+constexpr Rect kMessageArea = {432, 156, 607, 195};
+constexpr Rect kRadarBox = {256, 160, 383, 191};
+constexpr Rect kViewFrame = {64, 20, 575, 147};
+constexpr Rect kGaugePanel = {32, 156, 207, 195};
+constexpr Rect kRadarPanel = {232, 156, 407, 195};
+constexpr Rect kTitleBox = {160, 3, 479, 11};
+
+struct Bevel {
+  Rect inner;
+  int thickness;
+  std::uint8_t leftBottom, rightTop;
+};
+constexpr std::array<Bevel, 6> kBevels = {{
+    {kViewFrame, 4, kLit, kDark},
+    {kMessageArea, 2, kLit, kDark},
+    {kRadarBox, 2, kLit, kDark},
+    {kGaugePanel, 3, kDark, kLit},
+    {kRadarPanel, 3, kDark, kLit},
+    {kTitleBox, 3, kDark, kLit},
+}};
+
+struct Point {
+  int x, y;
+};
+// The centre and the four edge marks of the radar.
+constexpr std::array<Point, 5> kRadarMarks = {
+    {{317, 175}, {257, 175}, {382, 175}, {317, 167}, {317, 184}}};
+
+constexpr std::size_t ScreenByte(int x, int y) {
+  return ScreenRowOffset(y) + static_cast<std::size_t>(x / 8);
+}
+
+void BlackRect(Pc& pc, const Rect& r) {
+  PanelColour = kDark;
+  for (int y = r.y1; y <= r.y2; ++y) PanelHLine(pc, y, r.x1, r.x2);
+}
+
+// The four numeric gauges and the missile count, redrawn only when changed.
+void UpdateGauges(Pc& pc) {
+  const BattleStateRecord& b = BattleState;
+  PanelMemoryRecord& m = PanelMemory;
+  if (b.PlayerSpeed != m.Speed) {
+    m.Speed = b.PlayerSpeed;
+    DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * b.PlayerSpeed + 1);
+  }
+  if (b.Shields != m.Shields) {
+    m.Shields = b.Shields;
+    DrawBar(pc, ScreenByte(kBarX, kShieldBarY), b.Shields);
+  }
+  if (b.LaserEnergy != m.LaserEnergy) {
+    m.LaserEnergy = b.LaserEnergy;
+    DrawBar(pc, ScreenByte(kBarX, kLaserBarY), b.LaserEnergy);
+  }
+  if (b.ViewDirection != m.View) {
+    m.View = b.ViewDirection;
+    const char* name = ViewName(b.ViewDirection);
+    for (std::size_t i = 0; name[i] != 0; ++i) {
+      DrawGlyph(pc, static_cast<std::uint8_t>(name[i]), TextPosition(kBarX, kViewNameY) + i);
+    }
+  }
+  if (b.MissilesLeft != m.Missiles) {
+    m.Missiles = b.MissilesLeft;
+    // Two empty bars clear the eight icon rows and leave the first column lit.
+    DrawBar(pc, ScreenByte(kBarX, kMissileRowY), 0);
+    DrawBar(pc, ScreenByte(kBarX, kMissileRowY + 4), 0);
+    const int shown = b.MissilesLeft < kMissileIconsShown ? b.MissilesLeft : kMissileIconsShown;
+    for (int i = 0; i < shown; ++i) {
+      DrawGlyph(pc, kGlyphMissile, TextPosition(kMissileIconX + 8 * i, kMissileRowY));
+    }
+  }
+}
+
+void XorRadarPixel(Pc& pc, int column, int row) {
+  if (column < 0 || column >= kRadarColumns || row < 0 || row >= kRadarRows) return;
+  const int x = kRadarX + column;
+  const std::size_t at = ScreenByte(x, kRadarY + row);
+  pc.Poke(at, static_cast<std::uint8_t>(pc.Peek(at) ^ PixelMask[static_cast<std::size_t>(x % 8)]));
+}
+
+void LightViewPixel(int x, int y) {
+  ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
+      PixelMask[static_cast<std::size_t>(x % 8)];
+}
+
+}  // namespace
+
+void DrawCockpitPanel(Pc& pc) {
+  pc.Fill(0, kStripes, kScreenMemorySize);
+  BlackRect(pc, kMessageArea);
+  BlackRect(pc, kRadarBox);
+  for (const Point& p : kRadarMarks) {
+    pc.Poke(ScreenByte(p.x, p.y), PixelMask[static_cast<std::size_t>(p.x % 8)]);
+  }
+  for (const Bevel& b : kBevels) {
+    BevelBox(pc, b.inner.x1, b.inner.y1, b.inner.x2, b.inner.y2, b.thickness, b.leftBottom,
+             b.rightTop);
+  }
+}
+
+void DrawBar(Pc& pc, std::size_t position, int v) {
+  const std::array<std::size_t, 4> rows = {position, position + kScreenBankSize,
+                                           position + kScreenBytesPerRow,
+                                           position + kScreenBankSize + kScreenBytesPerRow};
+  // A value its owner let slip out of range still stays inside the bar's bytes.
+  v = std::clamp(v, 0, kBarPixels - 1);
+  const std::size_t full = static_cast<std::size_t>(v / 8);
+  for (std::size_t row : rows) {
+    pc.Fill(row, kDark, kBarBytes);
+    pc.Fill(row, kLit, full);
+    pc.Poke(row + full, EndMask[static_cast<std::size_t>(v % 8)]);
+  }
+}
+
+const char* ViewName(std::uint16_t viewDirection) {
+  switch (viewDirection) {
+    case kViewFront:
+      return "  FRONT  ";
+    case kViewRear:
+      return "  REAR   ";
+    case kViewLeft:
+      return "  LEFT   ";
+    default:
+      return "  RIGHT  ";
+  }
+}
+
+void ResetPanelMemory() {
+  PanelMemory = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
+}
+
+void UpdatePanel(Pc& pc) {
+  Regenerate();
+  UpdateGauges(pc);
+}
+
+std::array<std::int8_t, 3> BlipPosition(std::int16_t x, std::int16_t y, std::int16_t z) {
+  // 1.25 times in depth and height, in 16-bit arithmetic; then the high bytes.
+  const auto scaled = [](std::int16_t v) { return static_cast<std::int16_t>(v + (v >> 2)); };
+  const auto high = [](std::int16_t v) { return static_cast<std::int8_t>(v >> 8); };
+  return {high(x), high(scaled(y)), high(scaled(z))};
+}
+
+void DrawBlip(Pc& pc, std::int8_t bx, std::int8_t by, std::int8_t bz) {
+  const int column = kRadarCentreColumn + bx;
+  const int base = kRadarCentreRow - (bz >> 3);
+  const int s = by >> 3;
+  const int step = s >= 0 ? 1 : -1;
+  int row = base;
+  XorRadarPixel(pc, column, row);
+  for (int i = 0; i != s; i += step) {
+    row += step;
+    XorRadarPixel(pc, column, row);
+  }
+  XorRadarPixel(pc, column + 1, row);
+  XorRadarPixel(pc, column - 1, row);
+}
+
+void UpdateBlip(Pc& pc, WorldObject& object, std::int16_t x, std::int16_t y, std::int16_t z) {
+  if (object.Behaviour == kDebris) return;
+  object.Unseen = 1;
+  const auto old = object.BlipPos;
+  const auto now = BlipPosition(x, y, z);
+  for (std::size_t i = 0; i < 3; ++i) object.BlipPos[i] = static_cast<std::uint8_t>(now[i]);
+  if (object.State & kOnRadar) {
+    DrawBlip(pc, static_cast<std::int8_t>(old[0]), static_cast<std::int8_t>(old[1]),
+             static_cast<std::int8_t>(old[2]));
+  }
+  DrawBlip(pc, now[0], now[1], now[2]);
+  object.State |= kOnRadar;
+}
+
+void EraseBlip(Pc& pc, WorldObject& object) {
+  if (!(object.State & kOnRadar)) return;
+  DrawBlip(pc, static_cast<std::int8_t>(object.BlipPos[0]),
+           static_cast<std::int8_t>(object.BlipPos[1]),
+           static_cast<std::int8_t>(object.BlipPos[2]));
+  object.State = static_cast<std::uint8_t>(object.State & ~kOnRadar);
+}
+
+void DrawCrosshair() {
+  const std::uint16_t view = BattleState.ViewDirection;
+  if (view != kViewFront && view != kViewRear) return;
+  for (int y : {58, 59, 60, 67, 68, 69}) {
+    LightViewPixel(255, y);
+    LightViewPixel(256, y);
+  }
+  for (int y : {63, 64}) {
+    for (int x = 248; x <= 251; ++x) LightViewPixel(x, y);
+    for (int x = 260; x <= 263; ++x) LightViewPixel(x, y);
+  }
+}
+
+}  // namespace kestrane

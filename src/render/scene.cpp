@@ -1,0 +1,102 @@
+#include "render/scene.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/world.h"
+#include "render/models.h"
+#include "render/radar.h"
+#include "render/screen.h"
+#include "render/trig.h"
+
+namespace kestrane {
+
+namespace {
+
+// The high word of the unsigned square.
+int HighSquare(std::int16_t v) {
+  const auto m = static_cast<std::uint32_t>(std::abs(v));
+  return static_cast<int>((m * m) >> 16);
+}
+
+bool Fits16(std::int32_t v) { return v >= -32768 && v <= 32767; }
+
+constexpr int kUnseenWrap = 256;
+
+}  // namespace
+
+void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
+               std::uint16_t viewDirection) {
+  SinCos(playerPitch, RotCamPitch);
+  SinCos(playerYaw, RotCamYaw);
+  SinCos(playerRoll, RotCamRoll);
+
+  for (WorldObject& object : ObjectTable) {
+    object.State = static_cast<std::uint8_t>(object.State & ~kDrawn);
+    if (!object.IsActive()) continue;
+    object.Flags = static_cast<std::uint8_t>(object.Flags & ~(kInRange | kInView));
+
+    // Out of radar range too long: the object leaves the world.
+    if (object.Unseen != 0 && (object.State & kOnRadar) == 0) {
+      if (object.Unseen + 1 == kUnseenWrap) {
+        object.Unseen = 0;
+        object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
+        EraseBlip(pc, object);
+        continue;
+      }
+      ++object.Unseen;
+    }
+
+    // Range: a box of RangeLimit, then a sphere from the squares' high words.
+    if (!Fits16(object.PosX) || !Fits16(object.PosY) || !Fits16(object.PosZ)) {
+      EraseBlip(pc, object);
+      continue;
+    }
+    auto x = static_cast<std::int16_t>(object.PosX);
+    auto y = static_cast<std::int16_t>(object.PosY);
+    auto z = static_cast<std::int16_t>(object.PosZ);
+    const int sx = HighSquare(x), sy = HighSquare(y), sz = HighSquare(z);
+    if (std::abs(x) >= RangeLimit || std::abs(y) >= RangeLimit || std::abs(z) >= RangeLimit ||
+        sx + sy >= RangeSquares || sx + sy + sz >= RangeSquares) {
+      EraseBlip(pc, object);
+      continue;
+    }
+    object.DistClass = static_cast<std::uint8_t>((sx + sy + sz) / 64);
+    object.Flags |= kInRange;
+
+    ToCamera(x, y, z);
+    object.ViewZHigh = static_cast<std::uint8_t>(static_cast<std::uint16_t>(z) >> 8);
+    UpdateBlip(pc, object, x, y, z);
+
+    if (viewDirection != 0) {
+      SinCos(-viewDirection, RotView);
+      Rotate(RotView, x, z);
+    }
+    if (z < NearLimit) continue;
+    object.ViewX = x;
+    object.ViewY = y;
+    object.ViewZ = static_cast<std::uint16_t>(z);
+    if (2 * std::abs(x) > z || 2 * std::abs(y) > z) continue;
+    object.Flags |= kInView;
+  }
+
+  // Painter's order: farthest first; on equal depth the lower slot first.
+  for (;;) {
+    WorldObject* next = nullptr;
+    for (WorldObject& object : ObjectTable) {
+      if (!object.IsActive() || (object.Flags & kInView) == 0 || (object.State & kDrawn) != 0) continue;
+      if (next == nullptr || object.ViewZ > next->ViewZ) next = &object;
+    }
+    if (next == nullptr) break;
+    next->State |= kDrawn;
+    if (next->DistClass > next->DetailRange) {
+      const ScreenPoint dot = ProjectPoint(next->ViewX, next->ViewY, next->ViewZ);
+      if (dot.X >= 0 && dot.X < kViewWidth && dot.Y >= 0 && dot.Y < kViewHeight) PlotPixel(dot.X, dot.Y);
+    } else if (next->Kind() < kModelKinds) {
+      DrawModel(ModelTable[next->Kind()], next->Pitch, next->Yaw, next->Roll, next->ViewX, next->ViewY,
+                next->ViewZ, playerPitch, viewDirection);
+    }
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,288 @@
+#include "render/screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "engine/divide.h"
+
+namespace kestrane {
+
+ViewBufferType ViewBuffer{};
+std::uint8_t FillPattern = 0xFF;
+std::uint8_t PanelColour = 0xFF;
+
+namespace {
+
+constexpr std::uint8_t kVerticalRetrace = 0x08;
+
+std::uint8_t* ViewRow(int row) {
+  return ViewBuffer.data() + kViewBytesPerRow * static_cast<std::size_t>(row);
+}
+
+bool InsideView(int x, int y) { return x >= 0 && x < kViewWidth && y >= 0 && y < kViewHeight; }
+
+// Replaces the bits of `mask` in *byte with those of `pattern`.
+void Replace(std::uint8_t* byte, std::uint8_t mask, std::uint8_t pattern) {
+  *byte = static_cast<std::uint8_t>((*byte & ~mask) | (pattern & mask));
+}
+
+void OrPixel(int x, int y, std::uint8_t pattern) {
+  ViewRow(y)[x >> 3] |= static_cast<std::uint8_t>(PixelMask[x & 7] & pattern);
+}
+
+// ORs pixels xa..xb of a row with the pattern, whole bytes where it can.
+void OrRun(int row, int xa, int xb, std::uint8_t pattern) {
+  std::uint8_t* line = ViewRow(row);
+  const int first = xa >> 3;
+  const int last = xb >> 3;
+  if (first == last) {
+    line[first] |= static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7] & pattern);
+    return;
+  }
+  line[first] |= static_cast<std::uint8_t>(StartMask[xa & 7] & pattern);
+  for (int i = first + 1; i < last; ++i) line[i] |= pattern;
+  line[last] |= static_cast<std::uint8_t>(EndMask[xb & 7] & pattern);
+}
+
+// Replaces pixels xa..xb of a buffer row with the pattern: partial bytes
+// through their masks, the whole bytes between eight at a time.
+inline void SpanBytes(std::uint8_t* line, int xa, int xb, std::uint8_t pattern) {
+  const int first = xa >> 3;
+  const int last = xb >> 3;
+  if (first == last) {
+    Replace(line + first, static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7]), pattern);
+    return;
+  }
+  Replace(line + first, StartMask[xa & 7], pattern);
+  std::uint8_t* p = line + first + 1;
+  std::uint8_t* const end = line + last;
+  const std::uint64_t wide = pattern * 0x0101010101010101ull;
+  for (; end - p >= 8; p += 8) std::memcpy(p, &wide, 8);
+  const std::ptrdiff_t rest = end - p;
+  if (rest & 4) std::memcpy(p, &wide, 4), p += 4;
+  if (rest & 2) std::memcpy(p, &wide, 2), p += 2;
+  if (rest & 1) *p = pattern;
+  Replace(end, EndMask[xb & 7], pattern);
+}
+
+// --- Triangle scan conversion ---
+
+struct Vertex {
+  int x, y;
+};
+
+// A 16.16 edge position with its signed per-row step.
+struct Edge {
+  std::int64_t pos;
+  std::int64_t step;
+};
+
+// The edge from `upper` down to `lower` (lower.y > upper.y), positioned at
+// upper's row. The slope is truncated toward zero, the sign kept apart.
+Edge MakeEdge(Vertex upper, Vertex lower) {
+  const int dx = lower.x - upper.x;
+  const auto adx = static_cast<std::uint32_t>(dx < 0 ? -dx : dx);
+  const auto h = static_cast<std::uint16_t>(lower.y - upper.y);
+  const std::uint16_t whole = DivideUnsigned(adx, h);
+  const std::uint16_t fraction = DivideUnsigned((adx - std::uint32_t{whole} * h) << 16, h);
+  const std::int64_t slope = (std::int64_t{whole} << 16) | fraction;
+  return {std::int64_t{upper.x} * 65536, dx < 0 ? -slope : slope};
+}
+
+// The same edge moved `rows` rows down.
+Edge Advance(Edge e, int rows) { return {e.pos + e.step * rows, e.step}; }
+
+int Column(std::int64_t pos) { return static_cast<int>(pos >> 16); }
+
+// Spans of the clipped path end the triangle at the first row that is
+// skipped after one was drawn.
+struct ClipState {
+  bool clipped;
+  bool drawn = false;
+  bool ended = false;
+};
+
+// Fills rows top..bottom whose edges stand at `a` and `b` on row `top`,
+// drawing from the bottom row up.
+void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
+  if (clip.ended) return;
+  int first = top;
+  int last = bottom;
+  if (clip.clipped) {
+    // Rows outside the buffer are skipped; the drawn rows are contiguous.
+    first = std::max(top, 0);
+    last = std::min(bottom, kViewHeight - 1);
+  }
+  if (last < first) return;
+  std::int64_t pa = a.pos + a.step * (last - top);
+  std::int64_t pb = b.pos + b.step * (last - top);
+  const std::uint8_t pattern = FillPattern;
+  for (int row = last; row >= first; --row, pa -= a.step, pb -= b.step) {
+    int xa = Column(pa);
+    int xb = Column(pb);
+    if (xa > xb) std::swap(xa, xb);
+    if (clip.clipped) {
+      if (xb < 0 || xa >= kViewWidth) {
+        if (clip.drawn) {
+          clip.ended = true;
+          return;
+        }
+        continue;
+      }
+      xa = std::max(xa, 0);
+      xb = std::min(xb, kViewWidth - 1);
+      clip.drawn = true;
+    }
+    SpanBytes(ViewRow(row), xa, xb, pattern);
+  }
+}
+
+}  // namespace
+
+void SetGraphicsMode(Pc& pc) { pc.SetVideoMode(6); }
+
+void SetTextMode(Pc& pc) { pc.SetVideoMode(3); }
+
+void PresentView(Pc& pc) {
+  while ((pc.In(Pc::kCgaStatus) & kVerticalRetrace) == 0) pc.Idle();
+  const std::span<const std::uint8_t> buffer(ViewBuffer);
+  for (int r = 0; r < kViewHeight; ++r) {
+    pc.Write(ScreenRowOffset(kViewWindowY + r) + kViewWindowX / 8,
+             buffer.subspan(kViewBytesPerRow * static_cast<std::size_t>(r), kViewBytesPerRow));
+  }
+  ViewBuffer.fill(0);
+}
+
+void PlotPixel(int x, int y) { ViewRow(y)[x >> 3] |= PixelMask[x & 7]; }
+
+void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  if (!InsideView(x1, y1) || !InsideView(x2, y2)) return;
+  // The endpoint with the smaller x starts; on equal x the second one.
+  int x = x2, y = y2, ex = x1, ey = y1;
+  if (x1 < x2) std::swap(x, ex), std::swap(y, ey);
+  const int dx = ex - x;
+  const int dy = ey > y ? ey - y : y - ey;
+  const int ystep = ey > y ? 1 : -1;
+  const std::uint8_t pattern = FillPattern;
+
+  if (dy == 0) {
+    OrRun(y, x, ex, pattern);
+  } else if (dx == 0 || dx == dy) {
+    const int xstep = dx == 0 ? 0 : 1;
+    for (int i = 0; i <= dy; ++i, x += xstep, y += ystep) OrPixel(x, y, pattern);
+  } else if (dx > dy) {
+    int e = dx + 1;
+    for (int i = 0; i < dx; ++i) {
+      e -= dy + 1;
+      OrPixel(x, y, pattern);
+      ++x;
+      if (e < 0) {
+        e += dx + 1;
+        y += ystep;
+      }
+    }
+  } else {
+    int e = dy + 1;
+    for (int i = 0; i < dy; ++i) {
+      e -= dx + 1;
+      OrPixel(x, y, pattern);
+      y += ystep;
+      if (e < 0) {
+        e += dy + 1;
+        ++x;
+      }
+    }
+  }
+}
+
+void FillSpan(int row, int xa, int xb) { SpanBytes(ViewRow(row), xa, xb, FillPattern); }
+
+void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                  std::int16_t x3, std::int16_t y3) {
+  Vertex p{x1, y1}, q{x2, y2}, r{x3, y3};
+  ClipState clip{!(InsideView(p.x, p.y) && InsideView(q.x, q.y) && InsideView(r.x, r.y))};
+  if (clip.clipped) {
+    const auto all = [&](auto test) { return test(p) && test(q) && test(r); };
+    if (all([](Vertex v) { return v.x < 0; }) || all([](Vertex v) { return v.x >= kViewWidth; }) ||
+        all([](Vertex v) { return v.y < 0; }) || all([](Vertex v) { return v.y >= kViewHeight; })) {
+      return;
+    }
+  }
+  if (q.y < p.y) std::swap(p, q);
+  if (r.y < q.y) std::swap(q, r);
+  if (q.y < p.y) std::swap(p, q);
+
+  if (p.y == r.y) {
+    // All on one row: one span from the leftmost to the rightmost vertex.
+    const int xa = std::min({p.x, q.x, r.x});
+    const int xb = std::max({p.x, q.x, r.x});
+    FillRows({std::int64_t{xa} * 65536, 0}, {std::int64_t{xb} * 65536, 0}, p.y, p.y, clip);
+  } else if (p.y == q.y) {
+    // Flat top: both edges run down to the bottom vertex.
+    FillRows(MakeEdge(p, r), MakeEdge(q, r), p.y, r.y, clip);
+  } else if (q.y == r.y) {
+    // Flat bottom: both edges start at the top vertex.
+    FillRows(MakeEdge(p, q), MakeEdge(p, r), p.y, r.y, clip);
+  } else {
+    // General: the long edge P-R on one side; on the other P-Q serves rows
+    // P.y..Q.y, then Q-R takes over at Q.x with the fraction P-Q reached and
+    // is advanced once before row Q.y + 1.
+    const Edge longEdge = MakeEdge(p, r);
+    const Edge first = MakeEdge(p, q);
+    const std::int64_t kept = Advance(first, q.y - p.y).pos & 0xFFFF;
+    const Edge second{std::int64_t{q.x} * 65536 + kept, MakeEdge(q, r).step};
+    FillRows(Advance(longEdge, q.y + 1 - p.y), Advance(second, 1), q.y + 1, r.y, clip);
+    FillRows(longEdge, first, p.y, q.y, clip);
+  }
+}
+
+// --- Panel lines ---
+
+namespace {
+
+void ReplaceScreen(Pc& pc, std::size_t offset, std::uint8_t mask) {
+  pc.Poke(offset, static_cast<std::uint8_t>((pc.Peek(offset) & ~mask) | (PanelColour & mask)));
+}
+
+}  // namespace
+
+void PanelHLine(Pc& pc, int y, int x1, int x2) {
+  const std::size_t row = ScreenRowOffset(y);
+  const int first = x1 >> 3;
+  const int last = x2 >> 3;
+  if (first == last) {
+    ReplaceScreen(pc, row + static_cast<std::size_t>(first),
+                  static_cast<std::uint8_t>(StartMask[x1 & 7] & EndMask[x2 & 7]));
+    return;
+  }
+  ReplaceScreen(pc, row + static_cast<std::size_t>(first), StartMask[x1 & 7]);
+  if (last - first > 1) {
+    pc.Fill(row + static_cast<std::size_t>(first + 1), PanelColour,
+            static_cast<std::size_t>(last - first - 1));
+  }
+  ReplaceScreen(pc, row + static_cast<std::size_t>(last), EndMask[x2 & 7]);
+}
+
+void PanelVLine(Pc& pc, int x, int y1, int y2) {
+  const auto column = static_cast<std::size_t>(x >> 3);
+  for (int y = y1; y < y2; ++y) ReplaceScreen(pc, ScreenRowOffset(y) + column, PixelMask[x & 7]);
+}
+
+void BevelBox(Pc& pc, int x1, int y1, int x2, int y2, int t, std::uint8_t c1, std::uint8_t c2) {
+  for (int k = 1; k <= t; ++k) {
+    PanelColour = c1;
+    PanelVLine(pc, x1 - k, y1 - k + 1, y2 + k);
+    PanelColour = c2;
+    PanelVLine(pc, x2 + k, y1 - k + 1, y2 + k);
+  }
+  for (int k = 1; k <= t / 2; ++k) {
+    PanelColour = c1;
+    PanelHLine(pc, y2 + k, x1 - k, x2 + k);
+    PanelColour = c2;
+    PanelHLine(pc, y1 - k, x1 - k, x2 + k);
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,86 @@
+#include "shell/play.h"
+
+#include "engine/battle.h"
+#include "engine/keyboard.h"
+#include "link/engine_text.h"
+#include "platform/pc.h"
+#include "render/panel.h"
+#include "render/screen.h"
+#include "shell/shell.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr std::string_view kSingleEnemyName = "the whole Galaxy!";
+
+// Engine text numbers and their byte positions on the graphics screen.
+struct Label {
+  std::size_t position;
+  std::uint8_t text;
+};
+constexpr Label kLabels[] = {
+    {181, 8}, {6326, 3}, {6566, 4}, {6806, 5}, {7046, 6}, {7446, 7},
+};
+
+// The duel's meeting on the line (handshake, versions, names, Key Damp, the
+// score row) comes with the duel; until then a duel does not start.
+bool MeetOpponent(Pc&, ShellState&) { return false; }
+
+}  // namespace
+
+std::uint8_t BuildBattleMode(const ShellState& s) {
+  const Settings& set = s.Settings;
+  int mode = set.WarMode + 4 * set.KeyDamp + 8 * (s.EnemyKeyDamp ? 1 : 0) + 16 * set.FrameRate;
+  if (set.WarMode != kWarDuel) mode += 64 * (set.Enemies - 1);
+  return static_cast<std::uint8_t>(mode);
+}
+
+void BookResult(ShellState& s, std::uint16_t battleResult) {
+  const auto row = static_cast<std::size_t>(s.ScoreIndex - 1);
+  if (row >= kScoreRows) return;
+  std::uint16_t points = battleResult;
+  if (battleResult & kEndLost) {
+    // The speaker sample after a lost battle is played here.
+    ++s.Scores.Deaths[row];
+    points = static_cast<std::uint16_t>(points & ~kEndLost);
+  }
+  if (s.Settings.WarMode == kWarDuel) {
+    if (points > 0) ++s.Scores.Kills[row];
+  } else {
+    s.Scores.Kills[row] += points;
+  }
+}
+
+void Play(Pc& pc, ShellState& s) {
+  SetGraphicsMode(pc);
+  DrawCockpitPanel(pc);
+  for (const Label& label : kLabels) DrawEngineText(pc, label.position, label.text);
+
+  bool ready = false;
+  if (s.Settings.WarMode != kWarDuel) {
+    ready = true;
+    s.EnemyName.Assign(kSingleEnemyName);
+    s.ScoreIndex = s.Settings.Enemies;
+  } else {
+    ready = MeetOpponent(pc, s);
+  }
+
+  if (ready) {
+    // The engine takes the name length-prefixed.
+    std::array<std::uint8_t, 1 + decltype(s.EnemyName)::kCapacity> name{};
+    name[0] = static_cast<std::uint8_t>(s.EnemyName.size());
+    std::copy_n(s.EnemyName.chars.begin(), s.EnemyName.size(), name.begin() + 1);
+    std::uint16_t result = 0;
+    InstallKeyboard(pc);
+    RunBattle(pc, name.data(), BuildBattleMode(s), result);
+    RemoveKeyboard(pc);
+    BookResult(s, result);
+  }
+
+  SetTextMode(pc);
+  RestoreScreen(pc, s.SavedScreen);
+  s.Ch = NeutralKey;
+}
+
+}  // namespace kestrane

@@ -1,0 +1,325 @@
+#include "shell/shell.h"
+
+#include "link/com.h"
+#include "platform/pc.h"
+#include "scores/score_view.h"
+#include "settings/line_settings.h"
+#include "settings/war_settings.h"
+#include "shell/instructions.h"
+#include "shell/play.h"
+
+namespace kestrane {
+namespace {
+
+constexpr std::array<std::string_view, kMenuLines - 1> kMenuItems = {
+    "    Instructions     (F1)   ", "    Play Kestrane    (F2)   ",
+    "    Line Settings    (F3)   ", "    War Settings     (F4)   ",
+    "    Save Settings    (F5)   ", "    Terminal         (F6)   ",
+    "    View Scores      (F7)   ",
+};
+constexpr std::string_view kBackToBbs = "    Back to BBS      (F8)   ";
+constexpr std::string_view kQuitToDos = "    Quit to DOS      (F8)   ";
+
+constexpr std::string_view kDoorStarted =
+    "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n";
+constexpr std::string_view kDoorHowToQuit = "(Or enter Ctrl-X to quit back to the BBS)\n";
+constexpr std::string_view kDoorQuitting = "\n\rKestranC quitting, wait...\n";
+constexpr std::string_view kSleepMessage = "   2-minute sleep time exceeded!   ";
+constexpr std::string_view kCarrierMessage = "Carrier signal lost during Kestrane!";
+
+constexpr std::array<std::string_view, 5> kConfirmText = {
+    "Are you sure? (Y/N)", "(If you quit without", " telling the other",
+    " side, your BBS will", " probably hang!!!!)",
+};
+
+constexpr std::uint8_t kCarrierBit = 0x80;
+
+bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
+
+bool CarrierChanged(const ShellState& s) {
+  return (s.ModemStatus & kCarrierBit) != s.StartCarrier;
+}
+
+void ReadClock(Pc& pc, ShellState& s) {
+  s.LastMinute = static_cast<std::int16_t>(pc.GetTime().minute);
+}
+
+// The door asks before a local quit: the partner's BBS hangs if it is left
+// without being told.
+void ConfirmLeave(Pc& pc, ShellState& s) {
+  DrawBox(pc, s, 30, 8, 51, 14);
+  s.TextAttr = Attr(Colour::White, Colour::Blue);
+  for (std::size_t i = 0; i < kConfirmText.size(); ++i) {
+    WriteText(pc, 31, 9 + static_cast<int>(i), kConfirmText[i], s.TextAttr);
+  }
+  for (;;) {
+    // A closed window or a signal is an orderly quit: it answers "yes".
+    if (pc.QuitRequested()) {
+      s.Ch = 'Y';
+      break;
+    }
+    if (KeyWaiting(pc, s)) {
+      ReadCh(pc, s);
+      if (s.Ch == 'y' || s.Ch == 'Y' || s.Ch == 'n' || s.Ch == 'N') break;
+    } else {
+      pc.Idle();
+    }
+  }
+  if (s.Ch == 'n' || s.Ch == 'N') {
+    // The 0xEC of the quit has gone out and opens the partner's terminal:
+    // this side opens its terminal too.
+    s.LeaveRequest = false;
+    s.TerminalRequest = true;
+  }
+}
+
+// Waits for a key or a request, watching the line (in a duel) and the idle
+// time-out.
+void WaitForKeyOrRequest(Pc& pc, ShellState& s) {
+  for (;;) {
+    if (s.Settings.WarMode == kWarDuel && s.Ch != Code::F2) {
+      std::uint16_t received = 0;
+      ComReceive(pc, received);
+      s.Ch = static_cast<std::uint8_t>(received & 0xFF);
+      if (s.Ch == kPlayWaiting) {
+        s.PlayRequest = true;
+      } else if (s.Ch == kTerminalOpened) {
+        s.TerminalRequest = true;
+      } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
+        s.LeaveRequest = true;
+      }
+    }
+    ReadClock(pc, s);
+    if (s.LastMinute == s.SleepMinute) {
+      s.LeaveRequest = true;
+      s.Ch = 0;
+    }
+    if (KeyWaiting(pc, s) || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) return;
+    pc.Idle();
+  }
+}
+
+void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint8_t attr) {
+  GotoXY(pc, s.SavedX, s.SavedY - 1);
+  s.TextAttr = attr;
+  WriteAtCursor(pc, message, s.TextAttr);
+  EndLine(pc, s.TextAttr);
+  const std::size_t first = message.find_first_not_of(' ');
+  const std::size_t last = message.find_last_not_of(' ');
+  pc.Report(message.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+std::uint16_t ModemStatusPort(std::uint16_t port) {
+  // Any number but 1..3 is COM4, as for the serial driver.
+  const std::size_t index = port >= 1 && port <= 3 ? port - 1u : 3u;
+  return static_cast<std::uint16_t>(Pc::kComBase[index] + Uart::kMsr);
+}
+
+void ReadModemStatus(Pc& pc, ShellState& s) {
+  s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));
+}
+
+void ReadCode(Pc& pc, ShellState& s) {
+  if (s.PendingScan != 0) {
+    s.Ch = s.PendingScan;
+    s.PendingScan = 0;
+    return;
+  }
+  const std::uint16_t key = pc.ReadKey();
+  s.Ch = static_cast<std::uint8_t>(key & 0xFF);
+  // A scan code 0 (Alt with a keypad digit) cannot be pending: it reads as 0.
+  if (s.Ch == 0) s.PendingScan = static_cast<std::uint8_t>(key >> 8);
+}
+
+void ReadCh(Pc& pc, ShellState& s) {
+  ReadCode(pc, s);
+  if (s.Ch == 0) ReadCode(pc, s);
+}
+
+bool KeyWaiting(Pc& pc, const ShellState& s) { return s.PendingScan != 0 || pc.KeyAvailable(); }
+
+void FlushKeys(Pc& pc, ShellState& s) {
+  s.PendingScan = 0;
+  while (pc.KeyAvailable()) pc.ReadKey();
+}
+
+void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2) {
+  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+  const int width = x2 - x1 + 1;
+  for (int y = y1; y <= y2; ++y) WriteCells(pc, x1, y, ' ', width, s.TextAttr);
+  WriteFrameLine(pc, x1, y1, Frame::TopLeft, width - 2, Frame::TopRight, s.TextAttr);
+  for (int y = y1 + 1; y < y2; ++y) {
+    WriteCells(pc, x1, y, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, x2, y, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, x2 + 1, y, ' ', 1, kShadowAttr);
+  }
+  WriteFrameLine(pc, x1, y2, Frame::BottomLeft, width - 2, Frame::BottomRight, s.TextAttr);
+  WriteCells(pc, x2 + 1, y2, ' ', 1, kShadowAttr);
+  WriteCells(pc, x1 + 1, y2 + 1, ' ', width, kShadowAttr);
+}
+
+void SendLine(Pc& pc, std::string_view text) {
+  for (char ch : text) {
+    if (ch == '~') {
+      pc.Delay(300);
+    } else {
+      ComSend(pc, static_cast<std::uint8_t>(ch));
+    }
+  }
+  ComSend(pc, '\r');
+}
+
+void StartUp(Pc& pc, ShellState& s) {
+  // The text services take the attribute they find under the cursor.
+  s.TextAttr = CellAttr(pc, WhereX(pc), WhereY(pc));
+  LoadScores(pc, s.Scores);
+  s.EnemyKeyDamp = true;
+  const auto& params = pc.CommandLine();
+  s.SetFileName = params.size() == 1 ? params.front() : kDefaultSetFileName;
+  LoadSettings(pc, s.SetFileName, s.Settings);
+  s.ServerMode = IsDoor(s);
+  // The port is open in every mode, for the whole run.
+  ComOpen(pc, s.Settings.Port, s.RxBuffer.data(), kRxBufferSize - 1, s.RxRead, s.RxWrite,
+          kRxXoffLevel, kRxXonLevel, s.RxFlag);
+  if (s.Settings.Baud != 0) ComSetLine(pc, s.Settings.Baud, 8, 1, 'N');
+  std::copy(kMenuItems.begin(), kMenuItems.end(), s.MenuText.begin());
+  SaveScreen(pc, s.SavedScreen);
+  s.SavedX = static_cast<std::uint16_t>(WhereX(pc));
+  s.SavedY = static_cast<std::uint16_t>(WhereY(pc));
+  s.OldAttr = s.TextAttr;
+  ReadModemStatus(pc, s);
+  s.StartCarrier = s.ModemStatus & kCarrierBit;
+  if (IsDoor(s)) {
+    SendLine(pc, kDoorStarted);
+    SendLine(pc, kDoorHowToQuit);
+  }
+  s.LineNr = 1;
+  s.PlayRequest = false;
+  s.TerminalRequest = false;
+  s.LeaveRequest = false;
+}
+
+void DrawMenu(Pc& pc, ShellState& s) {
+  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+  WriteFrameLine(pc, 25, 8, Frame::TopLeft, kMenuTextLength, Frame::TopRight, s.TextAttr);
+  for (int line = 1; line <= kMenuLines; ++line) {
+    const int row = 8 + line;
+    WriteCells(pc, 25, row, Frame::Vertical, 1, s.TextAttr);
+    WriteText(pc, 26, row, s.MenuText[static_cast<std::size_t>(line - 1)], s.TextAttr);
+    WriteCells(pc, 54, row, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, 55, row, ' ', 1, kShadowAttr);
+  }
+  WriteFrameLine(pc, 25, 17, Frame::BottomLeft, kMenuTextLength, Frame::BottomRight,
+                 s.TextAttr);
+  WriteCells(pc, 55, 17, ' ', 1, kShadowAttr);
+  WriteCells(pc, 26, 18, ' ', 30, kShadowAttr);
+  s.TextAttr = Attr(Colour::Cyan, Colour::Red);
+  WriteText(pc, 26, 8 + s.LineNr, s.MenuText[static_cast<std::size_t>(s.LineNr - 1)],
+            s.TextAttr);
+}
+
+void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
+  // Each sub-screen is one call here; the ones still missing are named.
+  switch (code) {
+    case Code::F1:
+      Instructions(pc, s);
+      break;
+    case Code::F2:
+      Play(pc, s);
+      s.PlayRequest = false;
+      break;
+    case Code::F3:
+      LineSettings(pc, s);
+      break;
+    case Code::F4:
+      WarSettings(pc, s);
+      break;
+    case Code::F5:
+      SaveSettings(pc, s.SetFileName, s.Settings);
+      break;
+    case Code::F6:
+      ComSend(pc, kTerminalOpened);
+      // Terminal(pc, s): the terminal screen.
+      s.TerminalRequest = false;
+      break;
+    case Code::F7:
+      ViewScores(pc, s);
+      break;
+    case Code::F8:
+    case Code::Esc:
+      ComSend(pc, IsDoor(s) ? kTerminalOpened : Code::CtrlX);
+      s.LeaveRequest = true;
+      break;
+    case Code::Enter:
+      MenuAction(pc, s, static_cast<std::uint8_t>(Code::F1 - 1 + s.LineNr));
+      break;
+    case Code::Up:
+      s.LineNr = static_cast<std::int16_t>(s.LineNr == 1 ? kMenuLines : s.LineNr - 1);
+      break;
+    case Code::Down:
+      s.LineNr = static_cast<std::int16_t>(s.LineNr == kMenuLines ? 1 : s.LineNr + 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void MenuTurn(Pc& pc, ShellState& s) {
+  s.MenuText[kMenuLines - 1] = IsDoor(s) ? kBackToBbs : kQuitToDos;
+  HideCursor(pc);
+  DrawMenu(pc, s);
+  ReadClock(pc, s);
+  s.SleepMinute = static_cast<std::uint16_t>((s.LastMinute + 2) % 60);
+
+  WaitForKeyOrRequest(pc, s);
+  if (KeyWaiting(pc, s)) {
+    ReadCh(pc, s);
+  } else if (s.PlayRequest) {
+    s.Ch = Code::F2;
+  } else if (s.TerminalRequest) {
+    s.Ch = Code::F6;
+  }
+  MenuAction(pc, s, s.Ch);
+
+  if (IsDoor(s) && s.LeaveRequest &&
+      (s.Ch == Code::Esc || s.Ch == Code::Enter || s.Ch == Code::F8)) {
+    ConfirmLeave(pc, s);
+  }
+  ReadModemStatus(pc, s);
+  if (IsDoor(s) && CarrierChanged(s)) s.LeaveRequest = true;
+}
+
+void MainMenu(Pc& pc, ShellState& s) {
+  while (!s.LeaveRequest) MenuTurn(pc, s);
+}
+
+int ExitShell(Pc& pc, ShellState& s) {
+  ComClose(pc);
+  SaveScores(pc, s.Scores);  // also when nothing changed
+  RestoreScreen(pc, s.SavedScreen);
+  GotoXY(pc, s.SavedX, s.SavedY);
+  SetCursorTop(pc, 6);
+  if (s.LastMinute == s.SleepMinute) {
+    WriteExitMessage(pc, s, kSleepMessage, Attr(Colour::White, Colour::Red));
+  }
+  if (IsDoor(s) && CarrierChanged(s)) {
+    WriteExitMessage(pc, s, kCarrierMessage,
+                     Attr(Colour::White + Colour::Blink, Colour::Red));
+    s.TextAttr = s.OldAttr;
+    return 1;
+  }
+  if (IsDoor(s)) SendLine(pc, kDoorQuitting);
+  s.TextAttr = s.OldAttr;
+  return 0;
+}
+
+int RunShell(Pc& pc) {
+  ShellState s;
+  StartUp(pc, s);
+  MainMenu(pc, s);
+  return pc.Exit(ExitShell(pc, s));
+}
+
+}  // namespace kestrane

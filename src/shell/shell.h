@@ -1,0 +1,121 @@
+#pragma once
+// The shell: start-up, the main menu with the requests from the other
+// computer, the BBS door behaviour and the exit. Every shell screen works on
+// the one ShellState and the text helpers of shell/text.h.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "scores/scores.h"
+#include "settings/settings.h"
+#include "shell/short_string.h"
+#include "shell/text.h"
+
+namespace kestrane {
+
+class Pc;
+
+// Key codes as they arrive in Ch: a plain key's character, an extended key's
+// scan code.
+namespace Code {
+constexpr std::uint8_t CtrlX = 24;
+constexpr std::uint8_t Enter = 13;
+constexpr std::uint8_t Esc = 27;
+constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66;
+constexpr std::uint8_t Up = 72, Left = 75, Right = 77, Down = 80, Insert = 82, Delete = 83;
+}  // namespace Code
+
+// What a sub-screen leaves in Ch, so no code typed inside it acts in the menu.
+constexpr std::uint8_t NeutralKey = 153;
+
+// Bytes between the two computers in the shell phase.
+constexpr std::uint8_t kPlayWaiting = 0xEE;     // the other side waits in Play
+constexpr std::uint8_t kTerminalOpened = 0xEC;  // the other side opened its terminal
+
+constexpr std::size_t kRxBufferSize = 501;
+constexpr std::uint16_t kRxXoffLevel = 10;
+constexpr std::uint16_t kRxXonLevel = 10;
+constexpr int kMenuLines = 8;
+constexpr std::size_t kMenuTextLength = 28;
+
+inline const std::string kDefaultSetFileName = "KESTRANE.SET";
+
+// The shell's global state, one data area for the whole run.
+struct ShellState {
+  kestrane::Settings Settings;
+  std::string SetFileName;
+  kestrane::Scores Scores;
+  std::int16_t ScoreIndex = 0;
+  ShortString<30> EnemyName;
+  ShortString<4> EnemyVers;
+  bool EnemyKeyDamp = true;
+  std::int16_t LineNr = 1;  // highlighted menu line, 1..8
+  std::uint8_t Ch = 0;      // the current key code or received byte
+  // The scan code of an extended key whose first code (0) has been read; the
+  // next code read.
+  std::uint8_t PendingScan = 0;
+  // Attribute of the cursor-style text output (the one in effect).
+  std::uint8_t TextAttr = Attr(Colour::LightGrey, Colour::Black);
+  std::uint8_t OldAttr = Attr(Colour::LightGrey, Colour::Black);  // in effect at start-up
+  std::array<std::string_view, kMenuLines> MenuText{};            // [0] is line 1
+  TextScreen SavedScreen{};
+  std::uint16_t SavedX = 1, SavedY = 1;  // start-up cursor, counted from 1
+  bool ServerMode = false;
+  std::uint8_t ModemStatus = 0;
+  std::uint8_t StartCarrier = 0;  // carrier-detect bit at start-up
+  bool PlayRequest = false;
+  bool TerminalRequest = false;
+  bool LeaveRequest = false;
+  std::uint16_t SleepMinute = 0;  // minute at which the idle menu gives up
+  std::int16_t LastMinute = -1;   // minute of the last time-of-day reading
+  // Receive ring handed to the serial driver; the shell never touches it.
+  std::array<std::uint8_t, kRxBufferSize> RxBuffer{};
+  std::uint16_t RxRead = 0;
+  std::uint16_t RxWrite = 0;
+  std::uint8_t RxFlag = 0;
+  // Filled by ComGetLine.
+  std::uint16_t LineDataBits = 8;
+  std::uint16_t LineStopBits = 1;
+  char LineParity = 'N';
+};
+
+// The whole program: start-up, the menu until it ends, the exit; ends the
+// PC with the exit code and returns it.
+int RunShell(Pc& pc);
+
+void StartUp(Pc& pc, ShellState& s);
+// Turns of the menu until LeaveRequest.
+void MainMenu(Pc& pc, ShellState& s);
+// One turn: draw, wait for a key or request, act, the door's question, the
+// carrier watch.
+void MenuTurn(Pc& pc, ShellState& s);
+void DrawMenu(Pc& pc, ShellState& s);
+// The action of one menu code (function keys, Enter, ESC, Up, Down).
+void MenuAction(Pc& pc, ShellState& s, std::uint8_t code);
+// Puts the start-up screen back, writes the exit messages; returns the exit
+// code (not yet handed to the PC).
+int ExitShell(Pc& pc, ShellState& s);
+
+// Reads one key into Ch: a plain key's character, or an extended key's scan
+// code.
+void ReadCh(Pc& pc, ShellState& s);
+// Reads one code into Ch: a plain key's character; for an extended key a 0,
+// and its scan code at the next read.
+void ReadCode(Pc& pc, ShellState& s);
+// A code is waiting: a key in the BIOS buffer, or a pending scan code.
+bool KeyWaiting(Pc& pc, const ShellState& s);
+// Throws away every waiting key and a pending scan code.
+void FlushKeys(Pc& pc, ShellState& s);
+// The shell's framed box in yellow on blue with its black shadow; leaves the
+// text colours at yellow on blue.
+void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2);
+// Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
+// return.
+void SendLine(Pc& pc, std::string_view text);
+// The I/O address of the modem status register of COM`port`.
+std::uint16_t ModemStatusPort(std::uint16_t port);
+// Reads the modem status register of the settings' port into ModemStatus.
+void ReadModemStatus(Pc& pc, ShellState& s);
+
+}  // namespace kestrane

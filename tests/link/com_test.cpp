@@ -1,0 +1,315 @@
+#include "link/com.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace kestrane {
+namespace {
+
+// A cable into the test: bytes to deliver, bytes sent.
+class TestLine final : public Line {
+ public:
+  void Poll() override {}
+  bool CanSend() override { return true; }
+  void Send(std::uint8_t byte) override { sent.push_back(byte); }
+  std::optional<std::uint8_t> Receive() override {
+    if (incoming.empty()) return std::nullopt;
+    const std::uint8_t byte = incoming.front();
+    incoming.pop_front();
+    return byte;
+  }
+  bool Carrier() override { return true; }
+
+  std::deque<std::uint8_t> incoming;
+  std::vector<std::uint8_t> sent;
+};
+
+constexpr std::array<std::uint16_t, 4> kBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+class ComTest : public ::testing::Test {
+ protected:
+  ComTest() {
+    for (int i = 0; i < 4; ++i) {
+      auto line = std::make_unique<TestLine>();
+      lines[i] = line.get();
+      pc.com(i).Attach(std::move(line));
+    }
+  }
+  ~ComTest() override { ComClose(pc); }
+
+  void Open(std::uint16_t port) {
+    ComOpen(pc, port, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
+  }
+  // Lets the receive interrupt take every byte waiting on the line.
+  void Deliver(TestLine& line) {
+    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Poll();
+    pc.Poll();
+  }
+  void Feed(TestLine& line, std::size_t count, std::uint8_t value = 'a') {
+    line.incoming.insert(line.incoming.end(), count, value);
+    Deliver(line);
+  }
+  void NextTick() {
+    const std::uint32_t start = pc.BiosTicks();
+    while (pc.BiosTicks() == start) pc.Idle();
+  }
+  std::size_t Count(const TestLine& line, std::uint8_t value) const {
+    return static_cast<std::size_t>(std::count(line.sent.begin(), line.sent.end(), value));
+  }
+
+  Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  std::array<TestLine*, 4> lines{};
+  std::array<std::uint8_t, 501> ring{};
+  std::uint16_t rxRead = 99, rxWrite = 99;
+  std::uint8_t rxFlag = 99;
+};
+
+TEST_F(ComTest, PortNumberSelectsUartVectorAndIrq) {
+  struct Case {
+    std::uint16_t port;
+    int uart;
+    std::uint8_t vector;
+    std::uint8_t irqBit;
+  };
+  for (const Case c : {Case{1, 0, 0x0C, 0x10}, Case{2, 1, 0x0B, 0x08}, Case{3, 2, 0x0C, 0x10},
+                       Case{4, 3, 0x0B, 0x08}, Case{0, 3, 0x0B, 0x08}, Case{7, 3, 0x0B, 0x08}}) {
+    SCOPED_TRACE(c.port);
+    const Vector before = pc.GetVector(c.vector);
+    const Vector tickBefore = pc.GetVector(0x1C);
+    Open(c.port);
+    EXPECT_EQ(pc.com(c.uart).ier(), 0x01);
+    EXPECT_EQ(pc.com(c.uart).mcr(), 0x0B);
+    EXPECT_EQ(pc.In(0x21) & c.irqBit, 0);
+    EXPECT_NE(pc.GetVector(c.vector), before);
+    EXPECT_NE(pc.GetVector(0x1C), tickBefore);
+    EXPECT_EQ(rxRead, 0);
+    EXPECT_EQ(rxWrite, 0);
+    EXPECT_EQ(rxFlag, 0);
+
+    // The byte arrives through the port's own interrupt.
+    Feed(*lines[c.uart], 1, 0x42);
+    std::uint16_t byte = 0;
+    ComReceive(pc, byte);
+    EXPECT_EQ(byte, 0x42);
+
+    ComClose(pc);
+    EXPECT_EQ(pc.com(c.uart).ier(), 0);
+    EXPECT_EQ(pc.com(c.uart).mcr(), 0x0B) << "DTR stays on after closing";
+    EXPECT_EQ(pc.GetVector(c.vector), before);
+    EXPECT_EQ(pc.GetVector(0x1C), tickBefore);
+  }
+}
+
+TEST_F(ComTest, SetLineProgramsDivisorAndLineControl) {
+  struct Case {
+    std::uint16_t baud, data, stop;
+    char parity;
+    std::uint16_t divisor;
+    std::uint8_t lcr;
+  };
+  Open(1);
+  for (const Case c : {
+           Case{2400, 8, 1, 'N', 48, 0x03},
+           Case{300, 7, 2, 'e', 384, 0x1E},
+           Case{9600, 7, 1, 'M', 12, 0x03},
+           Case{9600, 8, 1, 's', 12, 0x03},
+           Case{1200, 7, 1, 'O', 96, 0x0A},
+           Case{1200, 8, 1, 'x', 96, 0x1B},
+           Case{25, 8, 1, 'N', 2304, 0x03},
+           Case{38400, 8, 1, 'N', 6, 0x03},
+           Case{19200, 4, 3, 'N', 6, 0x04},
+           Case{19200, 9, 0, 'N', 6, 0x03},
+       }) {
+    SCOPED_TRACE(c.baud);
+    ComSetLine(pc, c.baud, c.data, c.stop, c.parity);
+    EXPECT_EQ(pc.com(0).divisor(), c.divisor);
+    EXPECT_EQ(pc.com(0).lcr(), c.lcr);
+  }
+}
+
+TEST_F(ComTest, GetLineReadsTheUartBack) {
+  struct Case {
+    std::uint16_t baud, data, stop;
+    char parity;
+    std::uint16_t gotBaud, gotData, gotStop;
+    char gotParity;
+  };
+  Open(2);
+  for (const Case c : {
+           Case{2400, 8, 1, 'N', 2400, 8, 1, 'N'},
+           Case{300, 7, 2, 'E', 300, 7, 2, 'E'},
+           Case{1200, 6, 1, 'O', 1200, 6, 1, 'O'},
+           Case{9600, 7, 1, 'M', 9600, 7, 1, 'M'},
+           Case{9600, 7, 1, 'S', 9600, 7, 1, 'S'},
+           Case{50, 5, 2, 'N', 50, 5, 2, 'N'},
+           Case{19200, 8, 1, 'N', 19200, 8, 1, 'N'},
+       }) {
+    SCOPED_TRACE(c.baud);
+    ComSetLine(pc, c.baud, c.data, c.stop, c.parity);
+    std::uint16_t baud = 0, data = 0, stop = 0;
+    char parity = 0;
+    ComGetLine(pc, baud, data, stop, parity);
+    EXPECT_EQ(baud, c.gotBaud);
+    EXPECT_EQ(data, c.gotData);
+    EXPECT_EQ(stop, c.gotStop);
+    EXPECT_EQ(parity, c.gotParity);
+    EXPECT_EQ(pc.com(1).lcr() & 0x80, 0) << "divisor latch left open";
+  }
+}
+
+TEST_F(ComTest, GetLineReportsZeroOutsideTheDriversSpeeds) {
+  Open(1);
+  ComSetLine(pc, 2400, 8, 1, 'N');
+  for (const unsigned divisor : {3u, 5u, 0u, 32768u}) {
+    SCOPED_TRACE(divisor);
+    // Another program left the UART so.
+    pc.Out(0x3FB, 0x83);
+    pc.Out(0x3F8, static_cast<std::uint8_t>(divisor & 0xFF));
+    pc.Out(0x3F9, static_cast<std::uint8_t>(divisor >> 8));
+    pc.Out(0x3FB, 0x03);
+    std::uint16_t baud = 1, data = 0, stop = 0;
+    char parity = 0;
+    ComGetLine(pc, baud, data, stop, parity);
+    EXPECT_EQ(baud, 0);
+    EXPECT_EQ(pc.com(0).divisor(), divisor);
+  }
+}
+
+TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
+  Open(1);
+  ComSetLine(pc, 9600, 7, 1, 'M');
+  ComSend(pc, 0x41);
+  ComSetLine(pc, 9600, 7, 1, 'S');
+  ComSend(pc, 0xC1);
+  lines[0]->incoming = {0xC1};
+  Deliver(*lines[0]);
+  ComSetLine(pc, 9600, 8, 1, 'N');
+  ComSend(pc, 0xC1);
+  lines[0]->incoming.push_back(0xC2);
+  Deliver(*lines[0]);
+
+  EXPECT_EQ(lines[0]->sent, (std::vector<std::uint8_t>{0xC1, 0x41, 0xC1}));
+  std::uint16_t first = 0, second = 0;
+  ComReceive(pc, first);
+  ComReceive(pc, second);
+  EXPECT_EQ(first, 0x41);
+  EXPECT_EQ(second, 0xC2);
+}
+
+TEST_F(ComTest, RingWrapsAndReadsZeroWhenEmpty) {
+  Open(1);
+  std::uint16_t byte = 7;
+  ComReceive(pc, byte);
+  EXPECT_EQ(byte, 0);
+
+  // Walk the indices close to the end, then across it.
+  for (int round = 0; round < 3; ++round) {
+    Feed(*lines[0], 200, static_cast<std::uint8_t>(round + 1));
+    for (int i = 0; i < 200; ++i) {
+      ComReceive(pc, byte);
+      ASSERT_EQ(byte, round + 1);
+    }
+  }
+  EXPECT_EQ(rxRead, 600 - 501);
+  EXPECT_EQ(rxWrite, rxRead);
+  ComReceive(pc, byte);
+  EXPECT_EQ(byte, 0);
+}
+
+TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
+  Open(1);
+  TestLine& line = *lines[0];
+  Feed(line, 489);
+  EXPECT_EQ(Count(line, 0x13), 0u);
+  Feed(line, 1);
+  EXPECT_EQ(Count(line, 0x13), 1u) << "the 490th byte leaves 10 free";
+  Feed(line, 5);
+  EXPECT_EQ(Count(line, 0x13), 6u) << "every further byte repeats XOFF";
+
+  std::uint16_t byte = 0;
+  for (int i = 0; i < 484; ++i) ComReceive(pc, byte);
+  NextTick();
+  EXPECT_EQ(Count(line, 0x11), 0u) << "11 unread is still too full";
+  ComReceive(pc, byte);
+  EXPECT_EQ(Count(line, 0x11), 0u) << "XON waits for the tick";
+  NextTick();
+  EXPECT_EQ(Count(line, 0x11), 1u);
+  NextTick();
+  NextTick();
+  EXPECT_EQ(Count(line, 0x11), 1u) << "XON goes out once";
+  EXPECT_EQ(Count(line, 0x13), 6u);
+}
+
+TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
+  Open(1);
+  Feed(*lines[0], 1, 0x13);
+  EXPECT_EQ(rxFlag, 1);
+  ComSend(pc, 'x');
+  EXPECT_EQ(lines[0]->sent, std::vector<std::uint8_t>{'x'}) << "sending is not paused";
+  Feed(*lines[0], 1, 0x11);
+  EXPECT_EQ(rxFlag, 0);
+
+  std::uint16_t first = 0, second = 0;
+  ComReceive(pc, first);
+  ComReceive(pc, second);
+  EXPECT_EQ(first, 0x13);
+  EXPECT_EQ(second, 0x11);
+}
+
+TEST_F(ComTest, OpenAndCloseTwice) {
+  const Vector original = pc.GetVector(0x0C);
+  const Vector originalTick = pc.GetVector(0x1C);
+  Open(1);
+  const Vector installed = pc.GetVector(0x0C);
+  Feed(*lines[0], 3, 0x13);
+  ASSERT_EQ(rxWrite, 3);
+  ASSERT_EQ(rxFlag, 1);
+
+  std::array<std::uint8_t, 501> other{};
+  std::uint16_t otherRead = 5, otherWrite = 5;
+  std::uint8_t otherFlag = 5;
+  ComOpen(pc, 2, other.data(), 500, otherRead, otherWrite, 10, 10, otherFlag);
+  EXPECT_EQ(otherRead, 0);
+  EXPECT_EQ(otherWrite, 0);
+  EXPECT_EQ(otherFlag, 0);
+  EXPECT_EQ(pc.GetVector(0x0C), installed) << "still installed on COM1";
+  EXPECT_EQ(pc.com(1).ier(), 0) << "COM2 untouched";
+  Feed(*lines[0], 1, 0x55);
+  EXPECT_EQ(other[0], 0x55) << "bytes go to the new ring";
+
+  ComClose(pc);
+  ComClose(pc);
+  EXPECT_EQ(pc.GetVector(0x0C), original);
+  EXPECT_EQ(pc.GetVector(0x1C), originalTick);
+}
+
+TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
+  class SlowLine final : public Line {
+   public:
+    void Poll() override {}
+    bool CanSend() override { return ++asks > 3; }
+    void Send(std::uint8_t byte) override { sent.push_back(byte); }
+    std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+    bool Carrier() override { return true; }
+    int asks = 0;
+    std::vector<std::uint8_t> sent;
+  };
+  auto slow = std::make_unique<SlowLine>();
+  SlowLine& line = *slow;
+  pc.com(0).Attach(std::move(slow));
+  Open(1);
+  line.asks = 0;
+  ComSend(pc, 0x5A);
+  EXPECT_EQ(line.sent, std::vector<std::uint8_t>{0x5A});
+  EXPECT_GT(line.asks, 3);
+}
+
+}  // namespace
+}  // namespace kestrane

@@ -1,0 +1,236 @@
+#include "render/scene.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/world.h"
+#include "render/models.h"
+#include "render/screen.h"
+#include "render/trig.h"
+
+namespace kestrane {
+namespace {
+
+TEST(ProjectPoint, TruncatesAndModelPointsRound) {
+  const ScreenPoint p = ProjectPoint(100, -50, 1000);
+  EXPECT_EQ(p.X, 307);
+  EXPECT_EQ(p.Y, 52);
+  ModelPoints[0] = {100, -50, 1000};
+  ProjectModelPoints(1);
+  EXPECT_EQ(ModelPoints[0].X, 307);
+  EXPECT_EQ(ModelPoints[0].Y, 51);  // 12.8 rounds to 13
+}
+
+TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
+  const struct {
+    ModelPoint in;
+    std::int16_t x, y;
+  } cases[] = {
+      {{1, 2, 1024}, 256, 64},      // 0.5 and 0.5: halves go toward zero
+      {{3, 6, 1024}, 257, 65},      // 1.5 -> 1
+      {{-3, -6, 1024}, 255, 63},
+      {{3, 10, 1000}, 258, 67},     // 1.536 -> 2, 2.56 -> 3
+      {{0, 0, 40}, 256, 64},        // the nearest point still projected
+      {{5, 5, 39}, kInvisibleMark, 5},
+      {{5, 5, -200}, kInvisibleMark, 5},
+      {{20000, 0, 40}, 32766, 64},  // far off the screen, never the mark
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) ModelPoints[i] = cases[i].in;
+  ProjectModelPoints(static_cast<int>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(ModelPoints[i].X, cases[i].x) << i;
+    EXPECT_EQ(ModelPoints[i].Y, cases[i].y) << i;
+  }
+}
+
+class ScenePassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ObjectTable = {};
+    ViewBuffer.fill(0);
+  }
+  static WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
+    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+    o = {};
+    o.Flags = kActive;
+    o.SetKind(static_cast<std::uint8_t>(kind));
+    o.PosX = x;
+    o.PosY = y;
+    o.PosZ = z;
+    o.DetailRange = 100;
+    return o;
+  }
+  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, 0, yaw, 0, viewDirection); }
+  static bool InView(const WorldObject& o) { return (o.Flags & kInView) != 0; }
+  static bool InRange(const WorldObject& o) { return (o.Flags & kInRange) != 0; }
+  static bool AnyLit() {
+    for (std::uint8_t b : ViewBuffer) {
+      if (b != 0) return true;
+    }
+    return false;
+  }
+  Pc pc{Clock::Kind::Virtual, 12 * 3600};
+};
+
+TEST_F(ScenePassTest, RangeTest) {
+  const struct {
+    std::int32_t x, y, z;
+    bool inRange;
+    int distClass;
+  } cases[] = {
+      {0, 0, 13998, true, 46},     {0, 0, 13999, false, 0},     {10000, 0, 10000, false, 0},
+      {9000, 9000, 0, true, 38},   {0, -13999, 0, false, 0},    {14000, 0, 0, false, 0},
+      {0, 0, 0x10000 + 500, false, 0}, {-32769, 0, 0, false, 0}, {300, -200, 1000, true, 0},
+  };
+  for (const auto& c : cases) {
+    WorldObject& o = Place(2, c.x, c.y, c.z);
+    Pass();
+    EXPECT_EQ(InRange(o), c.inRange) << c.x << "," << c.y << "," << c.z;
+    if (c.inRange) {
+      EXPECT_EQ(o.DistClass, c.distClass) << c.x << "," << c.y << "," << c.z;
+    }
+  }
+}
+
+TEST_F(ScenePassTest, NearAndPyramidLimits) {
+  const struct {
+    std::int32_t x, y, z;
+    bool inView;
+  } cases[] = {{0, 0, 119, false}, {0, 0, 120, true},   {60, 0, 120, true},   {61, 0, 120, false},
+               {-60, 0, 120, true}, {0, 60, 120, true},  {0, -61, 120, false}, {0, 0, -500, false}};
+  for (const auto& c : cases) {
+    WorldObject& o = Place(4, c.x, c.y, c.z);
+    o.DetailRange = 0;
+    o.DistClass = 99;  // a dot unless the pass sets it (to 0 here)
+    Pass();
+    EXPECT_EQ(InView(o), c.inView) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ((o.State & kDrawn) != 0, c.inView) << c.x << "," << c.y << "," << c.z;
+    if (c.inView) {
+      EXPECT_EQ(o.ViewZ, c.z);
+    }
+  }
+}
+
+TEST_F(ScenePassTest, TooNearKeepsTheOldViewFields) {
+  WorldObject& o = Place(0, 0, 0, 100);
+  o.ViewX = 11;
+  o.ViewY = 22;
+  o.ViewZ = 333;
+  Pass();
+  EXPECT_TRUE(InRange(o));
+  EXPECT_EQ(o.ViewX, 11);
+  EXPECT_EQ(o.ViewZ, 333);
+  EXPECT_EQ(o.ViewZHigh, 0);
+}
+
+TEST_F(ScenePassTest, CameraAxesFollowThePlayersYaw) {
+  // Turned a quarter to the right, the world's +x lies straight ahead.
+  WorldObject& o = Place(0, 1000, 0, 0);
+  Pass(0, 512);
+  EXPECT_TRUE(InView(o));
+  EXPECT_EQ(o.ViewX, 0);
+  EXPECT_EQ(o.ViewZ, 1000);
+  EXPECT_EQ(o.ViewZHigh, 3);
+}
+
+TEST_F(ScenePassTest, RearViewShowsWhatIsBehindAtTheCentre) {
+  WorldObject& o = Place(0, 0, 0, -5000);
+  o.DetailRange = 0;  // a dot: DistClass is 5
+  Pass(1024);
+  EXPECT_TRUE(InView(o));
+  EXPECT_EQ(o.ViewZ, 5000);
+  EXPECT_EQ(o.ViewZHigh, 0xEC);  // the front-view depth, -5000
+  EXPECT_EQ(ViewBuffer[64 * 64 + 32], 0x80);
+  ViewBuffer[64 * 64 + 32] = 0;
+  EXPECT_FALSE(AnyLit());
+}
+
+TEST_F(ScenePassTest, DistantObjectsAreDots) {
+  WorldObject& o = Place(0, 1000, -500, 10000);  // DistClass 24
+  o.DetailRange = 23;
+  Pass();
+  const ScreenPoint p = ProjectPoint(1000, -500, 10000);
+  ASSERT_EQ(p.X, 307);
+  ASSERT_EQ(p.Y, 52);
+  EXPECT_EQ(ViewBuffer[64 * 52 + 307 / 8], PixelMask[307 % 8]);
+  ViewBuffer[64 * 52 + 307 / 8] = 0;
+  EXPECT_FALSE(AnyLit());
+  // At the edge of the pyramid the dot falls just outside the buffer.
+  Place(0, 5000, 0, 10000).DetailRange = 0;
+  Pass();
+  EXPECT_TRUE(InView(ObjectTable[0]));
+  EXPECT_FALSE(AnyLit());
+}
+
+TEST_F(ScenePassTest, PaintersOrderFarFirstAndLowerSlotFirstOnTies) {
+  auto drawDirect = [](std::initializer_list<const WorldObject*> order) {
+    ViewBuffer.fill(0);
+    for (const WorldObject* o : order) {
+      DrawModel(ModelTable[o->Kind()], o->Pitch, o->Yaw, o->Roll, o->ViewX, o->ViewY, o->ViewZ, 0, 0);
+    }
+    return ViewBuffer;
+  };
+  WorldObject& a = Place(3, 0, 0, 600, 7);
+  WorldObject& b = Place(5, 0, 0, 600, 3);
+  b.Yaw = 300;
+  WorldObject& far = Place(1, 20, 0, 900, 6);
+  Pass();
+  const ViewBufferType scene = ViewBuffer;
+  ASSERT_EQ(a.ViewZ, b.ViewZ);
+  EXPECT_EQ(scene, drawDirect({&far, &a, &b}));
+  EXPECT_NE(scene, drawDirect({&far, &b, &a}));
+  EXPECT_NE(scene, drawDirect({&a, &b, &far}));
+}
+
+TEST_F(ScenePassTest, UnseenObjectsExpire) {
+  WorldObject& lost = Place(6, 20000, 0, 0);  // out of radar range
+  lost.Unseen = 255;
+  WorldObject& waiting = Place(7, 20000, 0, 0);
+  waiting.Unseen = 254;
+  WorldObject& permanent = Place(8, 20000, 0, 0);
+  permanent.Unseen = 0;
+  WorldObject& shown = Place(9, 20000, 0, 0);
+  shown.Unseen = 200;
+  shown.State = kOnRadar;  // leaves the radar this frame, counting starts next frame
+  Pass();
+  EXPECT_FALSE(lost.IsActive());
+  EXPECT_TRUE(waiting.IsActive());
+  EXPECT_EQ(waiting.Unseen, 255);
+  EXPECT_TRUE(permanent.IsActive());
+  EXPECT_EQ(permanent.Unseen, 0);
+  EXPECT_EQ(shown.Unseen, 200);
+  EXPECT_EQ(shown.State & kOnRadar, 0);
+  Pass();
+  EXPECT_FALSE(waiting.IsActive());
+  EXPECT_EQ(shown.Unseen, 201);
+}
+
+TEST_F(ScenePassTest, ObjectsInRangeGetABlip) {
+  WorldObject& o = Place(2, 0, 0, -3000);  // behind: in range, not in view
+  o.Unseen = 100;
+  Pass();
+  EXPECT_EQ(o.State & kOnRadar, kOnRadar);
+  EXPECT_EQ(o.Unseen, 1);
+  EXPECT_FALSE(InView(o));
+}
+
+TEST_F(ScenePassTest, InactiveSlotsLoseTheirDrawnMarkAndKeepTheirFlags) {
+  WorldObject& o = ObjectTable[12];
+  o.Flags = kInView;
+  o.State = kDrawn;
+  Pass();
+  EXPECT_EQ(o.State, 0);
+  EXPECT_EQ(o.Flags, kInView);
+  EXPECT_FALSE(AnyLit());
+}
+
+TEST_F(ScenePassTest, KindsWithoutAModelDrawNothing) {
+  for (int kind : {8, 9, 31}) {
+    WorldObject& o = Place(0, 0, 0, 500, kind);
+    Pass();
+    EXPECT_TRUE(InView(o)) << kind;
+    EXPECT_FALSE(AnyLit()) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace kestrane

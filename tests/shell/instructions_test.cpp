@@ -1,0 +1,78 @@
+#include "shell/instructions.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/screen_fixture.h"
+
+namespace kestrane {
+namespace {
+
+class InstructionsTest : public ScreenTest {
+ protected:
+  // Keys typed before the screen opens, then the screen with `keys`.
+  void Open(const std::string& early, const std::string& keys) {
+    Keys(early + "\nwait 500\n" + Snapshot() + "\n" + keys);
+    pc.Delay(300);
+    FillPattern();
+    SaveScreen(pc, before_);
+    Instructions(pc, s);
+  }
+  TextScreen before_{};
+};
+
+TEST_F(InstructionsTest, DrawsBothHalves) {
+  Open("", "tap Space");
+  EXPECT_EQ(SnapText(1, 1, 80),
+            "                        K E S T R A N C  Version 1.12" + std::string(27, ' '));
+  EXPECT_EQ(SnapText(1, 4, 80), "  Quick Summary of menu functions" + std::string(10, ' ') +
+                                    "Keys used in the actual game" + std::string(9, ' '));
+  EXPECT_EQ(SnapText(1, 5, 80), "  " + std::string(36, '\xC4') + std::string(5, ' ') +
+                                    std::string(35, '\xC4') + "  ");
+  EXPECT_EQ(SnapText(1, 6, 20), "  Line Settings     ");
+  EXPECT_EQ(SnapText(45, 6, 28), "F1   = Front view on screen ");
+  EXPECT_EQ(SnapText(45, 12, 23), "\x18    = Dive (nose down)");
+  EXPECT_EQ(SnapText(45, 15, 29), "\x1B    = Roll counter-clockwise");
+  EXPECT_EQ(SnapText(45, 20, 25), "be sent to your opponent.");
+  EXPECT_EQ(SnapText(45, 21, 36), std::string(36, ' '));
+  EXPECT_EQ(SnapText(45, 22, 29), "So Enjoy! (I do, at least...)");
+  EXPECT_EQ(SnapText(1, 22, 27), "   Codename: Who are you?  ");
+  EXPECT_EQ(SnapText(1, 24, 80),
+            "   For a complete documentation please see KESTRANE.DOC and KESTTECH.DOC        ");
+  EXPECT_EQ(SnapText(1, 25, 80), std::string(80, ' '));
+
+  struct Colour_ {
+    int column, row;
+    std::uint8_t text;
+  };
+  const Colour_ colours[] = {
+      {25, 1, Colour::White},   {3, 4, Colour::White},         {44, 4, Colour::White},
+      {3, 5, Colour::White},    {44, 5, Colour::White},        {3, 6, Colour::Green},
+      {4, 7, Colour::Yellow},   {3, 14, Colour::Green},        {4, 22, Colour::Yellow},
+      {4, 24, Colour::LightRed}, {45, 6, Colour::LightMagenta}, {45, 20, Colour::LightMagenta},
+      {45, 22, Colour::Red},    {80, 25, Colour::White},
+  };
+  for (const Colour_& c : colours)
+    EXPECT_EQ(SnapAttr(c.column, c.row), Attr(c.text, Colour::Blue)) << c.column << "," << c.row;
+}
+
+TEST_F(InstructionsTest, EarlyKeysDoNotCloseItAndItsKeyIsNotSeenByTheMenu) {
+  Open("type ab", "type x\nwait 200\ntype y");
+  EXPECT_EQ(s.Ch, NeutralKey);
+  TextScreen after{};
+  SaveScreen(pc, after);
+  EXPECT_EQ(after, before_);
+  EXPECT_EQ(SnapText(25, 1, 5), "K E S");  // the screen was up after "ab"
+  ReadCh(pc, s);
+  EXPECT_EQ(s.Ch, 'y');
+}
+
+TEST_F(InstructionsTest, ExtendedKeyLeavesItsScanCodeForTheMenu) {
+  Open("", "tap F2");
+  EXPECT_EQ(s.Ch, NeutralKey);
+  ASSERT_TRUE(KeyWaiting(pc, s));
+  ReadCh(pc, s);
+  EXPECT_EQ(s.Ch, Code::F2);
+}
+
+}  // namespace
+}  // namespace kestrane
