@@ -126,15 +126,18 @@ bool SdlHost::fullscreen() const {
 }
 
 void SdlHost::Pump(Pc& pc) {
-  HandleEvents(pc);
+  // A wait that just timed out has looked for events already.
+  if (!eventsChecked_) HandleEvents(pc);
+  eventsChecked_ = false;
   FeedAudio(pc);
   Present(pc, false);
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  bool waited = false;
   for (;;) {
     const Micros remaining = deadline - pc.clock().Now();
-    if (remaining <= 0) return;
+    if (remaining <= 0) break;
     if (!handles.empty() && AnyReadable(handles)) return;
     const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
@@ -142,8 +145,10 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
       HandleEvents(pc);
       return;
     }
-    if (handles.empty()) return;
+    waited = true;
+    if (handles.empty()) break;
   }
+  eventsChecked_ = waited;
 }
 
 void SdlHost::HandleEvents(Pc& pc) {
@@ -238,15 +243,18 @@ void SdlHost::Present(Pc& pc, bool force) {
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
   const Video& video = pc.video();
+  const auto shown = std::span(video.memory()).first(ShownBytes(video));
   const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
-                                    video.cursorEnd, static_cast<int>(BlinkStep(pc.Now()))};
-  if (!drawn_ || state != drawnState_ || video.memory() != drawnMemory_) {
-    RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
+                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0};
+  if (!drawn_ || state != drawnState_ || !std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) {
+    drawnBlinks_ = RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
     drawnState_ = state;
-    drawnMemory_ = video.memory();
+    drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0;
+    std::copy(shown.begin(), shown.end(), drawnMemory_.begin());
     drawn_ = true;
+    dirty_ = dirty_ || frame_ != presented_;
   }
-  if (!force && !dirty_ && frame_ == presented_) return;
+  if (!force && !dirty_) return;
 
   int outWidth = 0, outHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) return;

@@ -70,11 +70,13 @@ class SdlHost final : public Host {
   int prescaleX_ = 0, prescaleY_ = 0;
   std::vector<std::uint32_t> frame_;
   // What frame_ was drawn from, so an unchanged screen is not drawn again.
-  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};
+  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};  // the shown part
   std::array<int, 6> drawnState_{};  // mode, cursor column, row, start, end, blink step
+  bool drawnBlinks_ = false;         // frame_ changes with the blink step
   bool drawn_ = false;
   std::vector<std::uint32_t> presented_;
   bool dirty_ = true;                  // the window needs drawing again
+  bool eventsChecked_ = false;         // a wait found no events just now
   std::uint32_t lastPresent_ = 0;
 
   // Keys whose press was taken by the host, so their release is taken too.
