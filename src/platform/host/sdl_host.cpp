@@ -57,6 +57,7 @@ bool SdlHost::Open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  videoStarted_ = true;
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
   window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -118,7 +119,7 @@ SdlHost::~SdlHost() {
   if (screen_) SDL_DestroyTexture(screen_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlHost::fullscreen() const {

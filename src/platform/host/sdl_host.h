@@ -63,6 +63,7 @@ class SdlHost final : public Host {
   void FeedAudio(Pc& pc);
 
   Pc& pc_;
+  bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_ = nullptr;      // 640x200, the adapter's picture
