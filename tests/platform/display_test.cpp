@@ -111,6 +111,20 @@ TEST_F(TextDisplay, CursorTakesItsShapeAndBlinks) {
   }
 }
 
+// The host draws again on a new blink phase only when something blinks.
+TEST_F(TextDisplay, SaysWhetherThePictureBlinks) {
+  Frame frame(kDisplayPixels);
+  const auto render = [&] { return RenderDisplay(video, 0, std::span<std::uint32_t, kDisplayPixels>(frame)); };
+  EXPECT_FALSE(render());
+  PutCell(video, 40, 12, 'B', 0x8F);
+  EXPECT_TRUE(render());
+  PutCell(video, 40, 12, 'B', 0x0F);
+  video.cursorStart = 6;
+  EXPECT_TRUE(render());
+  video.SetMode(Video::kGraphicsMode);
+  EXPECT_FALSE(render());
+}
+
 TEST(GraphicsDisplay, RowsComeFromTheirBanks) {
   Video video;
   video.SetMode(Video::kGraphicsMode);

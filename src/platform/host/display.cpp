@@ -22,13 +22,14 @@ bool CursorCoversLine(const Video& video, int line) {
   return line >= start || line <= end;
 }
 
-void RenderText(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame) {
+bool RenderText(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame) {
   const auto& memory = video.memory();
   const Micros adapterFrame = now / Video::kFramePeriod;
   const bool blinkShown = (adapterFrame / kTextBlinkFrames) % 2 == 0;
   const bool cursorShown = video.CursorVisible() && (adapterFrame / kCursorBlinkFrames) % 2 == 0 &&
                            video.cursorColumn >= 0 && video.cursorColumn < Video::kTextColumns &&
                            video.cursorRow >= 0 && video.cursorRow < Video::kTextRows;
+  bool blinks = video.CursorVisible();
   for (int row = 0; row < Video::kTextRows; ++row) {
     for (int column = 0; column < Video::kTextColumns; ++column) {
       const std::size_t cell = static_cast<std::size_t>(row * Video::kTextColumns + column) * 2;
@@ -37,6 +38,7 @@ void RenderText(const Video& video, Micros now, std::span<std::uint32_t, kDispla
       const std::uint32_t fg = kCgaPalette[attribute & 0x0F];
       const std::uint32_t bg = kCgaPalette[(attribute >> 4) & 0x07];
       const bool glyphShown = (attribute & 0x80) == 0 || blinkShown;
+      blinks = blinks || (attribute & 0x80) != 0;
       const bool cursorHere = cursorShown && column == video.cursorColumn && row == video.cursorRow;
       for (int line = 0; line < kCellHeight; ++line) {
         std::uint8_t bits = glyphShown ? glyph[static_cast<std::size_t>(line)] : 0;
@@ -47,6 +49,7 @@ void RenderText(const Video& video, Micros now, std::span<std::uint32_t, kDispla
       }
     }
   }
+  return blinks;
 }
 
 void RenderGraphics(const Video& video, std::span<std::uint32_t, kDisplayPixels> frame) {
@@ -76,12 +79,16 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weightB, int total) {
 
 }  // namespace
 
-void RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame) {
+bool RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame) {
   if (video.mode() == Video::kGraphicsMode) {
     RenderGraphics(video, frame);
-  } else {
-    RenderText(video, now, frame);
+    return false;
   }
+  return RenderText(video, now, frame);
+}
+
+std::size_t ShownBytes(const Video& video) {
+  return video.mode() == Video::kGraphicsMode ? Video::kMemorySize : Video::kTextBytes;
 }
 
 void ScaleTo43(std::span<const std::uint32_t, kDisplayPixels> frame,

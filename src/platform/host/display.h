@@ -32,12 +32,15 @@ constexpr int kTextBlinkFrames = 16;
 constexpr int kCursorBlinkFrames = 8;
 
 // A count that moves on whenever a blink phase changes: the picture depends
-// on nothing but video memory, the mode, the cursor and this.
+// on nothing but the shown video memory, the mode, the cursor and this.
 constexpr Micros BlinkStep(Micros now) { return now / Video::kFramePeriod / kCursorBlinkFrames; }
+// The bytes of video memory the current mode shows.
+std::size_t ShownBytes(const Video& video);
 
 // Draws the picture the adapter shows at PC time `now` (which sets the blink
-// phases). `frame` holds kDisplayPixels pixels, row by row.
-void RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame);
+// phases). `frame` holds kDisplayPixels pixels, row by row. True when the
+// picture changes with the blink phases (blinking text or a visible cursor).
+bool RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame);
 
 // Stretches a 640x200 picture to 640x480: each row is doubled, then the 400
 // rows are filtered linearly to 480, so every source row keeps an even height

@@ -57,6 +57,7 @@ bool SdlHost::Open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  videoStarted_ = true;
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
   window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -118,7 +119,7 @@ SdlHost::~SdlHost() {
   if (screen_) SDL_DestroyTexture(screen_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlHost::fullscreen() const {
@@ -126,15 +127,18 @@ bool SdlHost::fullscreen() const {
 }
 
 void SdlHost::Pump(Pc& pc) {
-  HandleEvents(pc);
+  // A wait that just timed out has looked for events already.
+  if (!eventsChecked_) HandleEvents(pc);
+  eventsChecked_ = false;
   FeedAudio(pc);
   Present(pc, false);
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  bool waited = false;
   for (;;) {
     const Micros remaining = deadline - pc.clock().Now();
-    if (remaining <= 0) return;
+    if (remaining <= 0) break;
     if (!handles.empty() && AnyReadable(handles)) return;
     const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
@@ -142,15 +146,18 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
       HandleEvents(pc);
       return;
     }
-    if (handles.empty()) return;
+    waited = true;
+    if (handles.empty()) break;
   }
+  eventsChecked_ = waited;
 }
 
-bool SdlHost::HandleEvents(Pc& pc) {
-  bool any = false;
+void SdlHost::HandleEvents(Pc& pc) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    any = true;
+  // Not SDL_PollEvent: it stops at a marker of an earlier pump and would
+  // leave events queued behind it for the next turn.
+  SDL_PumpEvents();
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     switch (event.type) {
       case SDL_QUIT:
         pc.RequestQuit();
@@ -185,7 +192,6 @@ bool SdlHost::HandleEvents(Pc& pc) {
         break;
     }
   }
-  return any;
 }
 
 void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
@@ -238,15 +244,18 @@ void SdlHost::Present(Pc& pc, bool force) {
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
   const Video& video = pc.video();
+  const auto shown = std::span(video.memory()).first(ShownBytes(video));
   const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
-                                    video.cursorEnd, static_cast<int>(BlinkStep(pc.Now()))};
-  if (!drawn_ || state != drawnState_ || video.memory() != drawnMemory_) {
-    RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
+                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0};
+  if (!drawn_ || state != drawnState_ || !std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) {
+    drawnBlinks_ = RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
     drawnState_ = state;
-    drawnMemory_ = video.memory();
+    drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0;
+    std::copy(shown.begin(), shown.end(), drawnMemory_.begin());
     drawn_ = true;
+    dirty_ = dirty_ || frame_ != presented_;
   }
-  if (!force && !dirty_ && frame_ == presented_) return;
+  if (!force && !dirty_) return;
 
   int outWidth = 0, outHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) return;

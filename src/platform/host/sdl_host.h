@@ -54,8 +54,8 @@ class SdlHost final : public Host {
   explicit SdlHost(Pc& pc);
   bool Open(std::string& error);
   void OpenAudio();
-  // Handles every waiting event; true if there was one.
-  bool HandleEvents(Pc& pc);
+  // Handles every waiting event.
+  void HandleEvents(Pc& pc);
   void HandleKey(Pc& pc, const SDL_KeyboardEvent& key);
   void ToggleFullscreen();
   void SaveNumberedScreenshot(Pc& pc);
@@ -63,6 +63,7 @@ class SdlHost final : public Host {
   void FeedAudio(Pc& pc);
 
   Pc& pc_;
+  bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_ = nullptr;      // 640x200, the adapter's picture
@@ -70,11 +71,13 @@ class SdlHost final : public Host {
   int prescaleX_ = 0, prescaleY_ = 0;
   std::vector<std::uint32_t> frame_;
   // What frame_ was drawn from, so an unchanged screen is not drawn again.
-  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};
+  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};  // the shown part
   std::array<int, 6> drawnState_{};  // mode, cursor column, row, start, end, blink step
+  bool drawnBlinks_ = false;         // frame_ changes with the blink step
   bool drawn_ = false;
   std::vector<std::uint32_t> presented_;
   bool dirty_ = true;                  // the window needs drawing again
+  bool eventsChecked_ = false;         // a wait found no events just now
   std::uint32_t lastPresent_ = 0;
 
   // Keys whose press was taken by the host, so their release is taken too.
