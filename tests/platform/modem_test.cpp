@@ -277,6 +277,9 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   EXPECT_EQ(Take(), "");
   Pass(kSecond);
   EXPECT_EQ(Take(), "\r\nRING\r\n");
+  // A reset or a hang-up leaves a ringing caller ringing.
+  Type("ATZ\rATE0H\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\nATE0H\r\r\nOK\r\n");
   // What the caller sent while it rang comes after the answer.
   Type("ATA\r");
   EXPECT_EQ(TakeUntil("\r\nCONNECT 9600\r\nearly"), "\r\nCONNECT 9600\r\nearly");

@@ -140,7 +140,7 @@ class ModemLine final : public StreamLine {
   // Dropping DTR hangs up.
   void ModemControl(std::uint8_t mcr) override {
     const bool dtr = (mcr & 0x01) != 0;
-    if (dtr_ && !dtr && mode_ != Mode::Command) {
+    if (dtr_ && !dtr && OffHook()) {
       Drop();
       Report(Result::NoCarrier);
     }
@@ -155,6 +155,12 @@ class ModemLine final : public StreamLine {
 
  private:
   enum class Mode { Command, Dialling, Ringing, Data, OnlineCommand };
+
+  // Dialling or in a call. A caller that rings has not been answered: the
+  // line is still on the hook.
+  bool OffHook() const {
+    return mode_ == Mode::Dialling || mode_ == Mode::Data || mode_ == Mode::OnlineCommand;
+  }
 
   Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
   Micros Guard() const { return static_cast<Micros>(registers_[kGuardTime]) * 20'000; }
@@ -359,7 +365,7 @@ class ModemLine final : public StreamLine {
           Number(line, i);  // the loudspeaker: none here
           break;
         case 'H':
-          if (Number(line, i) == 0 && mode_ != Mode::Command) Drop();
+          if (Number(line, i) == 0 && OffHook()) Drop();
           break;
         case 'O':
           Number(line, i);
@@ -409,7 +415,7 @@ class ModemLine final : public StreamLine {
   }
 
   void Reset() {
-    if (mode_ != Mode::Command) Drop();
+    if (OffHook()) Drop();
     registers_ = kDefaultRegisters;
     echo_ = verbose_ = extended_ = true;
     quiet_ = false;
