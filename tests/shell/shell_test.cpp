@@ -15,6 +15,7 @@
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "settings/settings.h"
+#include "shell/fake_line.h"
 #include "shell/shell.h"
 
 namespace kestrane {
@@ -30,39 +31,6 @@ const std::string kStartText =
     "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n\r"
     "(Or enter Ctrl-X to quit back to the BBS)\n\r";
 const std::string kQuitText = "\n\rKestranC quitting, wait...\n\r";
-
-// A cable whose far end the test plays.
-class FakeLine final : public Line {
- public:
-  explicit FakeLine(Pc& pc) : pc_(pc) {}
-  void Poll() override {}
-  bool CanSend() override { return true; }
-  void Send(std::uint8_t byte) override {
-    sent.push_back(static_cast<char>(byte));
-    sentAt.push_back(pc_.Now());
-  }
-  std::optional<std::uint8_t> Receive() override {
-    if (incoming.empty()) return std::nullopt;
-    const std::uint8_t byte = incoming.front();
-    incoming.pop_front();
-    return byte;
-  }
-  bool Carrier() override { return carrier; }
-  void Configure(std::uint16_t d, std::uint8_t l) override {
-    divisor = d;
-    lcr = l;
-  }
-
-  std::deque<std::uint8_t> incoming;
-  std::string sent;
-  std::vector<Micros> sentAt;
-  bool carrier = false;
-  std::uint16_t divisor = 0;
-  std::uint8_t lcr = 0;
-
- private:
-  Pc& pc_;
-};
 
 class ShellTest : public ::testing::Test {
  protected:
