@@ -137,13 +137,15 @@ void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuLine : public ::testing::TestWithParam<MenuCase> {};
 
-// The script leaves the peer's bytes plenty of time to arrive before ESC.
+// The script leaves the peer's bytes plenty of time to arrive before ESC; a
+// terminal that the peer's request opened is left with a first ESC.
 TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   const MenuCase& c = GetParam();
   Peer peer;
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(c.war, false));
-  RunningGame running = game.Start("wait 10000\ntap Esc\n", {peer.ComOption()});
+  RunningGame running =
+      game.Start("wait 10000\ntap Esc\nwait 300\ntap Esc\n", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
   // Bytes may arrive before the game opens its port, and opening it discards
   // the byte waiting in the UART: a harmless one goes first.
@@ -215,7 +217,8 @@ TEST(DoorLine, LocalQuitSendsTheTerminalByteAndAsks) {
   };
   const Case cases[] = {
       {"tap Esc\nwait 300\ntype y\n", kTerminalByte},
-      {"tap F8\nwait 300\ntype N\nwait 300\ntap Esc\nwait 300\ntype Y\n",
+      // "N" opens the terminal, which ESC leaves; the second ESC asks again.
+      {"tap F8\nwait 300\ntype N\nwait 300\ntap Esc\nwait 300\ntap Esc\nwait 300\ntype Y\n",
        kTerminalByte + kTerminalByte + kTerminalByte},
   };
   for (const Case& c : cases) {
