@@ -280,8 +280,10 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   // A reset or a hang-up leaves a ringing caller ringing.
   Type("ATZ\rATE0H\r");
   EXPECT_EQ(Take(), "\r\nOK\r\nATE0H\r\r\nOK\r\n");
-  // What the caller sent while it rang comes after the answer.
+  // The carrier rises as the last byte of the CONNECT is taken; what the
+  // caller sent while it rang comes after it.
   Type("ATA\r");
+  EXPECT_FALSE(modem_->Carrier());
   EXPECT_EQ(TakeUntil("\r\nCONNECT 9600\r\nearly"), "\r\nCONNECT 9600\r\nearly");
   EXPECT_TRUE(modem_->Carrier());
 }

@@ -119,7 +119,11 @@ class ModemLine final : public StreamLine {
     // The modem's own texts first, then online data and what a peer sent
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
-    if (!responses_.empty()) return responses_.Pop();
+    if (!responses_.empty()) {
+      const std::uint8_t byte = responses_.Pop();
+      if (responses_.empty()) announcing_ = false;
+      return byte;
+    }
     if (mode_ == Mode::Data || mode_ == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
     }
@@ -131,7 +135,11 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  bool Carrier() override { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
+  // A new call's carrier rises as the last byte of its CONNECT is taken, so
+  // the program sees the result text before it sees the carrier.
+  bool Carrier() override {
+    return (mode_ == Mode::Data || mode_ == Mode::OnlineCommand) && !announcing_;
+  }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
     baud_ = divisor == 0 ? 0u : 115200u / divisor;
@@ -184,17 +192,17 @@ class ModemLine final : public StreamLine {
   // The peer hung up: what it sent before is still delivered. A caller who
   // gives up while it rings leaves nothing to report.
   void HungUp() override {
-    const bool carrier = Carrier();
+    lostCarrier_ = mode_ == Mode::Data || mode_ == Mode::OnlineCommand;
     Disconnect();
     mode_ = Mode::Command;
     plus_ = 0;
-    lostCarrier_ = carrier;
   }
 
   // Ends the call or the dial, back to the offline command mode; what the
   // peer sent and nobody read is dropped.
   void Drop() {
     AbandonDial();
+    announcing_ = false;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -202,16 +210,18 @@ class ModemLine final : public StreamLine {
     plus_ = 0;
   }
 
-  void Online() {
+  // Online, for a new call (`fresh`) or back from the command mode.
+  void Online(bool fresh) {
     mode_ = Mode::Data;
     plus_ = 0;
     lastSent_ = Now();
     Report(Result::Connect);
+    if (fresh) announcing_ = !responses_.empty();
   }
 
   void Answer() {
     if (mode_ == Mode::Ringing) {
-      Online();
+      Online(true);
     } else {
       Report(mode_ == Mode::Command ? Result::NoCarrier : Result::Error);
     }
@@ -275,7 +285,7 @@ class ModemLine final : public StreamLine {
           dialing_ = -1;
           SetNoDelay(fd);
           Connect(fd, fd, true);
-          Online();
+          Online(true);
           return;
         }
         AbandonDial();
@@ -372,7 +382,7 @@ class ModemLine final : public StreamLine {
           if (mode_ != Mode::OnlineCommand) {
             Report(Result::Error);
           } else {
-            Online();
+            Online(false);
           }
           return;
         case 'S':
@@ -460,7 +470,8 @@ class ModemLine final : public StreamLine {
   std::array<std::uint8_t, kRegisters> registers_ = kDefaultRegisters;
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
-  bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
+  bool lostCarrier_ = false;
+  bool announcing_ = false;   // the CONNECT of a new call is still being taken  // a NO CARRIER waits for the peer's last bytes
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;
