@@ -239,7 +239,13 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
   Type("ATE0S0=1\r");
   EXPECT_EQ(Take(), "ATE0S0=1\r\r\nOK\r\n");
   const int caller = Keep(ConnectRaw(port));
-  EXPECT_EQ(TakeUntil("\r\nRING\r\n\r\nCONNECT 9600\r\n"), "\r\nRING\r\n\r\nCONNECT 9600\r\n");
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  // The handshake takes its time.
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "");
+  EXPECT_FALSE(modem_->Carrier());
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "\r\nCONNECT 9600\r\n");
   EXPECT_TRUE(modem_->Carrier());
 
   // A second caller finds the line busy.
@@ -261,7 +267,9 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
   EXPECT_EQ(TakeUntil("\r\nNO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
   EXPECT_FALSE(modem_->Carrier());
   Keep(ConnectRaw(port));
-  EXPECT_EQ(TakeUntil("\r\nRING\r\n\r\nCONNECT 9600\r\n"), "\r\nRING\r\n\r\nCONNECT 9600\r\n");
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "\r\nCONNECT 9600\r\n");
 }
 
 TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
@@ -280,10 +288,12 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   // A reset or a hang-up leaves a ringing caller ringing.
   Type("ATZ\rATE0H\r");
   EXPECT_EQ(Take(), "\r\nOK\r\nATE0H\r\r\nOK\r\n");
-  // The carrier rises as the last byte of the CONNECT is taken; what the
-  // caller sent while it rang comes after it.
+  // ATA answers after the handshake; what the caller sent while it rang
+  // comes after the CONNECT.
   Type("ATA\r");
+  EXPECT_EQ(Take(), "");
   EXPECT_FALSE(modem_->Carrier());
+  Pass(2 * kSecond);
   EXPECT_EQ(TakeUntil("\r\nCONNECT 9600\r\nearly"), "\r\nCONNECT 9600\r\nearly");
   EXPECT_TRUE(modem_->Carrier());
 }

@@ -42,6 +42,8 @@ constexpr std::array<std::uint8_t, kRegisters> kDefaultRegisters = [] {
 }();
 
 constexpr Micros kRingInterval = 6'000'000;
+// From picking up a ringing line to the carrier: the two modems' handshake.
+constexpr Micros kAnswerTime = 2'000'000;
 constexpr std::size_t kMaxCommand = 64;
 
 enum class Result { Ok = 0, Connect = 1, Ring = 2, NoCarrier = 3, Error = 4 };
@@ -83,6 +85,9 @@ class ModemLine final : public StreamLine {
           Report(Result::NoCarrier);
         }
         break;
+      case Mode::Answering:
+        if (now >= answerAt_) Online();
+        break;
       case Mode::Ringing:
         if (now >= nextRing_) {
           Report(Result::Ring);
@@ -105,7 +110,8 @@ class ModemLine final : public StreamLine {
         StreamLine::Send(byte);
         break;
       case Mode::Dialling:
-        // Any byte stops the dial.
+      case Mode::Answering:
+        // Any byte stops the dial or the answer.
         Drop();
         Report(Result::NoCarrier);
         break;
@@ -119,11 +125,7 @@ class ModemLine final : public StreamLine {
     // The modem's own texts first, then online data and what a peer sent
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
-    if (!responses_.empty()) {
-      const std::uint8_t byte = responses_.Pop();
-      if (responses_.empty()) announcing_ = false;
-      return byte;
-    }
+    if (!responses_.empty()) return responses_.Pop();
     if (mode_ == Mode::Data || mode_ == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
     }
@@ -135,11 +137,7 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  // A new call's carrier rises as the last byte of its CONNECT is taken, so
-  // the program sees the result text before it sees the carrier.
-  bool Carrier() override {
-    return (mode_ == Mode::Data || mode_ == Mode::OnlineCommand) && !announcing_;
-  }
+  bool Carrier() override { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
     baud_ = divisor == 0 ? 0u : 115200u / divisor;
@@ -162,12 +160,13 @@ class ModemLine final : public StreamLine {
   }
 
  private:
-  enum class Mode { Command, Dialling, Ringing, Data, OnlineCommand };
+  enum class Mode { Command, Dialling, Ringing, Answering, Data, OnlineCommand };
 
   // Dialling or in a call. A caller that rings has not been answered: the
   // line is still on the hook.
   bool OffHook() const {
-    return mode_ == Mode::Dialling || mode_ == Mode::Data || mode_ == Mode::OnlineCommand;
+    return mode_ == Mode::Dialling || mode_ == Mode::Answering || mode_ == Mode::Data ||
+           mode_ == Mode::OnlineCommand;
   }
 
   Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
@@ -192,7 +191,7 @@ class ModemLine final : public StreamLine {
   // The peer hung up: what it sent before is still delivered. A caller who
   // gives up while it rings leaves nothing to report.
   void HungUp() override {
-    lostCarrier_ = mode_ == Mode::Data || mode_ == Mode::OnlineCommand;
+    lostCarrier_ = mode_ == Mode::Answering || mode_ == Mode::Data || mode_ == Mode::OnlineCommand;
     Disconnect();
     mode_ = Mode::Command;
     plus_ = 0;
@@ -202,7 +201,6 @@ class ModemLine final : public StreamLine {
   // peer sent and nobody read is dropped.
   void Drop() {
     AbandonDial();
-    announcing_ = false;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -210,18 +208,17 @@ class ModemLine final : public StreamLine {
     plus_ = 0;
   }
 
-  // Online, for a new call (`fresh`) or back from the command mode.
-  void Online(bool fresh) {
+  void Online() {
     mode_ = Mode::Data;
     plus_ = 0;
     lastSent_ = Now();
     Report(Result::Connect);
-    if (fresh) announcing_ = !responses_.empty();
   }
 
   void Answer() {
     if (mode_ == Mode::Ringing) {
-      Online(true);
+      mode_ = Mode::Answering;
+      answerAt_ = Now() + kAnswerTime;
     } else {
       Report(mode_ == Mode::Command ? Result::NoCarrier : Result::Error);
     }
@@ -285,7 +282,7 @@ class ModemLine final : public StreamLine {
           dialing_ = -1;
           SetNoDelay(fd);
           Connect(fd, fd, true);
-          Online(true);
+          Online();
           return;
         }
         AbandonDial();
@@ -382,7 +379,7 @@ class ModemLine final : public StreamLine {
           if (mode_ != Mode::OnlineCommand) {
             Report(Result::Error);
           } else {
-            Online(false);
+            Online();
           }
           return;
         case 'S':
@@ -470,8 +467,7 @@ class ModemLine final : public StreamLine {
   std::array<std::uint8_t, kRegisters> registers_ = kDefaultRegisters;
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
-  bool lostCarrier_ = false;
-  bool announcing_ = false;   // the CONNECT of a new call is still being taken  // a NO CARRIER waits for the peer's last bytes
+  bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;
@@ -486,6 +482,7 @@ class ModemLine final : public StreamLine {
   // Ringing.
   unsigned rings_ = 0;
   Micros nextRing_ = 0;
+  Micros answerAt_ = 0;
 };
 
 }  // namespace

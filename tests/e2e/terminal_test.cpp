@@ -1,0 +1,160 @@
+// The terminal in the whole program, on the emulated Hayes modem: commands
+// typed to the modem, and the server answering a caller on loopback TCP.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_game.h"
+
+namespace kestrane::e2e {
+namespace {
+
+// Settings with a Hayes modem and a codename of our own.
+std::string HayesSettings(const std::string& codename) {
+  std::string bytes = DefaultSettingsFile();
+  bytes[4] = static_cast<char>(codename.size());
+  bytes.replace(5, codename.size(), codename);
+  bytes[33] = 1;  // HayesModem
+  return bytes;
+}
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  return a;
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = Loopback(0);
+  socklen_t length = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Calls the modem's port until it answers the connection (it listens once
+// the program has started); -1 after 20 seconds.
+int Call(int port) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+// Everything the game sends until it hangs up.
+std::string ReadToEnd(int fd) {
+  std::string text;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) break;
+    char chunk[512];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The terminal's window row `row`: the cells inside the box, columns 6..73.
+std::string WindowRow(const std::vector<std::string>& lines, std::size_t row) {
+  const std::string& line = lines.at(row - 1);
+  const std::string frame = "\u2551";  // ║
+  const std::size_t left = line.find(frame);
+  if (left == std::string::npos) return "";
+  const std::size_t right = line.find(frame, left + frame.size());
+  std::string inside = line.substr(left + frame.size(), right - left - frame.size());
+  return inside.substr(0, inside.find_last_not_of(' ') + 1);
+}
+
+TEST(TerminalGame, F6OpensTheTerminalAndTheModemAnswersACommand) {
+  Game game;
+  const GameRun run = game.Run(
+      "wait 500\ntap F6\nwait 500\ntype AT\ntap Enter\nwait 500\ndump-text term.txt\n"
+      "tap Esc\nwait 300\ndump-text menu.txt\ntap Esc\n",
+      {"--com1=modem"});
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  const std::vector<std::string> lines = Lines(run.File("term.txt"));
+  ASSERT_EQ(lines.size(), 25u);
+  // The modem echoes the command; its carriage return brings the cursor back
+  // and the answer follows on the next row.
+  EXPECT_EQ(WindowRow(lines, 5), "AT");
+  EXPECT_EQ(WindowRow(lines, 6), "OK");
+  const std::string& status = lines[20];
+  EXPECT_NE(status.find("\u2561COM1\u255E"), std::string::npos) << status;
+  EXPECT_NE(status.find("\u2561ESC=Return\u255E"), std::string::npos) << status;
+  EXPECT_NE(status.find("\u2561Offline\u255E"), std::string::npos) << status;
+  // Not a Hayes set-up: no F1 label.
+  EXPECT_EQ(status.find("F1="), std::string::npos) << status;
+  // ESC puts the menu back.
+  EXPECT_NE(run.File("menu.txt").find("Terminal         (F6)"), std::string::npos);
+  EXPECT_EQ(run.File("menu.txt").find("ESC=Return"), std::string::npos);
+}
+
+// The server on a Hayes modem: F3 switches auto-answer on, the modem takes
+// the caller at the next ring, and the caller is greeted with the codename.
+// The carrier is seen with the first byte of the modem's CONNECT line; the
+// rest of that line, shown after the greeting, is echoed to the caller as
+// chat. On quitting, the menu's Ctrl-X reaches the caller too.
+TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
+  const int port = FreePort();
+  Game game;
+  game.Put("KESTRANE.SET", HayesSettings("Kestrel"));
+  RunningGame running = game.Start(
+      "wait 500\ntap F6\nwait 3000\ntap F3\nwait 60000\ndump-text server.txt\n"
+      "tap Esc\nwait 300\ntap Esc\n",
+      {"--com1=modem:127.0.0.1:" + std::to_string(port)});
+  const int caller = Call(port);
+  ASSERT_GE(caller, 0);
+  const std::string received = ReadToEnd(caller);
+  ::close(caller);
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(received,
+            "\n\r\n\r"
+            "This is Kestrane v. 1.12 server, Welcome!\n\r"
+            "\n\rYou have reached the \"Kestrel\"!\n\r"
+            "\n\rAutomatic Chat Mode active.\n\r"
+            "CONNECT 9600\n\r\n"
+            "\x18");
+
+  const std::vector<std::string> lines = Lines(run.File("server.txt"));
+  ASSERT_EQ(lines.size(), 25u);
+  std::vector<std::string> window;
+  for (std::size_t row = 5; row <= 20; ++row) window.push_back(WindowRow(lines, row));
+  const auto at = [&](const std::string& text) {
+    for (std::size_t i = 0; i < window.size(); ++i)
+      if (window[i] == text) return static_cast<int>(i);
+    return -1;
+  };
+  const int active = at("  Kestrane v. 1.12 server active -- Waiting for caller...");
+  const int connected = at("Connected!");
+  ASSERT_GE(active, 0) << run.File("server.txt");
+  ASSERT_GT(connected, active) << run.File("server.txt");
+  EXPECT_EQ(at("This is Kestrane v. 1.12 server, Welcome!"), connected + 2);
+  EXPECT_EQ(at("You have reached the \"Kestrel\"!"), connected + 3);
+  EXPECT_EQ(at("Automatic Chat Mode active."), connected + 4);
+  EXPECT_EQ(at("CONNECT 9600"), connected + 5);
+  EXPECT_NE(lines[20].find("\u2561Online\u255E"), std::string::npos) << lines[20];
+  EXPECT_NE(lines[20].find("\u2561F1=HangUp\u255E"), std::string::npos) << lines[20];
+  EXPECT_NE(lines[20].find("\u2561F2=Play\u255E"), std::string::npos) << lines[20];
+}
+
+}  // namespace
+}  // namespace kestrane::e2e
