@@ -212,6 +212,31 @@ TEST_F(ModemTest, NoCarrierWhenTheCallIsRefused) {
   EXPECT_FALSE(modem_->Carrier());
 }
 
+// A peer whose queue of callers is full leaves the dial pending: it ends
+// after S7 seconds, or at once with any byte typed.
+TEST_F(ModemTest, APendingDialEndsAfterS7OrWithAKey) {
+  Open();
+  int port = 0;
+  const int listener = Keep(ListenRaw(port));
+  ASSERT_EQ(listen(listener, 0), 0);
+  Keep(ConnectRaw(port));  // the one place in the queue
+  const std::string dial = "ATD127.0.0.1:" + std::to_string(port) + "\r";
+  Type("ATE0S7=3\r" + dial);
+  EXPECT_EQ(Take(), "ATE0S7=3\r\r\nOK\r\n");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "");
+  if (modem_->Carrier()) GTEST_SKIP() << "the kernel took the call after all";
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+
+  Type(dial);
+  Pass(kSecond);
+  Type("x");
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+  Type("AT\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+}
+
 TEST_F(ModemTest, ThePeerHangingUpGivesItsLastBytesThenNoCarrier) {
   Open();
   const int peer = DialPeer();
