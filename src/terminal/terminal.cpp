@@ -59,7 +59,7 @@ struct TerminalScreen {
   void ModeLabel() { Label(35, s.ServerMode ? kNormalLabel : kServerLabel); }
 
   void Show(std::string_view text) { WriteAtCursor(pc, text, s.TextAttr, kWindow); }
-  void ShowByte(std::uint8_t byte) { Show(std::string_view(reinterpret_cast<char*>(&byte), 1)); }
+  void ShowByte(std::uint8_t byte) { Show(std::string(1, static_cast<char>(byte))); }
   void ShowLine(std::string_view text) {
     Show(text);
     EndLine(pc, s.TextAttr, kWindow);
