@@ -222,7 +222,7 @@ void ComGetLine(Pc& pc, std::uint16_t& baud, std::uint16_t& dataBits, std::uint1
   pc.Sti();
 
   const unsigned divisor = (unsigned{high} << 8) | low;
-  baud = divisor >= 6 && divisor <= 32767 ? static_cast<std::uint16_t>(115200u / divisor) : 0;
+  baud = static_cast<std::uint16_t>(divisor >= 6 && divisor <= 32767 ? 115200u / divisor : 0u);
 
   if (dataBits == 8 && parity == 'N' && TxAdjust != TxAdjustKind::None) {
     dataBits = 7;

@@ -111,9 +111,10 @@ struct PcBios {
 
 Pc::Pc(Clock::Kind clock, int startSecond)
     : clock_(clock), defaultHost_(std::make_unique<HeadlessHost>()), host_(defaultHost_.get()) {
-  // The tick count at the start time, as DOS would have set it at boot.
-  biosTicks_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(startSecond % 86400) *
-                                          kTicksPerDay / 86400);
+  // The tick count at the start time, as DOS would have set it at boot
+  // (rounded up, so the time of day reads the start time, not a moment before).
+  biosTicks_ = static_cast<std::uint32_t>(
+      (static_cast<std::uint64_t>(startSecond % 86400) * kTicksPerDay + 86399) / 86400);
   vectors_[0x08] = {&PcBios::Timer, nullptr};
   vectors_[0x09] = {&PcBios::Keyboard, nullptr};
   vectors_[0x1C] = {&PcBios::Nothing, nullptr};
@@ -140,7 +141,9 @@ std::uint8_t Pc::In(std::uint16_t port) {
     case kPicMask: return picMask_;
     case kKeyboardData: return keyboard_.ReadData();
     case kSystemControl: return port61_;
-    case kCgaStatus: return video_.Status(Now());
+    case kCgaStatus:
+      retraceWatched_ = true;
+      return video_.Status(Now());
     default: return 0xFF;
   }
 }
@@ -282,7 +285,9 @@ void Pc::Poll() {
 Micros Pc::NextDue() const {
   const Micros now = clock_.Now();
   Micros due = std::max(TickTime(pitTicks_ + 1), now + 1);
-  due = std::min(due, Video::NextRetrace(now));
+  // Only a program that polls the status port waits for the retrace; an idle
+  // menu need not wake sixty times a second for it.
+  if (retraceWatched_) due = std::min(due, Video::NextRetrace(now));
   if (const Micros k = keyboard_.NextEvent(); k >= 0) due = std::min(due, std::max(k, now + 1));
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
@@ -314,6 +319,7 @@ void Pc::WaitUntil(Micros due) {
 void Pc::Idle() {
   Poll();
   WaitUntil(NextDue());
+  retraceWatched_ = false;
   Poll();
 }
 

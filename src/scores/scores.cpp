@@ -20,12 +20,16 @@ static_assert(kNamesOffset + kNameBytes * kScoreRows == kScoresBytes);
 
 void PutInt32(ScoresImage& image, std::size_t offset, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
 }
 
 std::int32_t GetInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i) {
+    bits |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+  }
   return static_cast<std::int32_t>(bits);
 }
 

@@ -21,8 +21,10 @@ constexpr std::uint8_t kOptionAttr = Attr(Colour::White, Colour::Blue);
 constexpr std::uint8_t kHighlightAttr = Attr(Colour::Cyan, Colour::Red);
 
 constexpr std::array<std::string_view, 5> kLabels = {
-    "\xBA  War Mode :                          \xBA", "\xBA  Key Damp :                          \xBA",
-    "\xBA  Framerate:                          \xBA", "\xBA  Enemies  :                          \xBA",
+    "\xBA  War Mode :                          \xBA",
+    "\xBA  Key Damp :                          \xBA",
+    "\xBA  Framerate:                          \xBA",
+    "\xBA  Enemies  :                          \xBA",
     "\xBA  Codename :                          \xBA",
 };
 
@@ -47,7 +49,9 @@ void DrawFrame(Pc& pc) {
     WriteCells(pc, 21, row, ' ', 38, kFrameAttr);
     WriteCells(pc, 59, row, Frame::Vertical, 1, kFrameAttr);
   }
-  for (int i = 0; i < kRows; ++i) WriteText(pc, 20, kFirstRow + i, kLabels[static_cast<std::size_t>(i)], kFrameAttr);
+  for (std::size_t i = 0; i < kLabels.size(); ++i) {
+    WriteText(pc, 20, kFirstRow + static_cast<int>(i), kLabels[i], kFrameAttr);
+  }
   WriteFrameLine(pc, 20, 16, Frame::BottomLeft, 38, Frame::BottomRight, kFrameAttr);
   for (int row = 8; row <= 16; ++row) WriteCells(pc, 60, row, ' ', 1, kShadowAttr);
   WriteCells(pc, 21, 17, ' ', 40, kShadowAttr);
@@ -103,13 +107,15 @@ void WarSettings(Pc& pc, ShellState& s) {
     DrawValues(pc, s.Settings);
     s.TextAttr = kHighlightAttr;
     if (row == kCodenameRow) {
-      row += EditField(pc, s, s.Settings.Codename, kValueColumn, 13, 24);
+      row += EditField(pc, s, s.Settings.Codename, kValueColumn, 13,
+                       static_cast<int>(kCodenameLength));
       if (row > kRows) row = 1;
       col = 1;
       s.TextAttr = kHighlightAttr;
     }
     if (row != kCodenameRow) {
-      const Option& option = kOptions[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+      const Option& option =
+          kOptions[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
       WriteText(pc, option.column, kFirstRow + row - 1, option.text, s.TextAttr);
     }
     if (s.Ch != Code::Esc) ReadCh(pc, s);

@@ -69,7 +69,9 @@ void Instructions(Pc& pc, ShellState& s) {
   HideCursor(pc);
 
   s.TextAttr = Attr(Colour::White, Colour::Blue);
-  for (int row = 1; row <= kScreenRows; ++row) WriteCells(pc, 1, row, ' ', kScreenColumns, s.TextAttr);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    WriteCells(pc, 1, row, ' ', kScreenColumns, s.TextAttr);
+  }
   WriteText(pc, 1, 1, "                        K E S T R A N C  Version 1.12", s.TextAttr);
   WriteText(pc, 1, 4, "  Quick Summary of menu functions", s.TextAttr);
   WriteText(pc, 44, 4, "Keys used in the actual game", s.TextAttr);

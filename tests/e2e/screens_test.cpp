@@ -167,5 +167,14 @@ TEST(Screens, WarSettingsChangedAndSavedWithF5) {
   EXPECT_EQ(set.substr(29, 7), std::string("\x01\x00\x00\x00\x00\x00T", 7));
 }
 
+TEST(Screens, ClosingTheWindowLeavesEveryScreenInOrder) {
+  for (const char* open : {"tap F1", "tap F4", "tap F4\ntap Up\ntype Q", "tap F7"}) {
+    Game game;
+    const GameRun run = game.Run(std::string("wait 300\n") + open + "\nwait 300\nclose\n");
+    EXPECT_EQ(run.exitCode, 0) << open << run.stderrText;
+    EXPECT_EQ(run.File("KESTRANE.SCO").size(), 462u) << open;
+  }
+}
+
 }  // namespace
 }  // namespace kestrane::e2e

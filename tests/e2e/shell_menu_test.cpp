@@ -58,17 +58,6 @@ std::vector<std::string> MenuAttr(int highlight) {
   return rows;
 }
 
-std::string DefaultSettingsFile() {
-  std::string bytes(36, '\0');
-  bytes[1] = 1;
-  bytes[3] = 1;
-  bytes[4] = 9;
-  bytes.replace(5, 9, "Anonymous");
-  bytes[29] = 1;
-  bytes[35] = 'T';
-  return bytes;
-}
-
 TEST(ShellMenu, IsDrawnExactlyOverTheStartUpScreen) {
   Game game;
   const GameRun run = game.Run(
@@ -151,6 +140,22 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
         c.args);
     EXPECT_EQ(run.exitCode, 0) << run.stderrText;
     EXPECT_EQ(run.File(c.written), c.expected) << c.written;
+  }
+}
+
+TEST(ShellMenu, ClosingTheWindowEndsThroughTheNormalExit) {
+  std::string door = DefaultSettingsFile();
+  door[34] = 1;  // BbsDoor: the question box takes the close as "yes"
+  for (const std::string& settings : {DefaultSettingsFile(), door}) {
+    Game game;
+    game.Put("KESTRANE.SET", settings);
+    const GameRun run = game.Run(
+        "wait 300\n"
+        "close\n"
+        "at-exit dump-text end.txt\n");
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(Lines(run.File("end.txt")), std::vector<std::string>(25, kBlank));
+    EXPECT_TRUE(run.Has("KESTRANE.SCO"));  // the score table is written at exit
   }
 }
 

@@ -38,7 +38,7 @@ class EngineTest : public ::testing::Test {
     ObjectTable = {};
     BattleState = {};
     BattleState.PlayerSpeed = kStartSpeed;
-    BattleState.PlayerVelocity = {0, 0, 20};
+    ComputePlayerVelocity();  // as the set-up: the work registers hold the pilot's motion
     BattleState.Shields = kShieldsFull;
     BattleState.ShipLimit = 1;
     RandState = {12345, 4321, 0};
@@ -46,9 +46,9 @@ class EngineTest : public ::testing::Test {
   }
   ~EngineTest() override { ComClose(pc); }
 
-  // Lets the UART's transmitter drain onto the test cable.
+  // What went out on the test cable (it takes every byte at once).
   std::vector<std::uint8_t> Sent() {
-    for (int i = 0; i < 20; ++i) pc.Idle();
+    pc.Poll();
     return line->sent;
   }
 

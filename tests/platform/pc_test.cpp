@@ -31,7 +31,8 @@ TEST(Clock, VirtualTimeMovesOnlyWhenIdling) {
 TEST(BiosTicks, CountAt18Point2HzFromTheStartTime) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   const std::uint32_t first = pc.BiosTicks();
-  EXPECT_EQ(first, static_cast<std::uint32_t>(0x1800B0ULL * kNoon / 86400));
+  EXPECT_EQ(first, static_cast<std::uint32_t>((0x1800B0ULL * kNoon + 86399) / 86400));
+  EXPECT_EQ(pc.GetTime().hour, 12);  // not 11:59:59.99
   RunUntil(pc, Seconds(10));
   // 18.2065 ticks a second.
   EXPECT_NEAR(static_cast<double>(pc.BiosTicks() - first), 182.065, 1.0);
@@ -150,15 +151,18 @@ TEST(Keyboard, SendsSet1CodesWithPrefixesAndRepeatsAHeldKey) {
   EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8}));
 
   rec.codes.clear();
+  const Micros pressed = pc.clock().Now();
   pc.KeyDown(0x39);
-  RunUntil(pc, pc.clock().Now() + Seconds(1.5));
+  RunUntil(pc, pressed + Seconds(1.5));
+  const Micros held = pc.clock().Now() - pressed;
   pc.KeyUp(0x39);
   pc.Poll();
   // The make code, repeats from 500 ms on at 10.9 a second, then the break.
   ASSERT_GE(rec.codes.size(), 3u);
   EXPECT_EQ(rec.codes.back(), 0xB9);
   const auto repeats = std::count(rec.codes.begin(), rec.codes.end(), 0x39) - 1;
-  EXPECT_NEAR(static_cast<double>(repeats), 10.9, 1.0);
+  EXPECT_EQ(repeats, (held - Keyboard::kRepeatDelay) / Keyboard::kRepeatPeriod + 1);
+  EXPECT_NEAR(static_cast<double>(repeats), 10.9, 1.5);
 
   pc.SetVector(0x09, saved);
   EXPECT_EQ(pc.GetVector(0x09), saved);

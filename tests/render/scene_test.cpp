@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/world.h"
 #include "render/models.h"
 #include "render/screen.h"
@@ -229,6 +231,47 @@ TEST_F(ScenePassTest, KindsWithoutAModelDrawNothing) {
     Pass();
     EXPECT_TRUE(InView(o)) << kind;
     EXPECT_FALSE(AnyLit()) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// Random worlds seen from random attitudes: whatever lands near the eye or
+// far off to the side must stay inside the buffer (checked by the sanitizers)
+// and leave every drawn object in view.
+TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
+  Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> coordinate(-15000, 15000), near(-400, 400), angle(0, 65535), kind(0, 9);
+  for (int frame = 0; frame < 300; ++frame) {
+    for (int slot = 0; slot < kTableSize; ++slot) {
+      WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+      o = {};
+      o.Flags = kActive;
+      o.SetKind(static_cast<std::uint8_t>(kind(rng)));
+      const bool close = slot % 2 == 0;
+      o.PosX = close ? near(rng) : coordinate(rng);
+      o.PosY = close ? near(rng) : coordinate(rng);
+      o.PosZ = close ? near(rng) : coordinate(rng);
+      o.Pitch = static_cast<std::uint16_t>(angle(rng));
+      o.Yaw = static_cast<std::uint16_t>(angle(rng));
+      o.Roll = static_cast<std::uint16_t>(angle(rng));
+      o.DetailRange = static_cast<std::uint8_t>(slot * 3);
+    }
+    const auto view = static_cast<std::uint16_t>(512 * (frame % 4));
+    ScenePass(pc, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
+              static_cast<std::uint16_t>(angle(rng)), view);
+    for (const WorldObject& o : ObjectTable) {
+      if (o.State & kDrawn) {
+        ASSERT_NE(o.Flags & kInView, 0);
+        ASSERT_GE(o.ViewZ, NearLimit);
+      }
+    }
+    ViewBuffer.fill(0);
   }
 }
 

@@ -68,7 +68,8 @@ TEST(ScoreFile, DecodeMendsNamesAndKeepsCounters) {
   written.Kills[6] = 5;
   written.Deaths[6] = 9;
   written.Names[7].Assign("pilot");
-  std::vector<std::uint8_t> bytes(EncodeScores(written).begin(), EncodeScores(written).end());
+  const ScoresImage image = EncodeScores(written);
+  std::vector<std::uint8_t> bytes(image.begin(), image.end());
   bytes[112 + 25 * 7] = 200;  // row 8's length byte beyond the field
   bytes.push_back(0x55);      // a longer file: only its first 462 bytes count
 

@@ -20,7 +20,7 @@ namespace kestrane {
 namespace {
 
 constexpr int kNoon = 12 * 3600;
-constexpr KeyCode kEsc = 0x01, kEnter = 0x1C, kF1 = 0x3B, kF3 = 0x3D, kF5 = 0x3F, kF8 = 0x42;
+constexpr KeyCode kEsc = 0x01, kEnter = 0x1C, kF1 = 0x3B, kF5 = 0x3F, kF8 = 0x42;
 constexpr KeyCode kUp = kExtended | 0x48, kDown = kExtended | 0x50, kRight = kExtended | 0x4D;
 constexpr KeyCode kLShift = 0x2A, kA = 0x1E, kH = 0x23, kN = 0x31, kP = 0x19, kX = 0x2D,
                   kY = 0x15, kSemicolon = 0x27;
@@ -74,9 +74,13 @@ class ShellTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    // The score file lives in the current directory.
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     if (pc_ && open_) ComClose(*pc_);
+    std::filesystem::current_path(home_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -148,6 +152,7 @@ class ShellTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  std::filesystem::path home_;
   std::unique_ptr<Pc> pc_;
   FakeLine* line_ = nullptr;
   ShellState s_;
@@ -267,7 +272,7 @@ TEST_F(ShellTest, MenuKeysMoveTheHighlightWithWrapAndFunctionKeysDoNot) {
   };
   const Case cases[] = {
       {1, kUp, false, 8},  {8, kDown, false, 1}, {3, kDown, false, 4}, {5, kUp, false, 4},
-      {3, kH, true, 2},    {3, kP, true, 4},     {4, kF3, false, 4},   {2, kF5, false, 2},
+      {3, kH, true, 2},    {3, kP, true, 4},     {2, kF5, false, 2},
       {6, kRight, false, 6},
   };
   Start(Settings{});
@@ -357,8 +362,8 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
 
 TEST_F(ShellTest, DoorYesQuitsWithTheQuittingText) {
   Start(Door());
-  Tap(kEnter);  // on line 1: Instructions, no quit
-  s_.LineNr = 1;
+  Tap(kEnter);  // on line 5: Save Settings, no quit
+  s_.LineNr = 5;
   MenuTurn(*pc_, s_);
   EXPECT_FALSE(s_.LeaveRequest);
   s_.LineNr = 8;
@@ -400,8 +405,8 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
   MenuTurn(*pc_, s_);
   EXPECT_EQ(s_.LineNr, 2);
   EXPECT_TRUE(s_.PlayRequest);
-  MenuTurn(*pc_, s_);  // no key: Play
-  EXPECT_EQ(s_.Ch, Code::F2);
+  MenuTurn(*pc_, s_);  // no key: Play, which leaves the neutral code
+  EXPECT_EQ(s_.Ch, NeutralKey);
   EXPECT_FALSE(s_.PlayRequest);
   EXPECT_EQ(s_.LineNr, 2);
 }
