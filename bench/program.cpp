@@ -77,15 +77,19 @@ void BM_VirtualTenMinutes(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualTenMinutes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// An idle menu on the real clock for 10 s: the share of one core it uses.
+// An idle menu on the real clock for 10 s: the share of one core it uses,
+// less what starting and quitting cost (measured by a run that quits at once).
 void IdleMenu(benchmark::State& state, const std::vector<std::string>& args) {
-  Usage u;
+  Usage idle, quick;
   for (auto _ : state) {
-    u = RunGame("wait 10000\ntap Esc\n", args);
-    state.SetIterationTime(u.wallSeconds);
+    quick = RunGame("tap Esc\n", args);
+    idle = RunGame("wait 10000\ntap Esc\n", args);
+    state.SetIterationTime(idle.wallSeconds);
   }
-  state.counters["cpu_percent"] = 100.0 * u.cpuSeconds / u.wallSeconds;
-  state.counters["rss_MB"] = u.maxRssMb;
+  state.counters["cpu_percent"] =
+      100.0 * (idle.cpuSeconds - quick.cpuSeconds) / (idle.wallSeconds - quick.wallSeconds);
+  state.counters["startup_cpu_ms"] = 1000.0 * quick.cpuSeconds;
+  state.counters["rss_MB"] = idle.maxRssMb;
 }
 
 void BM_IdleMenuHeadless(benchmark::State& state) { IdleMenu(state, {"--video=none"}); }

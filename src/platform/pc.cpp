@@ -142,7 +142,9 @@ std::uint8_t Pc::In(std::uint16_t port) {
     case kPicMask: return picMask_;
     case kKeyboardData: return keyboard_.ReadData();
     case kSystemControl: return port61_;
-    case kCgaStatus: return video_.Status(Now());
+    case kCgaStatus:
+      retraceWatched_ = true;
+      return video_.Status(Now());
     default: return 0xFF;
   }
 }
@@ -284,7 +286,9 @@ void Pc::Poll() {
 Micros Pc::NextDue() const {
   const Micros now = clock_.Now();
   Micros due = std::max(TickTime(pitTicks_ + 1), now + 1);
-  due = std::min(due, Video::NextRetrace(now));
+  // Only a program that polls the status port waits for the retrace; an idle
+  // menu need not wake sixty times a second for it.
+  if (retraceWatched_) due = std::min(due, Video::NextRetrace(now));
   if (const Micros k = keyboard_.NextEvent(); k >= 0) due = std::min(due, std::max(k, now + 1));
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
@@ -316,6 +320,7 @@ void Pc::WaitUntil(Micros due) {
 void Pc::Idle() {
   Poll();
   WaitUntil(NextDue());
+  retraceWatched_ = false;
   Poll();
 }
 

@@ -46,9 +46,9 @@ class EngineTest : public ::testing::Test {
   }
   ~EngineTest() override { ComClose(pc); }
 
-  // Lets the UART's transmitter drain onto the test cable.
+  // What went out on the test cable (it takes every byte at once).
   std::vector<std::uint8_t> Sent() {
-    for (int i = 0; i < 20; ++i) pc.Idle();
+    pc.Poll();
     return line->sent;
   }
 

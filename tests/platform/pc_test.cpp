@@ -151,15 +151,18 @@ TEST(Keyboard, SendsSet1CodesWithPrefixesAndRepeatsAHeldKey) {
   EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8}));
 
   rec.codes.clear();
+  const Micros pressed = pc.clock().Now();
   pc.KeyDown(0x39);
-  RunUntil(pc, pc.clock().Now() + Seconds(1.5));
+  RunUntil(pc, pressed + Seconds(1.5));
+  const Micros held = pc.clock().Now() - pressed;
   pc.KeyUp(0x39);
   pc.Poll();
   // The make code, repeats from 500 ms on at 10.9 a second, then the break.
   ASSERT_GE(rec.codes.size(), 3u);
   EXPECT_EQ(rec.codes.back(), 0xB9);
   const auto repeats = std::count(rec.codes.begin(), rec.codes.end(), 0x39) - 1;
-  EXPECT_NEAR(static_cast<double>(repeats), 10.9, 1.0);
+  EXPECT_EQ(repeats, (held - Keyboard::kRepeatDelay) / Keyboard::kRepeatPeriod + 1);
+  EXPECT_NEAR(static_cast<double>(repeats), 10.9, 1.5);
 
   pc.SetVector(0x09, saved);
   EXPECT_EQ(pc.GetVector(0x09), saved);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,6 +18,10 @@
 #include "platform/host/keymap.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
+
+// Under LeakSanitizer: libdbus, opened by SDL's X11 video, keeps a buffer it
+// never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace kestrane {
 namespace {
@@ -86,10 +92,22 @@ class XDisplay {
 
  private:
   XDisplay() {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
-      ready_ = true;
+    if (const char* d = std::getenv("DISPLAY"); !d || !*d) StartServer();
+    if (reason_.empty()) Connect();
+  }
+
+  // SDL's video stays up for the whole test program, as it does for the
+  // game: taking X down and up again between tests leaks inside the X and
+  // D-Bus libraries, not here.
+  void Connect() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      reason_ = std::string("no usable display: ") + SDL_GetError();
       return;
     }
+    ready_ = true;
+  }
+
+  void StartServer() {
     std::string xvfb;
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
       if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "/Xvfb";
@@ -99,10 +117,18 @@ class XDisplay {
       return;
     }
     int fds[2];
-    if (::pipe(fds) != 0) return;
+    if (::pipe(fds) != 0) {
+      reason_ = "no pipe for Xvfb";
+      return;
+    }
     server_ = ::fork();
     if (server_ == 0) {
       ::close(fds[0]);
+      // Quiet, and gone with the test program even if that crashes.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       // Xvfb picks a free display number and writes it to the pipe.
       ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -121,7 +147,6 @@ class XDisplay {
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ready_ = true;
   }
 
   pid_t server_ = -1;
@@ -146,15 +171,19 @@ class SdlWindow : public ::testing::Test {
     if (!oldDir.empty()) std::filesystem::current_path(oldDir);
   }
 
-  void Open(Pc& pc) {
+  // A PC with its window; the PC outlives the host (TearDown).
+  Pc& Open(Clock::Kind clock, void (*prepare)(Pc&) = nullptr) {
+    pc_ = std::make_unique<Pc>(clock, 12 * 3600);
+    if (prepare) prepare(*pc_);
     std::string error;
-    host = SdlHost::Create(pc, error);
-    ASSERT_TRUE(host) << error;
+    host = SdlHost::Create(*pc_, error);
+    EXPECT_TRUE(host) << error;
     // Let the window appear and its first events (focus, exposure) pass.
-    for (int i = 0; i < 10; ++i) {
-      host->Pump(pc);
+    for (int i = 0; host && i < 10; ++i) {
+      host->Pump(*pc_);
       SDL_Delay(10);
     }
+    return *pc_;
   }
 
   static void Push(Uint32 type, SDL_Scancode scancode, Uint16 mod = 0, Uint8 repeat = 0) {
@@ -175,6 +204,7 @@ class SdlWindow : public ::testing::Test {
   }
 
   std::filesystem::path dir, oldDir;
+  std::unique_ptr<Pc> pc_;
   std::unique_ptr<SdlHost> host;
 };
 
@@ -190,14 +220,15 @@ bool ReadRgbPng(const std::string& path, int& width, int& height, std::vector<st
 }
 
 TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
-  Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  pc.SetVideoMode(Video::kTextMode);
-  const std::string text = "KESTRANE \xC9\xCD\xBB";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    pc.Poke(i * 2, static_cast<std::uint8_t>(text[i]));
-    pc.Poke(i * 2 + 1, 0x1E);
-  }
-  Open(pc);
+  Pc& pc = Open(Clock::Kind::Virtual, [](Pc& p) {
+    p.SetVideoMode(Video::kTextMode);
+    const std::string text = "KESTRANE \xC9\xCD\xBB";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      p.Poke(i * 2, static_cast<std::uint8_t>(text[i]));
+      p.Poke(i * 2 + 1, 0x1E);
+    }
+  });
+  ASSERT_TRUE(host);
   std::vector<std::uint32_t> expected(kDisplayPixels);
   RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
   EXPECT_EQ(host->presented(), expected);
@@ -226,8 +257,8 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
 }
 
 TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {
-  Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  Open(pc);
+  Pc& pc = Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
   Push(SDL_KEYDOWN, SDL_SCANCODE_A);
   Push(SDL_KEYDOWN, SDL_SCANCODE_UP);
   Push(SDL_KEYDOWN, SDL_SCANCODE_B, 0, 1);  // a repeat of a key never seen pressed
@@ -246,8 +277,8 @@ TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {
 }
 
 TEST_F(SdlWindow, AltEnterAndF11ToggleFullScreenUnseenByThePc) {
-  Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  Open(pc);
+  Pc& pc = Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
   const bool before = host->fullscreen();
   Push(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
   Push(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
@@ -269,8 +300,8 @@ TEST_F(SdlWindow, AltEnterAndF11ToggleFullScreenUnseenByThePc) {
 }
 
 TEST_F(SdlWindow, CloseAsksForAnOrderlyQuit) {
-  Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  Open(pc);
+  Pc& pc = Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
   EXPECT_FALSE(pc.QuitRequested());
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   host->Pump(pc);
@@ -282,8 +313,8 @@ TEST_F(SdlWindow, CloseAsksForAnOrderlyQuit) {
 }
 
 TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
-  Pc pc(Clock::Kind::Real, 12 * 3600);
-  Open(pc);
+  Pc& pc = Open(Clock::Kind::Real);
+  ASSERT_TRUE(host);
   Micros start = pc.clock().Now();
   host->Wait(pc, start + 30000, {});
   EXPECT_GE(pc.clock().Now(), start + 29000);
