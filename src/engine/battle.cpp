@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "combat/damage.h"
+#include "combat/weapons.h"
 #include "engine/keyboard.h"
 #include "engine/motion.h"
 #include "engine/seams.h"
@@ -140,8 +142,8 @@ void BattleFrame(Pc& pc) {
   DrawStars();
   ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
             BattleState.ViewDirection);
-  OpponentLaserEffect(pc);
-  PilotLaser(pc);
+  EnemyLaserEffect(pc);
+  LaserStep(pc);
   SendTypedKey(pc);
   MessageStep(pc);
   DrawCrosshair();

@@ -2,7 +2,7 @@
 
 #include "engine/battle.h"
 #include "engine/motion.h"
-#include "engine/seams.h"
+#include "combat/weapons.h"
 #include "engine/stars.h"
 #include "engine/world.h"
 #include "link/com.h"

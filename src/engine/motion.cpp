@@ -1,5 +1,6 @@
 #include "engine/motion.h"
 
+#include "combat/damage.h"
 #include "engine/battle.h"
 #include "link/com.h"
 #include "render/radar.h"
@@ -11,21 +12,6 @@ namespace {
 
 std::uint16_t Magnitude(std::int16_t v) {
   return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
-}
-
-// Shields minus a hit; below 0 the pilot is dead and the shield stays at 0.
-void ChargeShields(int hit) {
-  const int left = static_cast<std::int16_t>(BattleState.Shields) - hit;
-  if (left < 0) {
-    BattleState.Shields = 0;
-    BattleState.PlayerDead = 1;
-  } else {
-    BattleState.Shields = static_cast<std::uint16_t>(left);
-  }
-}
-
-bool IsSharedObject(int slot, const WorldObject& object) {
-  return slot == 1 && object.Behaviour == kDrifterBehaviour;
 }
 
 // The slot a fragment goes into: the lowest free world slot, else the world

@@ -1,5 +1,6 @@
 #include "engine/world.h"
 
+#include "combat/pilots.h"
 #include "engine/battle.h"
 #include "engine/motion.h"
 #include "engine/seams.h"
@@ -106,6 +107,11 @@ void SpawnShip(WorldObject& object) {
   object.Age = 0;
   object.Aggression = static_cast<std::uint8_t>(16 + (Random() & 31));
   SetVelocity(object);
+}
+
+void MakeMissile(WorldObject& object) {
+  CopyTemplate(object, Templates[kMissileTemplate]);
+  object.Behaviour = kHomingMissile;
 }
 
 void ObjectPass(Pc& pc) {

@@ -125,5 +125,8 @@ void RemoveObject(Pc& pc, WorldObject& object);
 void ObjectPass(Pc& pc);
 void SpawnDrifter(WorldObject& object);
 void SpawnShip(WorldObject& object);
+// A missile from the missile template; the launcher fills in where it is,
+// what it chases and how it moves.
+void MakeMissile(WorldObject& object);
 
 }  // namespace kestrane

@@ -1,0 +1,49 @@
+#pragma once
+// The pilot's weapons: lasers on Alt and homing missiles on Ctrl, both aimed
+// through the crosshair and working in the front and rear views only; and the
+// missile launch that enemy ships use against the pilot.
+#include <array>
+#include <cstdint>
+
+namespace kestrane {
+
+class Pc;
+
+struct WeaponStateRecord {
+  std::uint8_t LaserRequest;   // a shot waits for the next laser step
+  std::uint8_t MissileJammed;  // once set, the launcher stays jammed for the run
+  std::int8_t MissileTarget;   // slot chosen by the last launch attempt
+};
+// Survives from one battle to the next: a pending shot fires in the next
+// battle's first frame, and a jam lasts for the whole run.
+extern WeaponStateRecord WeaponState;
+
+// Half-width, in world units, that the crosshair allows for each kind.
+inline constexpr std::array<std::uint16_t, 10> KindSize = {43, 25, 40, 26, 26,
+                                                           27, 50, 50, 35, 21};
+
+constexpr std::uint16_t kLaserCost = 3;
+constexpr std::uint16_t kLaserNeed = 4;
+constexpr std::uint16_t kJamChance = 500;
+// Event bits of the control byte.
+constexpr std::uint8_t kEventLaserHit = 0x60;
+constexpr std::uint8_t kEventMissile = 0x50;
+
+// Inside the pilot step: Alt requests a shot, Ctrl launches a missile at the
+// object under the crosshair.
+void FireKeys(Pc& pc);
+// Frame step 5: the pending shot, once there is energy for it.
+void LaserStep(Pc& pc);
+// The nearest object under the crosshair among world slots 0..9, or kNoSlot.
+int CrosshairTarget();
+// Four beams from the bottom of the view to a jittered centre, drawn with the
+// current FillPattern.
+void LaserBeams();
+// The pilot's missile at the object in `target`.
+void LaunchMissile(Pc& pc, int target);
+// A missile from the ship in `shooter` at the pilot.
+void LaunchEnemyMissile(Pc& pc, int shooter);
+// A slot to overwrite when all ten world slots are taken; never 0 or 1.
+int MakeRoom(Pc& pc);
+
+}  // namespace kestrane

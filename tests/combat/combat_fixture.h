@@ -1,0 +1,70 @@
+#pragma once
+// The engine fixture with the weapons' and the incoming laser's state put
+// back, an empty message line and view buffer, and helpers that place objects
+// where this frame's scene pass would have seen them.
+#include <string>
+
+#include "combat/damage.h"
+#include "combat/weapons.h"
+#include "engine/engine_fixture.h"
+#include "link/message.h"
+#include "render/screen.h"
+
+namespace kestrane::test {
+
+class CombatTest : public EngineTest {
+ protected:
+  CombatTest() {
+    WeaponState = {0, 0, kNoSlot};
+    IncomingLaserState = {};
+    ResetMessages();
+    ViewBuffer = {};
+    BattleState.LaserEnergy = kLaserFull;
+    BattleState.MissilesLeft = 3;
+  }
+
+  // The next Random() returns `value`.
+  static void NextRandom(std::uint16_t value) { RandState = {value, 0, 0}; }
+
+  // An active object of `kind` that the scene pass found in view at camera
+  // (x, y, depth), with the same world position.
+  WorldObject& InView(int slot, std::uint8_t kind, std::int16_t x, std::int16_t y,
+                      std::uint16_t depth, std::uint8_t hits = 70) {
+    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+    o = {};
+    o.Flags = static_cast<std::uint8_t>(kActive | kInView);
+    o.SetKind(kind);
+    o.ViewX = x;
+    o.ViewY = y;
+    o.ViewZ = depth;
+    o.PosX = x;
+    o.PosY = y;
+    o.PosZ = depth;
+    o.Hits = hits;
+    o.State = kOnRadar;
+    return o;
+  }
+
+  // The text queued on the message line and not shown yet.
+  static std::string Queued() {
+    std::string text;
+    for (std::uint16_t i = MessageLine.MsgRead; i != MessageLine.MsgWrite;
+         i = static_cast<std::uint16_t>((i + 1) % kMessageRingSize)) {
+      text += static_cast<char>(MessageLine.MessageRing[i]);
+    }
+    return text;
+  }
+
+  static bool Lit(int x, int y) {
+    return (ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
+                       static_cast<std::size_t>(x / 8)] &
+            PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
+  }
+  static int LitPixels() {
+    int n = 0;
+    for (std::uint8_t b : ViewBuffer) n += __builtin_popcount(b);
+    return n;
+  }
+};
+
+}  // namespace kestrane::test

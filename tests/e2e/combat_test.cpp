@@ -1,0 +1,133 @@
+// Whole Single battles, headless on the virtual clock: the pilot shoots the
+// first enemy down and is worn down in turn; and a long soak of battles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "e2e/run_game.h"
+#include "link/engine_text.h"
+#include "link/message.h"
+#include "settings/settings.h"
+
+namespace kestrane::e2e {
+namespace {
+
+std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+  return static_cast<std::int32_t>(v);
+}
+// The score file: Kills of rows 1..14, then Deaths.
+std::int32_t Kills(const std::string& scores, int row) { return Int32At(scores, 4 * (row - 1)); }
+std::int32_t Deaths(const std::string& scores, int row) {
+  return Int32At(scores, 56 + 4 * (row - 1));
+}
+
+// Screen byte of pixel row y (even rows first bank, odd rows 0x2000 on) and
+// pixel column x.
+std::size_t ScreenByte(int y, int x) {
+  return static_cast<std::size_t>((y & 1) * 0x2000 + (y >> 1) * 80 + x / 8);
+}
+
+// True when the message window shows `text` from column 0 of some text row.
+bool MessageShows(const std::string& vram, const std::string& text) {
+  for (int row = 0; row < kMessageRows; ++row) {
+    bool all = true;
+    for (std::size_t i = 0; i < text.size() && all; ++i) {
+      const auto glyph = GlyphRows(static_cast<std::uint8_t>(text[i]));
+      for (int r = 0; r < 8 && all; ++r) {
+        const std::size_t at = ScreenByte(kMessageWindowY + 8 * row + r,
+                                          kMessageWindowX + 8 * static_cast<int>(i));
+        all = static_cast<std::uint8_t>(vram[at]) == glyph[static_cast<std::size_t>(r)];
+      }
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+bool ShowsMenu(const std::string& dump) {
+  return dump.find("Play Kestrane") != std::string::npos;
+}
+
+// Speed up to 35 and look back: the first enemy chases the pilot and settles
+// under the crosshair. Once it is there, lasers and one missile.
+const std::string kShootDown =
+    "wait 1000\n"
+    "tap F2\n"
+    "wait 200\n"
+    "press F10\nwait 300\nrelease F10\n"
+    "tap F2\n"
+    "wait 9500\n"
+    "press Alt\n"
+    "tap Ctrl\n"
+    "wait 1500\n"
+    "dump-vram launched.vram\n"
+    "wait 8500\n"
+    "release Alt\n";
+
+TEST(CombatE2e, ShootDownTheFirstEnemyThenGetWornDown) {
+  Game game;
+  std::string script = kShootDown;
+  // No ESC and no close: the battle has to end by itself. The menu then
+  // waits (it ends the program after its idle time-out).
+  for (int i = 0; i < 24; ++i) script += "wait 5000\ndump-text at" + std::to_string(i) + ".txt\n";
+  const GameRun run = game.Run(script);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+
+  const std::string vram = run.File("launched.vram");
+  ASSERT_EQ(vram.size(), 16384u);
+  EXPECT_TRUE(MessageShows(vram, "Missile launched."));
+  EXPECT_TRUE(MessageShows(vram, "All systems go!"));
+
+  bool menu = false;
+  for (int i = 0; i < 24 && !menu; ++i) {
+    menu = ShowsMenu(run.File("at" + std::to_string(i) + ".txt"));
+  }
+  EXPECT_TRUE(menu) << "the battle did not end by itself";
+
+  const std::string scores = run.File("KESTRANE.SCO");
+  ASSERT_EQ(scores.size(), 462u);
+  EXPECT_GE(Kills(scores, 1), 1);  // the first enemy, destroyed in view
+  EXPECT_EQ(Deaths(scores, 1), 1);
+}
+
+// Battle keys only: in the menu they move the highlight or do nothing, so a
+// battle that ended between two keys is simply followed by the next F2.
+TEST(CombatE2e, SoakOfSingleBattlesWithFourEnemies) {
+  Game game;
+  Settings settings;
+  settings.Enemies = 4;
+  const SettingsImage image = EncodeSettings(settings);
+  game.Put("KESTRANE.SET", std::string(image.begin(), image.end()));
+
+  static constexpr const char* kKeys[] = {"Up", "Down", "Left", "Right", "Alt",
+                                          "Ctrl", "PgUp", "PgDn", "Alt", "Ctrl"};
+  std::mt19937 random(20260101);
+  std::ostringstream script;
+  script << "wait 1000\n";
+  bool held[std::size(kKeys)] = {};
+  // About 100 battles' worth of play: a new F2 every few seconds starts the
+  // next battle once the last is lost (in a battle it only looks back).
+  for (int step = 0; step < 40000; ++step) {
+    if (step % 20 == 0) script << "tap F2\n";
+    const std::size_t k = random() % std::size(kKeys);
+    script << (held[k] ? "release " : "press ") << kKeys[k] << "\n";
+    held[k] = !held[k];
+    script << "wait " << 50 + random() % 400 << "\n";
+  }
+  script << "dump-text last.txt\nclose\n";
+  const GameRun run = game.Run(script.str());
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const std::string scores = run.File("KESTRANE.SCO");
+  ASSERT_EQ(scores.size(), 462u);
+  EXPECT_GE(Deaths(scores, 4), 100);
+  EXPECT_GE(Kills(scores, 4), 0);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(Deaths(scores, row), 0);
+}
+
+}  // namespace
+}  // namespace kestrane::e2e
