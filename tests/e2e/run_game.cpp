@@ -1,5 +1,6 @@
 #include "e2e/run_game.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +17,47 @@ std::string ReadWhole(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
+
+int ExitCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 }  // namespace
 
 std::string GameRun::File(const std::string& name) const { return ReadWhole(dir / name); }
 bool GameRun::Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
+RunningGame::RunningGame(RunningGame&& other) noexcept
+    : pid_(other.pid_), dir_(std::move(other.dir_)) {
+  other.pid_ = -1;
+}
+
+RunningGame::~RunningGame() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+GameRun RunningGame::Wait(int seconds) {
+  GameRun run;
+  run.dir = dir_;
+  if (pid_ <= 0) return run;
+  int status = 0;
+  // Polled, so that a program that never ends fails the test instead of
+  // hanging it.
+  for (int waited = 0; ::waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
+    if (waited >= seconds * 1000) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    ::usleep(10000);
+  }
+  pid_ = -1;
+  run.exitCode = ExitCode(status);
+  run.stderrText = ReadWhole(dir_ / "stderr.txt");
+  return run;
+}
 
 Game::Game() {
   static std::atomic<int> counter{0};
@@ -34,8 +72,8 @@ void Game::Put(const std::string& name, const std::string& bytes) {
   out << bytes;
 }
 
-GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
-                  const std::string& startTime) {
+RunningGame Game::Start(const std::string& script, const std::vector<std::string>& args,
+                        const std::string& startTime) {
   Put("script.txt", script);
   std::vector<std::string> argv = {KESTRANE_EXE, "--video=none", "--clock=virtual",
                                    "--start-time=" + startTime, "--script=script.txt"};
@@ -55,13 +93,23 @@ GameRun Game::Run(const std::string& script, const std::vector<std::string>& arg
     ::execv(cargv[0], cargv.data());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  GameRun run;
-  run.dir = dir_;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.stderrText = ReadWhole(errPath);
-  return run;
+  return RunningGame(pid, dir_);
+}
+
+GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
+                  const std::string& startTime) {
+  return Start(script, args, startTime).Wait();
+}
+
+std::string DefaultSettingsFile() {
+  std::string bytes(36, '\0');
+  bytes[1] = 1;  // KeyDamp Yes
+  bytes[3] = 1;  // one enemy
+  bytes[4] = 9;
+  bytes.replace(5, 9, "Anonymous");
+  bytes[29] = 1;  // COM1
+  bytes[35] = 'T';
+  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& dump) {

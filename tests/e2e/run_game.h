@@ -1,6 +1,10 @@
 #pragma once
-// Runs the built game headless on the virtual clock with a script, in a fresh
-// directory of its own, and collects what it left behind.
+// Runs the built game headless with a script, in a fresh directory of its
+// own, and collects what it left behind. A run either ends before Run returns,
+// or is started and waited for later while the test plays the other end of a
+// line.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +13,7 @@ namespace kestrane::e2e {
 
 struct GameRun {
   std::filesystem::path dir;  // the run's current directory
-  int exitCode = -1;
+  int exitCode = -1;          // 128 + signal when killed
   std::string stderrText;
 
   // A file the run wrote (or was given), read whole; empty when missing.
@@ -17,12 +21,36 @@ struct GameRun {
   bool Has(const std::string& name) const;
 };
 
+// A program started by Game::Start. Killed when dropped without Wait, so a
+// failed check never leaves it running.
+class RunningGame {
+ public:
+  RunningGame(pid_t pid, std::filesystem::path dir) : pid_(pid), dir_(std::move(dir)) {}
+  RunningGame(RunningGame&& other) noexcept;
+  RunningGame(const RunningGame&) = delete;
+  RunningGame& operator=(const RunningGame&) = delete;
+  RunningGame& operator=(RunningGame&&) = delete;
+  ~RunningGame();
+
+  // Waits for the program to end; a program still running after `seconds`
+  // is killed (exit code 128 + SIGKILL).
+  GameRun Wait(int seconds = 240);
+
+ private:
+  pid_t pid_;
+  std::filesystem::path dir_;
+};
+
 class Game {
  public:
   Game();  // a new, empty directory
   // Puts a file into the run's directory before it starts.
   void Put(const std::string& name, const std::string& bytes);
-  // Runs `kestrane --video=none --clock=virtual --start-time=START --script=script.txt ARGS`.
+  // Starts `kestrane --video=none --clock=virtual --start-time=START
+  // --script=script.txt ARGS` and returns at once.
+  RunningGame Start(const std::string& script, const std::vector<std::string>& args = {},
+                    const std::string& startTime = "12:00:00");
+  // Start, then Wait.
   GameRun Run(const std::string& script, const std::vector<std::string>& args = {},
               const std::string& startTime = "12:00:00");
   const std::filesystem::path& dir() const { return dir_; }
@@ -30,6 +58,9 @@ class Game {
  private:
   std::filesystem::path dir_;
 };
+
+// The 36 bytes of the settings file that the defaults make.
+std::string DefaultSettingsFile();
 
 // Text of a dump-text file as 25 lines (without their line ends).
 std::vector<std::string> Lines(const std::string& dump);

@@ -58,17 +58,6 @@ std::vector<std::string> MenuAttr(int highlight) {
   return rows;
 }
 
-std::string DefaultSettingsFile() {
-  std::string bytes(36, '\0');
-  bytes[1] = 1;
-  bytes[3] = 1;
-  bytes[4] = 9;
-  bytes.replace(5, 9, "Anonymous");
-  bytes[29] = 1;
-  bytes[35] = 'T';
-  return bytes;
-}
-
 TEST(ShellMenu, IsDrawnExactlyOverTheStartUpScreen) {
   Game game;
   const GameRun run = game.Run(

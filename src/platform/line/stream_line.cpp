@@ -11,7 +11,10 @@ namespace kestrane {
 class StreamLine::Output final : public Telnet::Sink {
  public:
   explicit Output(StreamLine& line) : line_(line) {}
-  bool Put(std::uint8_t byte) override { return line_.tx_.Push(byte); }
+  void Put(std::span<const std::uint8_t> command) override {
+    if (line_.tx_.room() < command.size()) return;
+    for (const std::uint8_t byte : command) line_.tx_.Push(byte);
+  }
 
  private:
   StreamLine& line_;

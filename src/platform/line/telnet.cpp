@@ -8,10 +8,8 @@ constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3;
 
 void Reply(Telnet::Sink& out, std::uint8_t verb, std::uint8_t option) {
   // A peer that does not read its replies gets none when the queue is full.
-  if (out.Put(Telnet::kIac)) {
-    out.Put(verb);
-    out.Put(option);
-  }
+  const std::uint8_t command[] = {Telnet::kIac, verb, option};
+  out.Put(command);
 }
 }  // namespace
 

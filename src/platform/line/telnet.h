@@ -4,15 +4,17 @@
 // undoubled on receiving, so a telnet client passes every byte unchanged.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace kestrane {
 
 class Telnet {
  public:
-  // Where the codec puts bytes for the peer; returns false when full.
+  // Where the codec puts its commands for the peer: a whole command or,
+  // when it does not fit, nothing (a cut command would garble the stream).
   class Sink {
    public:
-    virtual bool Put(std::uint8_t byte) = 0;
+    virtual void Put(std::span<const std::uint8_t> command) = 0;
 
    protected:
     ~Sink() = default;

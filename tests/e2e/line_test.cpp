@@ -1,0 +1,334 @@
+// The whole program on a live line: the test plays the other computer on a
+// loopback TCP connection (or holds the far end of a pseudo-terminal) and
+// checks the bytes the game sends, how it ends and what it leaves behind.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_game.h"
+
+namespace kestrane::e2e {
+namespace {
+
+constexpr char kCtrlX = '\x18';
+constexpr char kXoff = '\x13';
+const std::string kTerminalByte = "\xEC";
+const std::string kPlayByte = "\xEE";
+const std::string kDoorStartTexts =
+    "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n\r"
+    "(Or enter Ctrl-X to quit back to the BBS)\n\r";
+const std::string kDoorQuitText = "\n\rKestranC quitting, wait...\n\r";
+const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
+
+enum WarMode : char { kSingle = 0, kDuel = 1 };
+
+std::string SettingsFile(WarMode war, bool door, int baud = 0) {
+  std::string bytes = DefaultSettingsFile();
+  bytes[0] = war;
+  bytes[31] = static_cast<char>(baud & 0xFF);
+  bytes[32] = static_cast<char>(baud >> 8);
+  bytes[34] = door ? 1 : 0;
+  return bytes;
+}
+
+// The other computer: listens on an ephemeral loopback port that the game
+// dials with --com1=tcp:..., takes its one call and stops listening, so a
+// game whose peer hung up finds nobody when it calls again.
+class Peer {
+ public:
+  Peer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), length), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Peer() {
+    if (listener_ >= 0) ::close(listener_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
+
+  bool Accept() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, kTimeoutMs) == 1) fd_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener_);
+    listener_ = -1;
+    return fd_ >= 0;
+  }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads until the bytes received so far end with `tail`; false when the
+  // game hangs up or nothing more comes in time.
+  bool ReadUntil(const std::string& tail) {
+    while (!received_.ends_with(tail)) {
+      if (!ReadSome(kTimeoutMs)) return false;
+    }
+    return true;
+  }
+
+  // Reads until the game hangs up (it does so as it ends).
+  void ReadToEnd() {
+    while (ReadSome(kTimeoutMs)) {
+    }
+  }
+
+  // Waits up to `ms` for bytes; false when the game has hung up or none came.
+  bool ReadSome(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return false;
+    char chunk[1024];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    received_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  // Hangs up on the game (its side reads end of stream) but keeps reading.
+  void HangUp() { ::shutdown(fd_, SHUT_WR); }
+
+  const std::string& received() const { return received_; }
+  bool ended() const { return ended_; }
+
+ private:
+  static constexpr int kTimeoutMs = 30000;
+  int listener_ = -1;
+  int fd_ = -1;
+  int port_ = 0;
+  std::string received_;
+  bool ended_ = false;
+};
+
+// ---------------------------------------------------------------- not a door
+
+struct MenuCase {
+  const char* name;
+  WarMode war;
+  std::string sent;      // by the peer as soon as the game calls
+  std::string answered;  // everything the game sends until it ends
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuLine : public ::testing::TestWithParam<MenuCase> {};
+
+// The script leaves the peer's bytes plenty of time to arrive before ESC.
+TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
+  const MenuCase& c = GetParam();
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(c.war, false));
+  RunningGame running = game.Start("wait 10000\ntap Esc\n", {peer.ComOption()});
+  ASSERT_TRUE(peer.Accept());
+  peer.Send(c.sent);
+  peer.ReadToEnd();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_TRUE(peer.ended());
+  EXPECT_EQ(peer.received(), c.answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuLine,
+    ::testing::Values(
+        MenuCase{"SingleQuiet", kSingle, "", {kCtrlX}},
+        // A duel partner that opened its terminal: this menu opens its own,
+        // which sends 0xEC as F6 does.
+        MenuCase{"DuelTerminalRequest", kDuel, kTerminalByte, kTerminalByte + kCtrlX},
+        // Single never reads the line in the menu.
+        MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
+        // A received "<" reads as F2 in Ch and stops the line polling.
+        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}},
+        // Nobody reads the ring: the 490th byte leaves 10 free places and
+        // sends XOFF, and so does every byte after it.
+        MenuCase{"SingleRingFillsUp", kSingle, std::string(495, 'A'),
+                 std::string(6, kXoff) + kCtrlX}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Play takes the duel's play request at once; all that its visit leaves in
+// the menu is the redraw, which re-arms the idle time-out. Started at
+// 12:00:59, an untouched menu sleeps at 12:02:00; a play request served after
+// 12:01:00 keeps it awake past that. The peer keeps asking, since it cannot
+// know the game's clock.
+TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+  RunningGame running = game.Start("wait 62000\ndump-text awake.txt\ntap Esc\n",
+                                   {peer.ComOption()}, "12:00:59");
+  ASSERT_TRUE(peer.Accept());
+  while (!peer.ended()) {
+    peer.Send(kPlayByte);
+    peer.ReadSome(20);
+  }
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_TRUE(run.Has("awake.txt"));
+  EXPECT_EQ(run.stderrText.find("sleep time"), std::string::npos) << run.stderrText;
+  // No terminal was opened on the way.
+  EXPECT_EQ(peer.received(), std::string{kCtrlX});
+}
+
+// ---------------------------------------------------------------- a door
+
+TEST(DoorLine, TellsTheCallerAtStartAndQuitsOnCtrlX) {
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+  RunningGame running = game.Start("", {peer.ComOption()});
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
+  peer.Send({kCtrlX});
+  peer.ReadToEnd();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(peer.received(), kDoorStartTexts + kDoorQuitText);
+}
+
+// The door's local quit sends 0xEC and asks; "N" keeps it and opens the
+// terminal (another 0xEC), "Y" lets it go with the quit text.
+TEST(DoorLine, LocalQuitSendsTheTerminalByteAndAsks) {
+  struct Case {
+    std::string keys;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"tap Esc\nwait 300\ntype y\n", kTerminalByte},
+      {"tap F8\nwait 300\ntype N\nwait 300\ntap Esc\nwait 300\ntype Y\n",
+       kTerminalByte + kTerminalByte + kTerminalByte},
+  };
+  for (const Case& c : cases) {
+    Peer peer;
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kSingle, true));
+    RunningGame running = game.Start("wait 300\n" + c.keys, {peer.ComOption()});
+    ASSERT_TRUE(peer.Accept());
+    peer.ReadToEnd();
+    const GameRun run = running.Wait();
+    EXPECT_EQ(run.exitCode, 0) << c.keys << run.stderrText;
+    EXPECT_EQ(peer.received(), kDoorStartTexts + c.sent + kDoorQuitText) << c.keys;
+  }
+}
+
+// The carrier is looked at after each menu action: the key after the hang-up
+// ends the door, with the message in place of the quit text.
+TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kSingle, true));
+  RunningGame running = game.Start(
+      "at-exit dump-text end.txt\n"
+      "at-exit dump-attr end.attr\n"
+      "wait 10000\n"
+      "tap Down\n",
+      {peer.ComOption()});
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
+  peer.HangUp();
+  peer.ReadToEnd();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  EXPECT_EQ(peer.received(), kDoorStartTexts);
+  EXPECT_NE(run.stderrText.find(kCarrierMessage), std::string::npos) << run.stderrText;
+  // The start-up cursor was on the first row: the message goes there.
+  const std::vector<std::string> text = Lines(run.File("end.txt"));
+  ASSERT_EQ(text.size(), 25u);
+  EXPECT_EQ(text[0], kCarrierMessage + std::string(80 - kCarrierMessage.size(), ' '));
+  const std::vector<std::string> attr = Lines(run.File("end.attr"));
+  ASSERT_EQ(attr.size(), 25u);
+  std::string blinking;
+  for (std::size_t i = 0; i < kCarrierMessage.size(); ++i) blinking += "cf ";
+  EXPECT_EQ(attr[0].substr(0, blinking.size()), blinking);
+}
+
+// ---------------------------------------------------------------- Line Settings
+
+// A pseudo-terminal stands in for a serial device: the game sets its speed
+// from the UART's divisor, so the speed it is left at shows what was
+// programmed.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    path_ = ::ptsname(master_);
+  }
+  ~PseudoTerminal() { ::close(master_); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  termios Settings() const {
+    termios t{};
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::tcgetattr(fd, &t), 0);
+    ::close(fd);
+    return t;
+  }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+TEST(LineSettingsOnADevice, ChoosingASpeedProgramsTheDivisorAtOnce) {
+  struct Case {
+    std::string keys;     // in the Line Settings dialog
+    speed_t speed;        // the device's speed as the game leaves it
+    char savedBaud[2];    // Baud in the saved settings
+  };
+  // Right to the Baud column, then down from "Check" to 9600.
+  std::string to9600 = "tap Right\n";
+  for (int i = 0; i < 6; ++i) to9600 += "tap Down\n";
+  to9600 += "tap Enter\n";
+  const Case cases[] = {
+      {"", B2400, {'\x60', '\x09'}},        // as start-up set it
+      {to9600, B9600, {'\x80', '\x25'}},   // divisor 12
+  };
+  for (const Case& c : cases) {
+    PseudoTerminal pty;
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kSingle, false, 2400));
+    const GameRun run = game.Run("wait 300\ntap F3\nwait 100\n" + c.keys +
+                                     "wait 100\ntap Esc\nwait 100\ntap F5\nwait 100\ntap Esc\n",
+                                 {"--com1=tty:" + pty.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    const termios t = pty.Settings();
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.keys;
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+    const std::string saved = run.File("KESTRANE.SET");
+    ASSERT_EQ(saved.size(), 36u);
+    EXPECT_EQ(saved.substr(31, 2), std::string(c.savedBaud, 2));
+  }
+}
+
+}  // namespace
+}  // namespace kestrane::e2e
