@@ -17,8 +17,9 @@ constexpr std::uint8_t kThrEmpty = 0x20;
 
 bool SendControl(Pc& pc) {
   const std::uint16_t base = ComPortBase();
-  while ((pc.In(static_cast<std::uint16_t>(base + kLsr)) & kThrEmpty) == 0) {
+  for (;;) {
     if (KeyState.KeyEsc) return false;
+    if (pc.In(static_cast<std::uint16_t>(base + kLsr)) & kThrEmpty) break;
     pc.Idle();
   }
   pc.Out(base, static_cast<std::uint8_t>(BattleState.ControlByte | Control::Mark));
