@@ -111,7 +111,10 @@ void PilotLaser(int slot, std::uint16_t pitchError, std::uint16_t yawError) {
   WorldObject& ship = ObjectTable[static_cast<std::size_t>(slot)];
   if (!(ship.State & kOnRadar)) return;
   if ((Random() & 0xFF) >= ship.Aggression) return;
-  if (ship.Aggression >= kAggressionFloor + 5) ship.Aggression = static_cast<std::uint8_t>(ship.Aggression - 5);
+  // The ship decides to fire: less eager next time, but never below the floor.
+  if (ship.Aggression >= kAggressionFloor + 5) {
+    ship.Aggression = static_cast<std::uint8_t>(ship.Aggression - 5);
+  }
   if (pitchError < kAimTolerance && yawError < kAimTolerance) {
     IncomingLaserState.IncomingLaser = 1;
     IncomingLaserState.IncomingLaserSource = static_cast<std::uint8_t>(slot);

@@ -102,7 +102,8 @@ void LaserStep(Pc& pc) {
     FillPattern = 0xFF;
     WorldObject& object = Slot(target);
     object.State |= kHitByPlayer;
-    object.Aggression = static_cast<std::uint8_t>(object.Aggression > 250 ? 255 : object.Aggression + 5);
+    object.Aggression =
+        static_cast<std::uint8_t>(object.Aggression > 250 ? 255 : object.Aggression + 5);
     const bool borrow = object.Hits < 2;
     object.Hits = static_cast<std::uint8_t>(object.Hits - 2);
     if (borrow && !(object.State & kRemoteOwned)) {

@@ -2,6 +2,7 @@
 // The engine fixture with the weapons' and the incoming laser's state put
 // back, an empty message line and view buffer, and helpers that place objects
 // where this frame's scene pass would have seen them.
+#include <bit>
 #include <string>
 
 #include "combat/damage.h"
@@ -62,7 +63,7 @@ class CombatTest : public EngineTest {
   }
   static int LitPixels() {
     int n = 0;
-    for (std::uint8_t b : ViewBuffer) n += __builtin_popcount(b);
+    for (std::uint8_t b : ViewBuffer) n += std::popcount(b);
     return n;
   }
 };

@@ -160,7 +160,9 @@ TEST_F(PilotTest, MissilesOnlyFromProvokedAndDamagedShips) {
       s.PosY = 0;
       s.PosZ = 5000;
       ComputerPilot(pc, 2);
-      for (int slot = 3; slot < kTableSize; ++slot) ObjectTable[static_cast<std::size_t>(slot)].Flags = 0;
+      for (int slot = 3; slot < kTableSize; ++slot) {
+        ObjectTable[static_cast<std::size_t>(slot)].Flags = 0;
+      }
       ObjectTable[0].Flags = 0;
     }
     EXPECT_EQ(s.Missiles, c.launches ? 0 : 2) << c.what;

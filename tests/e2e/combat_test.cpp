@@ -53,18 +53,21 @@ bool ShowsMenu(const std::string& dump) {
   return dump.find("Play Kestrane") != std::string::npos;
 }
 
-// Speed up to 35 and look back: the first enemy chases the pilot and settles
-// under the crosshair. Once it is there, lasers and one missile.
+// Speed up to 35 and look back: the first enemy chases the pilot and, some
+// ten seconds in, settles under the crosshair (from about 9 to 12 seconds on
+// this start time). Then lasers and two missiles.
 const std::string kShootDown =
     "wait 1000\n"
     "tap F2\n"
     "wait 200\n"
     "press F10\nwait 300\nrelease F10\n"
     "tap F2\n"
-    "wait 9500\n"
+    "wait 10000\n"
     "press Alt\n"
     "tap Ctrl\n"
-    "wait 1500\n"
+    "wait 1000\n"
+    "tap Ctrl\n"
+    "wait 500\n"
     "dump-vram launched.vram\n"
     "wait 8500\n"
     "release Alt\n";
