@@ -74,9 +74,10 @@ class Peer {
     return fd_ >= 0;
   }
 
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
+  // False when the game has gone.
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
 
   // Reads until the bytes received so far end with `tail`; false when the
@@ -144,7 +145,9 @@ TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   game.Put("KESTRANE.SET", SettingsFile(c.war, false));
   RunningGame running = game.Start("wait 10000\ntap Esc\n", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
-  peer.Send(c.sent);
+  // Bytes may arrive before the game opens its port, and opening it discards
+  // the byte waiting in the UART: a harmless one goes first.
+  ASSERT_TRUE(peer.Send("A" + c.sent));
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -162,16 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Single never reads the line in the menu.
         MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
         // A received "<" reads as F2 in Ch and stops the line polling.
-        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}},
-        // Nobody reads the ring: the 490th byte leaves 10 free places and
-        // sends XOFF, and so does every byte after it.
-        MenuCase{"SingleRingFillsUp", kSingle, std::string(495, 'A'),
-                 std::string(6, kXoff) + kCtrlX}),
+        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A received 0xEE runs Play, which calls with 0xEE until the peer answers and
-// then sends its parameters; an ESC byte from the peer ends the meeting without a battle, and all that the
-// visit leaves in the menu is the redraw, which re-arms the idle time-out.
+// then sends its parameters; an ESC byte from the peer ends the meeting
+// without a battle, and all that the visit leaves in the menu is the redraw,
+// which re-arms the idle time-out.
 // Started at 12:00:59, an untouched menu sleeps at 12:02:00; the visits take
 // more than a second of the game's time (30 ms after each parameter byte), so
 // the later ones, served after 12:01:00, keep it awake past that.
@@ -186,11 +186,11 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   // first depends on how fast the peer is.
   const std::string parameters = "1.12Anonymous\xC5";
   for (int visit = 0; visit < 5; ++visit) {
-    peer.Send(kPlayByte);
+    ASSERT_TRUE(peer.Send(kPlayByte));
     ASSERT_TRUE(peer.ReadUntil(kPlayByte)) << visit;
-    peer.Send(kPlayByte);
+    ASSERT_TRUE(peer.Send(kPlayByte));
     ASSERT_TRUE(peer.ReadUntil(kPlayByte + parameters)) << visit;
-    peer.Send("\x1B");
+    ASSERT_TRUE(peer.Send("\x1B"));
   }
   peer.ReadToEnd();
   const GameRun run = running.Wait();
@@ -213,7 +213,7 @@ TEST(DoorLine, TellsTheCallerAtStartAndQuitsOnCtrlX) {
   RunningGame running = game.Start("", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
-  peer.Send({kCtrlX});
+  ASSERT_TRUE(peer.Send({kCtrlX}));
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -245,6 +245,25 @@ TEST(DoorLine, LocalQuitSendsTheTerminalByteAndAsks) {
   }
 }
 
+// A door's start texts show that its port is open. Its Single menu leaves the
+// ring unread: the 490th byte leaves 10 free places and sends XOFF, and so
+// does every byte after it.
+TEST(DoorLine, ASingleMenuFillsTheRingAndSendsXoff) {
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kSingle, true));
+  RunningGame running =
+      game.Start("wait 10000\ntap Esc\nwait 300\ntype y\n", {peer.ComOption()});
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
+  ASSERT_TRUE(peer.Send(std::string(495, 'A')));
+  peer.ReadToEnd();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(peer.received(),
+            kDoorStartTexts + std::string(6, kXoff) + kTerminalByte + kDoorQuitText);
+}
+
 // The carrier is looked at after each menu action: the key after the hang-up
 // ends the door, with the message in place of the quit text.
 TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
@@ -265,6 +284,7 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   EXPECT_EQ(peer.received(), kDoorStartTexts);
   EXPECT_NE(run.stderrText.find(kCarrierMessage), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("sleep time"), std::string::npos) << run.stderrText;
   // The start-up cursor was on the first row: the message goes there.
   const std::vector<std::string> text = Lines(run.File("end.txt"));
   ASSERT_EQ(text.size(), 25u);
