@@ -186,10 +186,17 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   // first depends on how fast the peer is.
   const std::string parameters = "1.12Anonymous\xC5";
   for (int visit = 0; visit < 5; ++visit) {
+    // Asked until the game calls back (it sends nothing from its menu): it
+    // may not be listening yet. Then answered, in case it has not seen a
+    // call yet.
+    const std::size_t before = peer.received().size();
+    while (peer.received().size() == before) {
+      ASSERT_TRUE(peer.Send(kPlayByte)) << visit;
+      peer.ReadSome(20);
+      ASSERT_FALSE(peer.ended()) << visit;
+    }
     ASSERT_TRUE(peer.Send(kPlayByte));
-    ASSERT_TRUE(peer.ReadUntil(kPlayByte)) << visit;
-    ASSERT_TRUE(peer.Send(kPlayByte));
-    ASSERT_TRUE(peer.ReadUntil(kPlayByte + parameters)) << visit;
+    ASSERT_TRUE(peer.ReadUntil(parameters)) << visit;
     ASSERT_TRUE(peer.Send("\x1B"));
   }
   peer.ReadToEnd();
