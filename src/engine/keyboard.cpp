@@ -65,14 +65,55 @@ std::int8_t Damp(std::int8_t rate) {
   return 0;
 }
 
-// A turn value from the input and the rate; the rate follows while the value
-// stays inside -23..23.
+}  // namespace
+
+int SpeedUp(int speed) { return speed + 2 >= 36 ? 35 : speed + 2; }
+int SlowDown(int speed) { return speed - 2 < 0 ? 0 : speed - 2; }
+
 int TurnValue(int input, std::int8_t& rate, bool keyDamp) {
   if (keyDamp && input == 0) rate = Damp(rate);
   const int value = input + rate;
   if (value > -24 && value < 24) rate = static_cast<std::int8_t>(value);
   return value;
 }
+
+void RollTurn(int vr, std::uint16_t& roll) {
+  if (vr == 0) return;
+  int c = -vr;
+  if (c > 23) c = 23;
+  if (c < -23) c = -23;
+  roll = static_cast<std::uint16_t>(roll + 2 * c);
+}
+
+void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& roll) {
+  SinCos(2 * vp, RotWorkB);
+  SinCos(-roll, RotCamRoll);
+  SinCos(-yaw, RotCamYaw);
+  SinCos(-pitch, RotCamPitch);
+
+  std::int16_t fx = 0, fy = 0, fz = 10000;
+  ShipToWorld(fx, fy, fz);
+  const std::uint16_t theta = ArcTan2(fy, fz);
+  SinCos(theta, RotWorkA);
+  std::int16_t ry = fy, rho = fz;
+  Rotate(RotWorkA, ry, rho);
+  const std::uint16_t phi = ArcTan2(fx, rho);
+
+  SinCos(theta - 1024, RotWorkA);
+  std::int16_t ux = 0, uy = -10000, uz = 0;
+  ShipToWorld(ux, uy, uz);
+  std::int16_t u1 = uy, u2 = uz;
+  Rotate(RotWorkA, u1, u2);
+  SinCos(1024 - phi, RotWorkB);
+  std::int16_t w = ux, unused = u2;
+  Rotate(RotWorkB, w, unused);
+
+  roll = ArcTan2(w, u1);
+  yaw = phi;
+  pitch = theta;
+}
+
+namespace {
 
 void SelectView() {
   std::uint16_t view = 0;
@@ -96,48 +137,15 @@ void ChangeSpeed() {
   int s = BattleState.PlayerSpeed;
   if (KeyState.KeyFaster) {
     BattleState.ControlByte |= 0x44;
-    s += 2;
+    s = SpeedUp(s);
     BattleState.VelocityStale = 1;
-    if (s >= 36) s = 35;
   }
   if (KeyState.KeySlower) {
     BattleState.ControlByte |= 0x48;
-    s -= 2;
+    s = SlowDown(s);
     BattleState.VelocityStale = 1;
-    if (s < 0) s = 0;
   }
   BattleState.PlayerSpeed = static_cast<std::uint16_t>(s);
-}
-
-// Turns the ship about its own lateral axis by 2 vp and finds the three angles
-// of the new orientation from its forward and up vectors.
-void PitchTurn(int vp) {
-  BattleStateRecord& b = BattleState;
-  SinCos(2 * vp, RotWorkB);
-  SinCos(-b.PlayerRoll, RotCamRoll);
-  SinCos(-b.PlayerYaw, RotCamYaw);
-  SinCos(-b.PlayerPitch, RotCamPitch);
-
-  std::int16_t fx = 0, fy = 0, fz = 10000;
-  ShipToWorld(fx, fy, fz);
-  const std::uint16_t theta = ArcTan2(fy, fz);
-  SinCos(theta, RotWorkA);
-  std::int16_t ry = fy, rho = fz;
-  Rotate(RotWorkA, ry, rho);
-  const std::uint16_t phi = ArcTan2(fx, rho);
-
-  SinCos(theta - 1024, RotWorkA);
-  std::int16_t ux = 0, uy = -10000, uz = 0;
-  ShipToWorld(ux, uy, uz);
-  std::int16_t u1 = uy, u2 = uz;
-  Rotate(RotWorkA, u1, u2);
-  SinCos(1024 - phi, RotWorkB);
-  std::int16_t w = ux, unused = u2;
-  Rotate(RotWorkB, w, unused);
-
-  b.PlayerRoll = ArcTan2(w, u1);
-  b.PlayerYaw = phi;
-  b.PlayerPitch = theta;
 }
 
 // Every slot, live or not, moves by minus the pilot's velocity (24-bit).
@@ -225,14 +233,9 @@ void PilotStep(Pc& pc) {
   const int vp = TurnValue(p, b.PitchRate, keyDamp);
   b.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
 
-  if (vr != 0) {
-    int c = -vr;
-    if (c > 23) c = 23;
-    if (c < -23) c = -23;
-    b.PlayerRoll = static_cast<std::uint16_t>(b.PlayerRoll + 2 * c);
-  }
+  RollTurn(vr, b.PlayerRoll);
   if (vp != 0) {
-    PitchTurn(vp);
+    PitchTurn(vp, b.PlayerPitch, b.PlayerYaw, b.PlayerRoll);
     b.VelocityStale = 1;
   }
   if (b.VelocityStale) {

@@ -1,9 +1,9 @@
 #include "engine/world.h"
 
 #include "combat/pilots.h"
+#include "combat/remote.h"
 #include "engine/battle.h"
 #include "engine/motion.h"
-#include "engine/seams.h"
 #include "render/radar.h"
 #include "render/trig.h"
 

@@ -157,6 +157,8 @@ void ComReceive(Pc& pc, std::uint16_t& result) {
 
 void ComSend(Pc& pc, std::uint8_t byte) { ComTransmit(pc, byte); }
 
+std::uint16_t ComPortBase() { return CurrentPort.base; }
+
 void ComTransmit(Pc& pc, std::uint8_t byte) {
   if (byte == kXon) XonWatchOn = false;
   // A slow line or a peer that stops reading holds the transmitter: wait, as

@@ -20,5 +20,7 @@ void ComSetLine(Pc& pc, std::uint16_t baud, std::uint16_t dataBits, std::uint16_
 void ComGetLine(Pc& pc, std::uint16_t& baud, std::uint16_t& dataBits, std::uint16_t& stopBits,
                 char& parity);
 void ComTransmit(Pc& pc, std::uint8_t byte);
+// The UART base port of the port in use, for the battle's own transmit path.
+std::uint16_t ComPortBase();
 
 }  // namespace kestrane

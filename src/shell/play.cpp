@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "render/panel.h"
 #include "render/screen.h"
+#include "shell/meeting.h"
 #include "shell/shell.h"
 #include "sound/sample.h"
 
@@ -23,10 +24,6 @@ struct Label {
 constexpr Label kLabels[] = {
     {181, 8}, {6326, 3}, {6566, 4}, {6806, 5}, {7046, 6}, {7446, 7},
 };
-
-// The duel's meeting on the line (handshake, versions, names, Key Damp, the
-// score row) comes with the duel; until then a duel does not start.
-bool MeetOpponent(Pc&, ShellState&) { return false; }
 
 }  // namespace
 

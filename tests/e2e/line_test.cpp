@@ -170,11 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Play takes the duel's play request at once; all that its visit leaves in
-// the menu is the redraw, which re-arms the idle time-out. Started at
-// 12:00:59, an untouched menu sleeps at 12:02:00; a play request served after
-// 12:01:00 keeps it awake past that. The peer keeps asking, since it cannot
-// know the game's clock.
+// A received 0xEE runs Play, which calls with 0xEE until the peer answers and
+// then sends its parameters; an ESC byte from the peer ends the meeting
+// without a battle, and all that the visit leaves in the menu is the redraw,
+// which re-arms the idle time-out.
+// Started at 12:00:59, an untouched menu sleeps at 12:02:00; the visits take
+// more than a second of the game's time (30 ms after each parameter byte), so
+// the later ones, served after 12:01:00, keep it awake past that.
 TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   Peer peer;
   Game game;
@@ -182,14 +184,33 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   RunningGame running = game.Start("wait 62000\ndump-text awake.txt\ntap Esc\n",
                                    {peer.ComOption()}, "12:00:59");
   ASSERT_TRUE(peer.Accept());
-  while (!peer.ended() && peer.Send(kPlayByte)) peer.ReadSome(20);
+  // The game calls with 0xEE until the peer answers; how many calls go out
+  // first depends on how fast the peer is.
+  const std::string parameters = "1.12Anonymous\xC5";
+  for (int visit = 0; visit < 5; ++visit) {
+    // Asked until the game calls back (it sends nothing from its menu): it
+    // may not be listening yet. Then answered, in case it has not seen a
+    // call yet.
+    const std::size_t before = peer.received().size();
+    while (peer.received().size() == before) {
+      ASSERT_TRUE(peer.Send(kPlayByte)) << visit;
+      peer.ReadSome(20);
+      ASSERT_FALSE(peer.ended()) << visit;
+    }
+    ASSERT_TRUE(peer.Send(kPlayByte));
+    ASSERT_TRUE(peer.ReadUntil(parameters)) << visit;
+    ASSERT_TRUE(peer.Send("\x1B"));
+  }
   peer.ReadToEnd();
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_TRUE(run.Has("awake.txt"));
   EXPECT_EQ(run.stderrText.find("sleep time"), std::string::npos) << run.stderrText;
-  // No terminal was opened on the way.
-  EXPECT_EQ(peer.received(), std::string{kCtrlX});
+  // No battle and no terminal on the way: the last visit's parameters, then
+  // the quit.
+  EXPECT_TRUE(peer.received().ends_with(parameters + kCtrlX)) << peer.received();
+  EXPECT_EQ(peer.received().find('\x80'), std::string::npos);
+  EXPECT_EQ(peer.received().find(kTerminalByte), std::string::npos);
 }
 
 // ---------------------------------------------------------------- a door

@@ -383,7 +383,11 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
   MenuTurn(*pc_, s_);
   EXPECT_EQ(s_.LineNr, 2);
   EXPECT_TRUE(s_.PlayRequest);
-  MenuTurn(*pc_, s_);  // no key: Play, which leaves the neutral code
+  // No key: Play, whose wait for the other side ESC gives up; it leaves the
+  // neutral code.
+  std::string error;
+  pc_->SetScript(Script::Parse("wait 1000\ntap Esc\n", "keys", error));
+  MenuTurn(*pc_, s_);
   EXPECT_EQ(s_.Ch, NeutralKey);
   EXPECT_FALSE(s_.PlayRequest);
   EXPECT_EQ(s_.LineNr, 2);
