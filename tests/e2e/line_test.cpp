@@ -137,7 +137,8 @@ void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuLine : public ::testing::TestWithParam<MenuCase> {};
 
-// The script leaves the peer's bytes plenty of time to arrive before ESC; a
+// The script leaves the peer's bytes plenty of time to arrive before ESC (on
+// the real clock: a live peer keeps real time, however loaded the machine); a
 // terminal that the peer's request opened is left with a first ESC.
 TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   const MenuCase& c = GetParam();
@@ -145,7 +146,7 @@ TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(c.war, false));
   RunningGame running =
-      game.Start("wait 10000\ntap Esc\nwait 300\ntap Esc\n", {peer.ComOption()});
+      game.Start("wait 2000\ntap Esc\nwait 300\ntap Esc\n", {peer.ComOption(), "--clock=real"});
   ASSERT_TRUE(peer.Accept());
   // Bytes may arrive before the game opens its port, and opening it discards
   // the byte waiting in the UART: a harmless one goes first.
