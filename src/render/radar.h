@@ -1,5 +1,5 @@
 #pragma once
-// The scene pass's seam to the cockpit radar. The radar itself (blip
+// What the scene pass tells the cockpit radar. The radar itself (blip
 // positions, XOR drawing into screen memory) lives with the cockpit panel;
 // the scene pass only tells it which object moved or left.
 #include <cstdint>
