@@ -31,6 +31,10 @@ constexpr int kBorder = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: model_viewer [OUT.png]  (default models.png)\n");
+    return 2;
+  }
   const char* path = argc > 1 ? argv[1] : "models.png";
   constexpr int columns = static_cast<int>(std::size(kDistances) * std::size(kOrientations));
   constexpr int width = columns * (kCellWidth + kBorder) + kBorder;
