@@ -2,6 +2,7 @@
 
 #include "combat/damage.h"
 #include "combat/weapons.h"
+#include "engine/divide.h"
 #include "engine/motion.h"
 #include "engine/world.h"
 #include "link/message.h"
@@ -13,10 +14,6 @@ namespace {
 constexpr std::uint16_t kBreakOffChance = 40000;
 constexpr std::uint16_t kCloseRange = 1000;
 constexpr std::uint8_t kWeaveFrames = 10;
-
-std::uint16_t Magnitude(std::int16_t v) {
-  return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
-}
 
 // The angles that point the ship at the pilot, who sits at the origin.
 AimResult AimAtPilot(const WorldObject& ship) {

@@ -17,10 +17,6 @@ WeaponStateRecord WeaponState{0, 0, kNoSlot};
 
 namespace {
 
-std::uint16_t Magnitude(std::int16_t v) {
-  return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
-}
-
 bool AimableView() {
   return BattleState.ViewDirection == kViewFront || BattleState.ViewDirection == kViewRear;
 }

@@ -6,6 +6,11 @@
 
 namespace kestrane {
 
+// The size of a signed word as an unsigned one: -32768 gives 32768.
+constexpr std::uint16_t Magnitude(std::int16_t v) {
+  return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
+}
+
 // 32-bit dividend by 16-bit divisor, 16-bit quotient (truncated toward zero).
 constexpr std::int16_t Divide(std::int32_t dividend, std::int16_t divisor) {
   if (divisor == 0) return 0x7FFF;

@@ -2,6 +2,7 @@
 
 #include "combat/damage.h"
 #include "engine/battle.h"
+#include "engine/divide.h"
 #include "link/com.h"
 #include "render/radar.h"
 #include "render/trig.h"
@@ -9,10 +10,6 @@
 namespace kestrane {
 
 namespace {
-
-std::uint16_t Magnitude(std::int16_t v) {
-  return static_cast<std::uint16_t>(v < 0 ? -static_cast<int>(v) : v);
-}
 
 // The slot a fragment goes into: the lowest free world slot, else the world
 // slot with the largest Age (the last of equals).

@@ -9,10 +9,6 @@ namespace kestrane {
 
 namespace {
 
-std::uint32_t Magnitude(std::int16_t v) {
-  return static_cast<std::uint32_t>(v < 0 ? -std::int32_t{v} : std::int32_t{v});
-}
-
 // centre +- q as a screen coordinate. Far-off quotients are clamped short of
 // the invisible mark so that a visible point never reads as one.
 std::int16_t Place(int centre, std::uint32_t q, bool negative) {
@@ -32,8 +28,8 @@ std::uint32_t RoundedQuotient(std::uint32_t dividend, std::uint16_t z) {
 }  // namespace
 
 ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z) {
-  const std::uint16_t qx = DivideUnsigned(kHorizontalScale * Magnitude(x), z);
-  const std::uint16_t qy = DivideUnsigned(kVerticalScale * Magnitude(y), z);
+  const std::uint16_t qx = DivideUnsigned(kHorizontalScale * std::uint32_t{Magnitude(x)}, z);
+  const std::uint16_t qy = DivideUnsigned(kVerticalScale * std::uint32_t{Magnitude(y)}, z);
   return {Place(kScreenCentreX, qx, x < 0), Place(kScreenCentreY, qy, y < 0)};
 }
 
@@ -45,8 +41,8 @@ void ProjectModelPoints(int n) {
       continue;
     }
     const auto z = static_cast<std::uint16_t>(p.Z);
-    const std::uint32_t qx = RoundedQuotient(kHorizontalScale * Magnitude(p.X), z);
-    const std::uint32_t qy = RoundedQuotient(kVerticalScale * Magnitude(p.Y), z);
+    const std::uint32_t qx = RoundedQuotient(kHorizontalScale * std::uint32_t{Magnitude(p.X)}, z);
+    const std::uint32_t qy = RoundedQuotient(kVerticalScale * std::uint32_t{Magnitude(p.Y)}, z);
     p = {Place(kScreenCentreX, qx, p.X < 0), Place(kScreenCentreY, qy, p.Y < 0), p.Z};
   }
 }
