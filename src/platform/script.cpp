@@ -1,5 +1,7 @@
 #include "platform/script.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,8 @@ namespace kestrane {
 namespace {
 
 constexpr Micros kTapLength = 40000;
+// Longer than any scripted run needs (about 24 days).
+constexpr long kMaxWaitMillis = 2147483647;
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -111,8 +115,12 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     }
     if (cmd == "wait") {
       char* end = nullptr;
+      errno = 0;
       const long ms = std::strtol(word.c_str(), &end, 10);
-      if (word.empty() || *end != '\0' || ms < 0) return fail("wait needs milliseconds");
+      // Bounded so that the wait's microseconds cannot overflow.
+      if (word.empty() || *end != '\0' || errno == ERANGE || ms < 0 || ms > kMaxWaitMillis) {
+        return fail("wait needs milliseconds");
+      }
       target->push_back({Op::Wait, 0, static_cast<Micros>(ms) * 1000, {}});
     } else if (cmd == "press" || cmd == "release" || cmd == "tap") {
       const auto key = KeyByName(word);

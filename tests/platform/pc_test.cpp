@@ -252,7 +252,8 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
-  const char* bad[] = {"wait", "wait ten", "press Hyper", "tap", "jump 3", "dump-text",
+  const char* bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
+                       "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
                        "at-exit screenshot a.png", "type \x01"};
   for (const char* line : bad) {
     std::string error;
