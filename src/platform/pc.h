@@ -87,7 +87,6 @@ class Pc {
   void SetVector(std::uint8_t number, Vector vector) { vectors_[number] = vector; }
   void Cli() { interruptsEnabled_ = false; }
   void Sti();
-  bool InterruptsEnabled() const { return interruptsEnabled_; }
   // A software interrupt: calls the handler in vector `number`.
   void Int(std::uint8_t number);
   // Calls a saved handler directly (chaining to the previous one).
