@@ -44,6 +44,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+std::string TypedLine(const std::string& s) {
+  std::string line = s.substr(s.find_first_not_of(" \t"));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 void Tap(std::vector<Script::Action>& out, KeyCode key, bool shift) {
   using Op = Script::Op;
   if (shift) out.push_back({Op::Press, 0x2A, 0, {}});
@@ -92,7 +98,8 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     const auto hash = raw.find('#');
     // `type` takes the rest of the line verbatim, "#" included.
     const std::string firstWord = Trim(raw).substr(0, 5);
-    std::string line = Trim(firstWord == "type " ? raw : raw.substr(0, hash));
+    // Its blanks count too: only the indent and a CRLF's CR go.
+    std::string line = firstWord == "type " ? TypedLine(raw) : Trim(raw.substr(0, hash));
     if (line.empty()) continue;
     auto fail = [&](const std::string& why) {
       error = name + ":" + std::to_string(number) + ": " + why + ": " + line;

@@ -273,12 +273,12 @@ TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
 TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   std::string error;
-  auto script = Script::Parse("type aB!\n", "s", error);
+  auto script = Script::Parse("  type aB! \r\n", "s", error);
   ASSERT_TRUE(script);
   pc.SetScript(std::move(script));
   std::string typed;
-  while (typed.size() < 3) typed += static_cast<char>(pc.ReadKey() & 0xFF);
-  EXPECT_EQ(typed, "aB!");
+  while (typed.size() < 4) typed += static_cast<char>(pc.ReadKey() & 0xFF);
+  EXPECT_EQ(typed, "aB! ");
 
   pc.Poke(0, 0xC9);  // ╔
   pc.Poke(1, 0x1E);
