@@ -1,7 +1,7 @@
 // Kestrane: parses the command line, builds the emulated PC and its host,
 // wires the serial ports, and runs the shell.
 #include <csignal>
-#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/headless.h"
 #include "platform/host/sdl_host.h"
 #include "platform/line/line.h"
 #include "platform/pc.h"

@@ -440,7 +440,10 @@ bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::array<std::uint8_t, 4096> chunk{};
   std::size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+  // One DOS read at most: a device or a huge file named as the settings file
+  // must not fill memory; the callers take only a short head anyway.
+  while (bytes.size() < kMaxFileRead &&
+         (n = std::fread(chunk.data(), 1, std::min(chunk.size(), kMaxFileRead - bytes.size()), f)) > 0) {
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
   }
   const bool ok = std::ferror(f) == 0;

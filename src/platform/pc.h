@@ -87,7 +87,6 @@ class Pc {
   void SetVector(std::uint8_t number, Vector vector) { vectors_[number] = vector; }
   void Cli() { interruptsEnabled_ = false; }
   void Sti();
-  bool InterruptsEnabled() const { return interruptsEnabled_; }
   // A software interrupt: calls the handler in vector `number`.
   void Int(std::uint8_t number);
   // Calls a saved handler directly (chaining to the previous one).
@@ -132,8 +131,9 @@ class Pc {
   std::uint8_t SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx);
   // The program's command-line parameters (options already taken out).
   const std::vector<std::string>& CommandLine() const { return params_; }
-  // Reads a whole file of the current directory; false if it cannot be opened
-  // or read.
+  // Reads a file of the current directory, up to its first kMaxFileRead
+  // bytes; false if it cannot be opened or read.
+  static constexpr std::size_t kMaxFileRead = 65535;
   bool ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes);
   // Replaces a file of the current directory: written to a temporary file in
   // the same directory, then renamed, so a failed write leaves the old file.

@@ -1,5 +1,7 @@
 #include "platform/script.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,8 @@ namespace kestrane {
 namespace {
 
 constexpr Micros kTapLength = 40000;
+// Longer than any scripted run needs (about 24 days).
+constexpr long kMaxWaitMillis = 2147483647;
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -38,6 +42,12 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return "";
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
+}
+
+std::string TypedLine(const std::string& s) {
+  std::string line = s.substr(s.find_first_not_of(" \t"));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 void Tap(std::vector<Script::Action>& out, KeyCode key, bool shift) {
@@ -88,7 +98,8 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     const auto hash = raw.find('#');
     // `type` takes the rest of the line verbatim, "#" included.
     const std::string firstWord = Trim(raw).substr(0, 5);
-    std::string line = Trim(firstWord == "type " ? raw : raw.substr(0, hash));
+    // Its blanks count too: only the indent and a CRLF's CR go.
+    std::string line = firstWord == "type " ? TypedLine(raw) : Trim(raw.substr(0, hash));
     if (line.empty()) continue;
     auto fail = [&](const std::string& why) {
       error = name + ":" + std::to_string(number) + ": " + why + ": " + line;
@@ -111,8 +122,12 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     }
     if (cmd == "wait") {
       char* end = nullptr;
+      errno = 0;
       const long ms = std::strtol(word.c_str(), &end, 10);
-      if (word.empty() || *end != '\0' || ms < 0) return fail("wait needs milliseconds");
+      // Bounded so that the wait's microseconds cannot overflow.
+      if (word.empty() || *end != '\0' || errno == ERANGE || ms < 0 || ms > kMaxWaitMillis) {
+        return fail("wait needs milliseconds");
+      }
       target->push_back({Op::Wait, 0, static_cast<Micros>(ms) * 1000, {}});
     } else if (cmd == "press" || cmd == "release" || cmd == "tap") {
       const auto key = KeyByName(word);

@@ -249,10 +249,14 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
   EXPECT_EQ(read, b);
   EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
   EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
+  // An endless device stops at one DOS read.
+  ASSERT_TRUE(pc.ReadFile("/dev/zero", read));
+  EXPECT_EQ(read.size(), Pc::kMaxFileRead);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
-  const char* bad[] = {"wait", "wait ten", "press Hyper", "tap", "jump 3", "dump-text",
+  const char* bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
+                       "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
                        "at-exit screenshot a.png", "type \x01"};
   for (const char* line : bad) {
     std::string error;
@@ -269,12 +273,12 @@ TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
 TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   std::string error;
-  auto script = Script::Parse("type aB!\n", "s", error);
+  auto script = Script::Parse("  type aB! \r\n", "s", error);
   ASSERT_TRUE(script);
   pc.SetScript(std::move(script));
   std::string typed;
-  while (typed.size() < 3) typed += static_cast<char>(pc.ReadKey() & 0xFF);
-  EXPECT_EQ(typed, "aB!");
+  while (typed.size() < 4) typed += static_cast<char>(pc.ReadKey() & 0xFF);
+  EXPECT_EQ(typed, "aB! ");
 
   pc.Poke(0, 0xC9);  // ╔
   pc.Poke(1, 0x1E);
