@@ -125,7 +125,7 @@ void LineSettings(Pc& pc, ShellState& s) {
 
   RestoreScreen(pc, saved);
   s.Ch = NeutralKey;
-  if (s.Settings.BbsDoor == 1) s.ServerMode = true;
+  if (IsDoor(s)) s.ServerMode = true;
 }
 
 }  // namespace kestrane

@@ -55,7 +55,9 @@ Settings DecodeSettings(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kSettingsBytes) return settings;
   const Settings defaults;
   settings.WarMode = bytes[kWarModeAt] <= kWarDuel ? bytes[kWarModeAt] : defaults.WarMode;
-  settings.KeyDamp = bytes[kKeyDampAt];
+  // Key Damp is added into the engine's mode byte and the duel's end byte:
+  // anything but 0 or 1 would spill into their neighbours.
+  settings.KeyDamp = bytes[kKeyDampAt] <= 1 ? bytes[kKeyDampAt] : defaults.KeyDamp;
   settings.FrameRate =
       bytes[kFrameRateAt] <= kFrame9Hz ? bytes[kFrameRateAt] : defaults.FrameRate;
   const std::uint8_t enemies = bytes[kEnemiesAt];

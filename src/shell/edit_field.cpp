@@ -11,7 +11,6 @@ namespace {
 // Inside the editor the code 1 marks "handled": it is stored after an
 // extended key so it cannot pass for a typed character.
 constexpr std::uint8_t kHandled = 1;
-constexpr std::uint8_t kBackspace = 8;
 
 void DrawField(Pc& pc, const FieldText& text, int x, int y, int width, char fill,
                std::uint8_t attr) {
@@ -81,7 +80,7 @@ std::int16_t EditField(Pc& pc, ShellState& s, FieldText& text, int x, int y, int
         default: break;
       }
       s.Ch = kHandled;
-    } else if (s.Ch == kBackspace) {
+    } else if (s.Ch == Code::Backspace) {
       if (curX > x) {
         Remove(text, place - 1);
         --curX;

@@ -22,14 +22,6 @@ constexpr std::size_t kEnemyNameChars = 22;
 constexpr unsigned kCallInterval = 500;   // ms between two 0xEE while nothing arrives
 constexpr unsigned kParameterPause = 30;  // ms after each parameter byte
 
-bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
-
-std::uint8_t Receive(Pc& pc) {
-  std::uint16_t byte = 0;
-  ComReceive(pc, byte);
-  return static_cast<std::uint8_t>(byte);
-}
-
 void SendPaused(Pc& pc, std::string_view text) {
   for (char c : text) {
     ComSend(pc, static_cast<std::uint8_t>(c));
@@ -43,7 +35,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
   DrawEngineText(pc, kWaitingPosition, kWaitingText);
   bool ready = false;
   do {
-    s.Ch = Receive(pc);
+    ReceiveCh(pc, s);
     if (s.Ch == 0) {
       pc.Delay(kCallInterval);
       ComSend(pc, kPlayWaiting);
@@ -79,7 +71,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
     } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
       s.LeaveRequest = true;
     }
-    s.Ch = Receive(pc);
+    ReceiveCh(pc, s);
     if (KeyWaiting(pc, s)) {
       ReadCode(pc, s);
     } else if (s.Ch == 0) {

@@ -33,8 +33,6 @@ constexpr std::array<std::string_view, 5> kConfirmText = {
     " side, your BBS will", " probably hang!!!!)",
 };
 
-bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
-
 bool CarrierChanged(const ShellState& s) {
   return (s.ModemStatus & kCarrierDetect) != s.StartCarrier;
 }
@@ -77,9 +75,7 @@ void ConfirmLeave(Pc& pc, ShellState& s) {
 void WaitForKeyOrRequest(Pc& pc, ShellState& s) {
   for (;;) {
     if (s.Settings.WarMode == kWarDuel && s.Ch != Code::F2) {
-      std::uint16_t received = 0;
-      ComReceive(pc, received);
-      s.Ch = static_cast<std::uint8_t>(received & 0xFF);
+      ReceiveCh(pc, s);
       if (s.Ch == kPlayWaiting) {
         s.PlayRequest = true;
       } else if (s.Ch == kTerminalOpened) {
@@ -114,6 +110,14 @@ std::uint16_t ModemStatusPort(std::uint16_t port) {
   // Any number but 1..3 is COM4, as for the serial driver.
   const std::size_t index = port >= 1 && port <= 3 ? port - 1u : 3u;
   return static_cast<std::uint16_t>(Pc::kComBase[index] + Uart::kMsr);
+}
+
+bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
+
+void ReceiveCh(Pc& pc, ShellState& s) {
+  std::uint16_t received = 0;
+  ComReceive(pc, received);
+  s.Ch = static_cast<std::uint8_t>(received & 0xFF);
 }
 
 void ReadModemStatus(Pc& pc, ShellState& s) {

@@ -19,6 +19,7 @@ class Pc;
 // Key codes as they arrive in Ch: a plain key's character, an extended key's
 // scan code.
 namespace Code {
+constexpr std::uint8_t Backspace = 8;
 constexpr std::uint8_t CtrlX = 24;
 constexpr std::uint8_t Enter = 13;
 constexpr std::uint8_t Esc = 27;
@@ -118,6 +119,11 @@ void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2);
 void SendLine(Pc& pc, std::string_view text);
 // The I/O address of the modem status register of COM`port`.
 std::uint16_t ModemStatusPort(std::uint16_t port);
+// The program runs as a BBS door.
+bool IsDoor(const ShellState& s);
+// The next received byte (0 when none) into Ch.
+void ReceiveCh(Pc& pc, ShellState& s);
+
 // Reads the modem status register of the settings' port into ModemStatus.
 void ReadModemStatus(Pc& pc, ShellState& s);
 

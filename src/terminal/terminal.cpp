@@ -15,7 +15,6 @@ namespace {
 constexpr TextWindow kWindow{6, 5, 73, 20};
 constexpr int kStatusRow = 21;
 
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kReturn = 13;
 
@@ -114,7 +113,7 @@ struct TerminalScreen {
     // The modem's numeric connect result is thrown away; the first other
     // byte stays in Ch for the requests.
     do {
-      Receive();
+      ReceiveCh(pc, s);
     } while (s.Ch >= '0' && s.Ch <= '9');
     for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, byte);
     const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
@@ -127,15 +126,9 @@ struct TerminalScreen {
     ShowLine(kChatActive);
   }
 
-  void Receive() {
-    std::uint16_t received = 0;
-    ComReceive(pc, received);
-    s.Ch = static_cast<std::uint8_t>(received & 0xFF);
-  }
-
   // Shows a received byte, echoes it to a caller, and looks at the carrier.
   void Received() {
-    if (s.Ch == kBackspace) {
+    if (s.Ch == Code::Backspace) {
       ShowBackspace();
     } else if (s.Ch != Code::Esc) {
       ShowByte(s.Ch);
@@ -208,7 +201,7 @@ struct TerminalScreen {
       if (s.Ch == Code::Enter) {
         EndLine(pc, s.TextAttr, kWindow);
         ComSend(pc, kLineFeed);
-      } else if (s.Ch == kBackspace) {
+      } else if (s.Ch == Code::Backspace) {
         ShowBackspace();
       } else {
         ShowByte(s.Ch);
@@ -220,14 +213,14 @@ struct TerminalScreen {
   // One pass: a received byte, the requests, a key. False when nothing
   // happened, so the caller lets time pass.
   bool Pass() {
-    Receive();
+    ReceiveCh(pc, s);
     const bool received = s.Ch != 0;
     if (s.Ch != 0 && s.Ch != kPlayWaiting && s.Ch != Code::CtrlX && s.Ch != kTerminalOpened) {
       Received();
     }
     if (s.Ch == kPlayWaiting) {
       s.PlayRequest = true;
-    } else if (s.Settings.BbsDoor == 1 && s.Ch == Code::CtrlX) {
+    } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
       s.LeaveRequest = true;
     } else {
       s.Ch = NeutralKey;

@@ -71,7 +71,7 @@ TEST(SettingsImage, RoundTripKeepsEveryFieldAndTheBytesPastTheCodename) {
   }
 }
 
-TEST(SettingsImage, LoadMendsValuesThatWouldIndexPastATable) {
+TEST(SettingsImage, LoadMendsValuesThatWouldIndexPastATableOrSpillIntoTheModeByte) {
   struct Mend {
     const char* what;
     std::size_t offset;
@@ -83,7 +83,8 @@ TEST(SettingsImage, LoadMendsValuesThatWouldIndexPastATable) {
       {"Enemies", 3, 0, 1},             {"Enemies", 3, 5, 1},
       {"Enemies", 3, 4, 4},             {"WarMode", 0, 2, kWarSingle},
       {"WarMode", 0, 1, kWarDuel},      {"FrameRate", 2, 3, kFrameFast},
-      {"FrameRate", 2, 2, kFrame9Hz},   {"KeyDamp, as it stands", 1, 7, 7},
+      {"FrameRate", 2, 2, kFrame9Hz},   {"KeyDamp", 1, 7, 1},
+      {"KeyDamp", 1, 0, 0},
       {"BbsDoor, as it stands", 34, 2, 2}, {"HayesModem, as it stands", 33, 9, 9},
       {"DialType, as it stands", 35, 'X', 'X'},
   };
