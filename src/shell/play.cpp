@@ -7,6 +7,7 @@
 #include "render/panel.h"
 #include "render/screen.h"
 #include "shell/shell.h"
+#include "sound/sample.h"
 
 namespace kestrane {
 
@@ -41,7 +42,6 @@ void BookResult(ShellState& s, std::uint16_t battleResult) {
   if (row >= kScoreRows) return;
   std::uint16_t points = battleResult;
   if (battleResult & kEndLost) {
-    // The speaker sample after a lost battle is played here.
     ++s.Scores.Deaths[row];
     points = static_cast<std::uint16_t>(points & ~kEndLost);
   }
@@ -75,6 +75,8 @@ void Play(Pc& pc, ShellState& s) {
     InstallKeyboard(pc);
     RunBattle(pc, name.data(), BuildBattleMode(s), result);
     RemoveKeyboard(pc);
+    // A lost battle is followed by the speaker sample, except under DESQview.
+    if ((result & kEndLost) && !DesqviewPresent(pc)) PlaySample(pc);
     BookResult(s, result);
   }
 

@@ -38,7 +38,7 @@ class EngineTest : public ::testing::Test {
     ObjectTable = {};
     BattleState = {};
     BattleState.PlayerSpeed = kStartSpeed;
-    BattleState.PlayerVelocity = {0, 0, 20};
+    ComputePlayerVelocity();  // as the set-up: the work registers hold the pilot's motion
     BattleState.Shields = kShieldsFull;
     BattleState.ShipLimit = 1;
     RandState = {12345, 4321, 0};
