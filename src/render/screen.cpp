@@ -167,7 +167,10 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   if (!InsideView(x1, y1) || !InsideView(x2, y2)) return;
   // The endpoint with the smaller x starts; on equal x the second one.
   int x = x2, y = y2, ex = x1, ey = y1;
-  if (x1 < x2) std::swap(x, ex), std::swap(y, ey);
+  if (x1 < x2) {
+    std::swap(x, ex);
+    std::swap(y, ey);
+  }
   const int dx = ex - x;
   const int dy = ey > y ? ey - y : y - ey;
   const int ystep = ey > y ? 1 : -1;
