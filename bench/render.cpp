@@ -5,22 +5,9 @@
 #include "engine/world.h"
 #include "platform/pc.h"
 #include "render/models.h"
-#include "render/radar.h"
 #include "render/scene.h"
 #include "render/screen.h"
 #include "render/trig.h"
-
-#if !__has_include("render/panel.h")
-// The cockpit radar is not part of the build yet: the scene pass is measured
-// with blips that only mark the record.
-namespace kestrane {
-void UpdateBlip(Pc&, WorldObject& object, std::int16_t, std::int16_t, std::int16_t) {
-  object.Unseen = 1;
-  object.State |= kOnRadar;
-}
-void EraseBlip(Pc&, WorldObject& object) { object.State = static_cast<std::uint8_t>(object.State & ~kOnRadar); }
-}  // namespace kestrane
-#endif
 
 namespace kestrane {
 namespace {

@@ -21,8 +21,6 @@ int HighSquare(std::int16_t v) {
 
 bool Fits16(std::int32_t v) { return v >= -32768 && v <= 32767; }
 
-constexpr int kUnseenWrap = 256;
-
 }  // namespace
 
 void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
@@ -38,13 +36,11 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
 
     // Out of radar range too long: the object leaves the world.
     if (object.Unseen != 0 && (object.State & kOnRadar) == 0) {
-      if (object.Unseen + 1 == kUnseenWrap) {
-        object.Unseen = 0;
-        object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
-        EraseBlip(pc, object);
+      object.Unseen = static_cast<std::uint8_t>(object.Unseen + 1);
+      if (object.Unseen == 0) {
+        RemoveObject(pc, object);
         continue;
       }
-      ++object.Unseen;
     }
 
     // Range: a box of RangeLimit, then a sphere from the squares' high words.

@@ -1,6 +1,7 @@
 #include "render/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -23,11 +24,6 @@ std::uint8_t* ViewRow(int row) {
 
 bool InsideView(int x, int y) { return x >= 0 && x < kViewWidth && y >= 0 && y < kViewHeight; }
 
-// Replaces the bits of `mask` in *byte with those of `pattern`.
-void Replace(std::uint8_t* byte, std::uint8_t mask, std::uint8_t pattern) {
-  *byte = static_cast<std::uint8_t>((*byte & ~mask) | (pattern & mask));
-}
-
 void OrPixel(int x, int y, std::uint8_t pattern) {
   ViewRow(y)[x >> 3] |= static_cast<std::uint8_t>(PixelMask[x & 7] & pattern);
 }
@@ -46,25 +42,35 @@ void OrRun(int row, int xa, int xb, std::uint8_t pattern) {
   line[last] |= static_cast<std::uint8_t>(EndMask[xb & 7] & pattern);
 }
 
-// Replaces pixels xa..xb of a buffer row with the pattern: partial bytes
-// through their masks, the whole bytes between eight at a time.
-inline void SpanBytes(std::uint8_t* line, int xa, int xb, std::uint8_t pattern) {
-  const int first = xa >> 3;
-  const int last = xb >> 3;
+// A mask of pixels within a 64-pixel word (bit 63 the leftmost), laid out
+// as the word's eight bytes lie in memory.
+inline std::uint64_t InMemoryOrder(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(mask);
+  return mask;
+}
+
+inline void ReplaceWord(std::uint8_t* p, std::uint64_t mask, std::uint64_t wide) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  v = (v & ~mask) | (wide & mask);
+  std::memcpy(p, &v, 8);
+}
+
+// Replaces pixels xa..xb of a buffer row with the pattern, 64 pixels at a
+// time: the partial words at the ends through masks, whole words between.
+inline void SpanWords(std::uint8_t* line, int xa, int xb, std::uint8_t pattern) {
+  const std::uint64_t wide = pattern * 0x0101010101010101ull;
+  const int first = xa >> 6;
+  const int last = xb >> 6;
+  const std::uint64_t head = ~0ull >> (xa & 63);
+  const std::uint64_t tail = ~0ull << (63 - (xb & 63));
   if (first == last) {
-    Replace(line + first, static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7]), pattern);
+    ReplaceWord(line + 8 * first, InMemoryOrder(head & tail), wide);
     return;
   }
-  Replace(line + first, StartMask[xa & 7], pattern);
-  std::uint8_t* p = line + first + 1;
-  std::uint8_t* const end = line + last;
-  const std::uint64_t wide = pattern * 0x0101010101010101ull;
-  for (; end - p >= 8; p += 8) std::memcpy(p, &wide, 8);
-  const std::ptrdiff_t rest = end - p;
-  if (rest & 4) std::memcpy(p, &wide, 4), p += 4;
-  if (rest & 2) std::memcpy(p, &wide, 2), p += 2;
-  if (rest & 1) *p = pattern;
-  Replace(end, EndMask[xb & 7], pattern);
+  ReplaceWord(line + 8 * first, InMemoryOrder(head), wide);
+  for (int w = first + 1; w < last; ++w) std::memcpy(line + 8 * w, &wide, 8);
+  ReplaceWord(line + 8 * last, InMemoryOrder(tail), wide);
 }
 
 // --- Triangle scan conversion ---
@@ -135,7 +141,7 @@ void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
       xb = std::min(xb, kViewWidth - 1);
       clip.drawn = true;
     }
-    SpanBytes(ViewRow(row), xa, xb, pattern);
+    SpanWords(ViewRow(row), xa, xb, pattern);
   }
 }
 
@@ -161,7 +167,10 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   if (!InsideView(x1, y1) || !InsideView(x2, y2)) return;
   // The endpoint with the smaller x starts; on equal x the second one.
   int x = x2, y = y2, ex = x1, ey = y1;
-  if (x1 < x2) std::swap(x, ex), std::swap(y, ey);
+  if (x1 < x2) {
+    std::swap(x, ex);
+    std::swap(y, ey);
+  }
   const int dx = ex - x;
   const int dy = ey > y ? ey - y : y - ey;
   const int ystep = ey > y ? 1 : -1;
@@ -197,7 +206,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   }
 }
 
-void FillSpan(int row, int xa, int xb) { SpanBytes(ViewRow(row), xa, xb, FillPattern); }
+void FillSpan(int row, int xa, int xb) { SpanWords(ViewRow(row), xa, xb, FillPattern); }
 
 void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t x3, std::int16_t y3) {
