@@ -4,34 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/battle.h"
 #include "engine/keyboard.h"
 #include "engine/world.h"
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "shell/fake_line.h"
 #include "platform/pc.h"
 
 namespace kestrane::test {
 
-class TestLine final : public Line {
- public:
-  void Poll() override {}
-  bool CanSend() override { return true; }
-  void Send(std::uint8_t byte) override { sent.push_back(byte); }
-  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
-  bool Carrier() override { return true; }
-  std::vector<std::uint8_t> sent;
-};
-
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest() {
-    auto cable = std::make_unique<TestLine>();
+    auto cable = std::make_unique<FakeLine>(pc);
+    cable->carrier = true;
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
     ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 400, 100, rxFlag);
@@ -49,11 +38,11 @@ class EngineTest : public ::testing::Test {
   // What went out on the test cable (it takes every byte at once).
   std::vector<std::uint8_t> Sent() {
     pc.Poll();
-    return line->sent;
+    return {line->sent.begin(), line->sent.end()};
   }
 
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
-  TestLine* line = nullptr;
+  FakeLine* line = nullptr;
   std::array<std::uint8_t, 512> ring{};
   std::uint16_t rxRead = 0, rxWrite = 0;
   std::uint8_t rxFlag = 0;
