@@ -14,7 +14,8 @@
 #include <string>
 
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 
 namespace kestrane {

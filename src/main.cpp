@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/sdl_host.h"
-#include "platform/line/line.h"
+#include "platform/host/window.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "platform/wav_writer.h"
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Host> host;
   if (opt.video == "sdl") {
     std::string error;
-    host = SdlHost::Create(pc, error);
+    host = OpenWindow(pc, error);
     if (!host) {
       std::cerr << "kestrane: cannot open the window: " << error << "\n"
                 << "  (run with --video=none for a headless run)\n";

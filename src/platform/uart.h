@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/line/line.h"
+#include "platform/line.h"
 
 namespace kestrane {
 

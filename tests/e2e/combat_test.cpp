@@ -8,8 +8,8 @@
 #include <string>
 
 #include "e2e/run_game.h"
-#include "link/engine_text.h"
-#include "link/message.h"
+#include "render/engine_text.h"
+#include "render/message.h"
 #include "settings/settings.h"
 
 namespace kestrane::e2e {

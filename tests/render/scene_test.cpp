@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "engine/world.h"
+#include "maths/trig.h"
 #include "render/models.h"
 #include "render/screen.h"
-#include "render/trig.h"
+#include "state/world.h"
 
 namespace kestrane {
 namespace {

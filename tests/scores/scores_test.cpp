@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "shell/text.h"
+#include "textui/text.h"
 
 namespace kestrane {
 namespace {

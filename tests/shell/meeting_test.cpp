@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "render/screen.h"
