@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -32,13 +33,11 @@ const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
 
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
-std::string SettingsFile(WarMode war, bool door, int baud = 0) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[0] = war;
-  bytes[31] = static_cast<char>(baud & 0xFF);
-  bytes[32] = static_cast<char>(baud >> 8);
-  bytes[34] = door ? 1 : 0;
-  return bytes;
+std::string SettingsFile(WarMode war, bool door, std::uint16_t baud = 0) {
+  return test::SettingsFile{.warMode = static_cast<std::uint8_t>(war),
+                            .baud = baud,
+                            .bbsDoor = static_cast<std::uint8_t>(door ? 1 : 0)}
+      .Bytes();
 }
 
 // The other computer: listens on an ephemeral loopback port that the game

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -67,6 +69,11 @@ Game::Game() {
   std::filesystem::create_directories(dir_);
 }
 
+Game::~Game() {
+  // Kept when the test failed, to look at what the run left behind.
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
+}
+
 void Game::Put(const std::string& name, const std::string& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary);
   out << bytes;
@@ -99,17 +106,6 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
                   const std::string& startTime) {
   return Start(script, args, startTime).Wait();
-}
-
-std::string DefaultSettingsFile() {
-  std::string bytes(36, '\0');
-  bytes[1] = 1;  // KeyDamp Yes
-  bytes[3] = 1;  // one enemy
-  bytes[4] = 9;
-  bytes.replace(5, 9, "Anonymous");
-  bytes[29] = 1;  // COM1
-  bytes[35] = 'T';
-  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& dump) {

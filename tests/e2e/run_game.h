@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built game headless with a script, in a fresh directory of its
-// own, and collects what it left behind. A run either ends before Run returns,
+// own (removed after a passing test), and collects what it left behind. A run either ends before Run returns,
 // or is started and waited for later while the test plays the other end of a
 // line.
 #include <sys/types.h>
@@ -34,7 +34,7 @@ class RunningGame {
 
   // Waits for the program to end; a program still running after `seconds`
   // is killed (exit code 128 + SIGKILL).
-  GameRun Wait(int seconds = 240);
+  GameRun Wait(int seconds = 40);
 
  private:
   pid_t pid_;
@@ -44,6 +44,10 @@ class RunningGame {
 class Game {
  public:
   Game();  // a new, empty directory
+  // Removes the directory, unless the test has failed.
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
   // Puts a file into the run's directory before it starts.
   void Put(const std::string& name, const std::string& bytes);
   // Starts `kestrane --video=none --clock=virtual --start-time=START
@@ -58,9 +62,6 @@ class Game {
  private:
   std::filesystem::path dir_;
 };
-
-// The 36 bytes of the settings file that the defaults make.
-std::string DefaultSettingsFile();
 
 // Text of a dump-text file as 25 lines (without their line ends).
 std::vector<std::string> Lines(const std::string& dump);

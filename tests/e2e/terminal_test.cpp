@@ -13,36 +13,12 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
 
-// Settings with a Hayes modem and a codename of our own.
-std::string HayesSettings(const std::string& codename) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[4] = static_cast<char>(codename.size());
-  bytes.replace(5, codename.size(), codename);
-  bytes[33] = 1;  // HayesModem
-  return bytes;
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  return a;
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  socklen_t length = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Calls the modem's port until it answers the connection (it listens once
 // the program has started); -1 after 20 seconds.
@@ -50,7 +26,7 @@ int Call(int port) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = Loopback(port);
+    const sockaddr_in a = test::Loopback(port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
     ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -113,9 +89,11 @@ TEST(TerminalGame, F6OpensTheTerminalAndTheModemAnswersACommand) {
 // rest of that line, shown after the greeting, is echoed to the caller as
 // chat. On quitting, the menu's Ctrl-X reaches the caller too.
 TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game game;
-  game.Put("KESTRANE.SET", HayesSettings("Kestrel"));
+  // A Hayes modem and a codename of our own.
+  game.Put("KESTRANE.SET", test::SettingsFile{.codename = "Kestrel", .hayesModem = 1}.Bytes());
   RunningGame running = game.Start(
       "wait 500\ntap F6\nwait 3000\ntap F3\nwait 60000\ndump-text server.txt\n"
       "tap Esc\nwait 300\ntap Esc\n",

@@ -27,6 +27,7 @@
 
 #include "loopback.h"
 #include "platform/line.h"
+#include "support/net.h"
 
 namespace kestrane {
 namespace {
@@ -73,7 +74,8 @@ class TcpPairTest : public ::testing::TestWithParam<PairCase> {};
 TEST_P(TcpPairTest, EveryByteValueBothWays) {
   const PairCase c = GetParam();
   if (std::strchr(c.connectHost, '[') && !Ipv6Loopback()) GTEST_SKIP() << "no IPv6 loopback";
-  const std::string port = std::to_string(FreePort());
+  const test::ReservedPort reserved;
+  const std::string port = reserved.str();
   auto server = Make(std::string("listen:") + c.listenHost + port + c.option);
   auto client = Make(std::string("tcp:") + c.connectHost + ":" + port + c.option);
   ASSERT_TRUE(server && client);
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, TcpPairTest,
                                            PairCase{"[::1]:", "[::1]", ""}));
 
 TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   auto server = Make("listen:127.0.0.1:" + std::to_string(port));
   ASSERT_TRUE(server);
   EXPECT_FALSE(server->Carrier());
@@ -118,7 +121,8 @@ TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
 }
 
 TEST(TcpLine, KeepsRetryingUntilThePeerListensAgain) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   auto client = Make("tcp:127.0.0.1:" + std::to_string(port));
   ASSERT_TRUE(client);
   EXPECT_FALSE(client->Carrier());
@@ -135,7 +139,8 @@ TEST(TcpLine, KeepsRetryingUntilThePeerListensAgain) {
 }
 
 TEST(TcpLine, BytesReceivedBeforeAHangUpAreStillDelivered) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   auto server = Make("listen:127.0.0.1:" + std::to_string(port));
   const int peer = ConnectRaw(port);
   ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
@@ -171,7 +176,8 @@ int NoDelay(int fd) {
 }
 
 TEST(TcpLines, SetNoDelay) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   auto server = Make("listen:127.0.0.1:" + std::to_string(port));
   const int caller = ConnectRaw(port);
   ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
@@ -179,14 +185,8 @@ TEST(TcpLines, SetNoDelay) {
   ASSERT_GE(accepted, 0);
   EXPECT_NE(NoDelay(accepted), 0);
 
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int port2 = FreePort();
-  a.sin_port = htons(static_cast<std::uint16_t>(port2));
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(listener, 1);
+  int port2 = 0;
+  const int listener = ListenRaw(port2);
   auto client = Make("tcp:127.0.0.1:" + std::to_string(port2));
   const int far = accept(listener, nullptr, nullptr);
   const int connected = FindPeerSocket(far);
@@ -198,7 +198,8 @@ TEST(TcpLines, SetNoDelay) {
 }
 
 TEST(MakeLine, RefusesWhatCannotBeUsed) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   auto holder = Make("listen:127.0.0.1:" + std::to_string(port));
   for (const std::string& what : std::vector<std::string>{
            "bogus", "tcp:", "tcp:localhost", "tcp:127.0.0.1:99999", "tcp:127.0.0.1:x",
@@ -260,7 +261,8 @@ bool Have(const char* program) {
 
 TEST(TelnetLine, ATelnetClientReceivesEveryByteValue) {
   if (!Have("telnet")) GTEST_SKIP() << "telnet is not installed";
-  const std::string port = std::to_string(FreePort());
+  const test::ReservedPort reserved;
+  const std::string port = reserved.str();
   auto server = Make("listen:127.0.0.1:" + port + ",telnet");
   Child telnet({"telnet", "-8", "127.0.0.1", port});
   ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
@@ -317,8 +319,14 @@ TEST(PtyLine, CarrierFollowsTheOtherEnd) {
     line->Send('A');
     line->Send(0xFF);
     line->Send('\n');
-    Bytes got(3);
-    ASSERT_TRUE(PumpUntil({line.get()}, [&] { return read(other, got.data(), 3) == 3; }));
+    // The pty may hand the three bytes over in more than one read.
+    Bytes got;
+    ASSERT_TRUE(PumpUntil({line.get()}, [&] {
+      std::uint8_t byte[3];
+      const ssize_t n = read(other, byte, 3 - got.size());
+      if (n > 0) got.insert(got.end(), byte, byte + n);
+      return got.size() == 3;
+    }));
     EXPECT_EQ(got, (Bytes{'A', 0xFF, '\n'})) << "raw: no translation";
     close(other);
     EXPECT_TRUE(PumpUntil({line.get()}, [&] { return !line->Carrier(); }));

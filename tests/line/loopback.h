@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the tests of the lines on loopback: polling lines against a
-// deadline, plain sockets for the far end.
+// deadline, plain sockets for the far end (ports from support/net.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 
 #include "platform/line.h"
 #include "platform/line/make_line.h"
+#include "support/net.h"
 
 namespace kestrane {
 
@@ -38,28 +39,9 @@ inline std::unique_ptr<Line> Make(const std::string& what) {
   return line;
 }
 
-inline sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  return a;
-}
-
-// A port nothing listens on at the moment.
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 inline int ConnectRaw(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in a = Loopback(port);
+  const sockaddr_in a = test::Loopback(port);
   EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
   return fd;
 }
@@ -67,7 +49,7 @@ inline int ConnectRaw(int port) {
 // A listening socket on a free loopback port; the port in `port`.
 inline int ListenRaw(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
+  sockaddr_in a = test::Loopback(0);
   EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   EXPECT_EQ(listen(fd, 4), 0);
   socklen_t len = sizeof a;

@@ -14,6 +14,7 @@
 #include "loopback.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "support/net.h"
 
 namespace kestrane {
 namespace {
@@ -206,7 +207,8 @@ TEST_F(ModemTest, ConnectShowsTheUartSpeed) {
 
 TEST_F(ModemTest, NoCarrierWhenTheCallIsRefused) {
   Open();
-  const std::string dial = "ATD 127.0.0.1:" + std::to_string(FreePort()) + "\r";
+  const test::ReservedPort refusing;
+  const std::string dial = "ATD 127.0.0.1:" + refusing.str() + "\r";
   Type(dial);
   EXPECT_EQ(TakeUntil(dial + "\r\nNO CARRIER\r\n"), dial + "\r\nNO CARRIER\r\n");
   EXPECT_FALSE(modem_->Carrier());
@@ -259,7 +261,8 @@ TEST_F(ModemTest, DroppingDtrHangsUp) {
 }
 
 TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Open("modem:127.0.0.1:" + std::to_string(port));
   Type("ATE0S0=1\r");
   EXPECT_EQ(Take(), "ATE0S0=1\r\r\nOK\r\n");
@@ -298,7 +301,8 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
 }
 
 TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Open("modem:127.0.0.1:" + std::to_string(port));
   Type("ATE0\r");
   Take();

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav_reader.h"
 #include "platform/wav_writer.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
+#include "tools/wav_reader.h"
 
 namespace kestrane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The engine fixture with the weapons' and the incoming laser's state put
-// back, an empty message line and view buffer, and helpers that place objects
-// where this frame's scene pass would have seen them.
+// back, an empty message line and view buffer; objects are placed with
+// support/objects.h.
 #include <bit>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "rules/weapons.h"
 #include "state/keys.h"
 #include "support/engine_fixture.h"
+#include "support/objects.h"
 
 namespace kestrane::test {
 
@@ -27,25 +28,6 @@ class CombatTest : public EngineTest {
 
   // The next Random() returns `value`.
   static void NextRandom(std::uint16_t value) { RandState = {value, 0, 0}; }
-
-  // An active object of `kind` that the scene pass found in view at camera
-  // (x, y, depth), with the same world position.
-  WorldObject& InView(int slot, std::uint8_t kind, std::int16_t x, std::int16_t y,
-                      std::uint16_t depth, std::uint8_t hits = 70) {
-    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
-    o = {};
-    o.Flags = static_cast<std::uint8_t>(kActive | kInView);
-    o.SetKind(kind);
-    o.ViewX = x;
-    o.ViewY = y;
-    o.ViewZ = depth;
-    o.PosX = x;
-    o.PosY = y;
-    o.PosZ = depth;
-    o.Hits = hits;
-    o.State = kOnRadar;
-    return o;
-  }
 
   // The text queued on the message line and not shown yet.
   static std::string Queued() {

@@ -1,4 +1,4 @@
-#include "platform/wav_reader.h"
+#include "tools/wav_reader.h"
 
 #include <cstring>
 #include <fstream>
