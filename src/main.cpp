@@ -13,6 +13,7 @@
 #include "platform/line/make_line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "platform/version.h"
 #include "platform/wav_writer.h"
 #include "shell/shell.h"
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "kestrane " KESTRANE_VERSION "\n";
+      std::cout << "kestrane " << kProgramVersion << "\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
       if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");

@@ -1,6 +1,7 @@
 #include "render/engine_text.h"
 
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "render/screen.h"
 
 namespace kestrane {
@@ -144,6 +145,7 @@ namespace {
 constexpr std::array<std::uint8_t, kGlyphRows> kPoundGlyph = {0x38, 0x6C, 0x64, 0xF0,
                                                               0x60, 0xC6, 0xFC, 0x00};
 constexpr std::array<std::uint8_t, kGlyphRows> kNoGlyph = {};
+constexpr auto kTitle = Join("Kestrane Space Combat, Edition ", kProgramVersion);
 
 // Glyph row r goes to pixel row r below the even row of `position`.
 constexpr std::size_t RowOffset(std::size_t r) {
@@ -161,7 +163,7 @@ constexpr std::array<const char*, kEngineTextCount> EngineText = {
     "\x09\x0B\x02\x04\x0C\x02",
     "View",
     "Missiles",
-    "Kestrane Space Combat, Edition " KESTRANE_VERSION,
+    kTitle.c_str(),
     "Waiting for connection. Press ESC to quit.",
     "Connected!  Exchanging parameters...",
 };

@@ -2,6 +2,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "render/engine_text.h"
 #include "shell/shell.h"
 

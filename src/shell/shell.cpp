@@ -2,6 +2,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "scores/score_view.h"
 #include "settings/line_settings.h"
 #include "settings/war_settings.h"
@@ -21,8 +22,9 @@ constexpr std::array<std::string_view, kMenuLines - 1> kMenuItems = {
 constexpr std::string_view kBackToBbs = "    Back to BBS      (F8)   ";
 constexpr std::string_view kQuitToDos = "    Quit to DOS      (F8)   ";
 
-constexpr std::string_view kDoorStarted =
-    "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n";
+constexpr auto kDoorStartedText = Join("\n\rKestranC v. ", kProgramVersion,
+                                       " started. Select \"Play Kestrane\" on your end!\n");
+constexpr std::string_view kDoorStarted = kDoorStartedText.view();
 constexpr std::string_view kDoorHowToQuit = "(Or enter Ctrl-X to quit back to the BBS)\n";
 constexpr std::string_view kDoorQuitting = "\n\rKestranC quitting, wait...\n";
 constexpr std::string_view kSleepMessage = "   2-minute sleep time exceeded!   ";
