@@ -11,6 +11,7 @@ void Uart::SetClock(const Clock& clock) {
 
 void Uart::Attach(std::unique_ptr<Line> line) {
   line_ = std::move(line);
+  incoming_.reset();
   if (clock_) line_->SetClock(*clock_);
   line_->Configure(divisor_, lcr_);
   line_->ModemControl(mcr_);
@@ -18,12 +19,27 @@ void Uart::Attach(std::unique_ptr<Line> line) {
 
 void Uart::Poll() {
   line_->Poll();
-  if (!dataReady_) {
-    if (auto byte = line_->Receive()) {
-      rbr_ = *byte;
-      dataReady_ = true;
-    }
-  }
+  if (!incoming_) incoming_ = line_->Receive();
+  if (!incoming_ || dataReady_) return;
+  const Micros now = clock_ ? clock_->Now() : nextDue_;
+  if (now < nextDue_) return;
+  rbr_ = *incoming_;
+  dataReady_ = true;
+  nextDue_ = now + CharacterTime();
+  incoming_ = line_->Receive();
+}
+
+Micros Uart::NextReceive() const { return incoming_ && !dataReady_ ? nextDue_ : -1; }
+
+Micros Uart::CharacterTime() const {
+  // Counted in half bits: five data bits with "two" stop bits have one and a half.
+  const unsigned dataBits = 5u + (lcr_ & 0x03u);
+  const unsigned parityBits = (lcr_ & 0x08u) ? 1u : 0u;
+  const unsigned stopHalves = (lcr_ & 0x04u) ? (dataBits == 5 ? 3u : 4u) : 2u;
+  const unsigned halfBits = 2u * (1u + dataBits + parityBits) + stopHalves;
+  const std::uint64_t divisor = divisor_ == 0 ? 65536u : divisor_;  // 0 counts as 65536
+  const std::uint64_t halfBitRate = 2u * 115200u;
+  return static_cast<Micros>((halfBits * divisor * 1'000'000u + halfBitRate - 1) / halfBitRate);
 }
 
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }
@@ -33,7 +49,8 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
   switch (offset) {
     case kData:
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
-      // The next byte waiting on the line takes the register at once.
+      // The next byte waiting on the line takes the register as soon as
+      // it is due.
       dataReady_ = false;
       {
         const std::uint8_t byte = rbr_;

@@ -2,8 +2,15 @@
 // An 8250 UART's registers, wired to a Line. No FIFO: one received byte is
 // held in the receive buffer register until it is read; the next byte waits
 // on the line meanwhile, so nothing is lost between line and UART.
+//
+// Reception keeps the line speed that the divisor latch and the line control
+// register set: a byte takes the receive buffer no sooner than one character
+// time after the one before, in PC time. A peer that sends faster is held
+// back as a real line would hold it, so the receive interrupt can never keep
+// the rest of the machine from running.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/line/line.h"
 
@@ -31,10 +38,17 @@ class Uart {
   std::uint8_t Read(std::uint16_t offset);
   void Write(std::uint16_t offset, std::uint8_t value);
 
-  // Poll point: lets the line move bytes and fills the receive buffer.
+  // Poll point: lets the line move bytes and fills the receive buffer when
+  // the next byte is due.
   void Poll();
   // The UART's interrupt output as the PIC sees it (OUT2 gates it).
   bool IrqLine() const;
+  // PC time at which a byte waiting on the line takes the empty receive
+  // buffer, or -1 when none waits for that.
+  Micros NextReceive() const;
+  // One character at the current line format: start, data, parity and stop
+  // bits at the divisor's rate, rounded up to whole microseconds.
+  Micros CharacterTime() const;
 
   std::uint16_t divisor() const { return divisor_; }
   std::uint8_t lcr() const { return lcr_; }
@@ -51,6 +65,9 @@ class Uart {
   std::uint8_t scratch_ = 0;
   std::uint8_t rbr_ = 0;
   bool dataReady_ = false;
+  // The next byte, taken from the line and being shifted in.
+  std::optional<std::uint8_t> incoming_;
+  Micros nextDue_ = 0;  // earliest PC time for the next byte to reach RBR
 };
 
 }  // namespace kestrane

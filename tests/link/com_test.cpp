@@ -47,9 +47,13 @@ class ComTest : public ::testing::Test {
   void Open(std::uint16_t port) {
     ComOpen(pc, port, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
   }
-  // Lets the receive interrupt take every byte waiting on the line.
+  // Lets the receive interrupt take every byte waiting on the line, one
+  // character time after another.
   void Deliver(TestLine& line) {
-    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Poll();
+    const auto uart = static_cast<int>(std::find(lines.begin(), lines.end(), &line) - lines.begin());
+    for (int i = 0; i < 100000 && (!line.incoming.empty() || pc.com(uart).NextReceive() >= 0); ++i) {
+      pc.Idle();
+    }
     pc.Poll();
   }
   void Feed(TestLine& line, std::size_t count, std::uint8_t value = 'a') {

@@ -13,7 +13,7 @@ class ListenLine final : public StreamLine {
   ListenLine(int listener, bool telnet) : StreamLine(telnet), listener_(listener) {}
   ~ListenLine() override { close(listener_); }
 
-  int WaitHandle() const override { return Connected() ? descriptor() : listener_; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : listener_; }
 
  private:
   void Maintain() override {
