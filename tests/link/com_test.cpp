@@ -251,6 +251,18 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   EXPECT_EQ(Count(line, 0x13), 6u);
 }
 
+// A peer that never pauses cannot hold the program in the receive interrupt:
+// the bytes come in at the line speed and the waiting main flow goes on.
+TEST_F(ComTest, AFloodComesInAtTheLineSpeed) {
+  Open(1);
+  ComSetLine(pc, 19200, 8, 1, 'N');
+  lines[0]->incoming.assign(1'000'000, 'a');
+  pc.Delay(100);
+  // One byte every 521 microseconds, the first at once.
+  EXPECT_EQ(rxWrite, 192);
+  EXPECT_EQ(Count(*lines[0], 0x13), 0u);
+}
+
 TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
   Open(1);
   Feed(*lines[0], 1, 0x13);
