@@ -38,6 +38,10 @@ RunningGame::~RunningGame() {
   ::waitpid(pid_, &status, 0);
 }
 
+void RunningGame::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
 GameRun RunningGame::Wait(int seconds) {
   GameRun run;
   run.dir = dir_;

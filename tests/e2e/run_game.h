@@ -35,6 +35,8 @@ class RunningGame {
   // Waits for the program to end; a program still running after `seconds`
   // is killed (exit code 128 + SIGKILL).
   GameRun Wait(int seconds = 240);
+  // Sends `signal` to the running program.
+  void Signal(int signal);
 
  private:
   pid_t pid_;
