@@ -21,17 +21,23 @@ void Uart::Poll() {
   line_->Poll();
   if (!incoming_) incoming_ = line_->Receive();
   if (!incoming_ || dataReady_) return;
-  const Micros now = clock_ ? clock_->Now() : nextDue_;
-  if (now < nextDue_) return;
+  const std::int64_t now = clock_ ? clock_->Now() * 1000 : nextDueNanos_;
+  if (now < nextDueNanos_) return;
   rbr_ = *incoming_;
   dataReady_ = true;
-  nextDue_ = now + CharacterTime();
+  // A line that keeps sending keeps its pace when a poll comes a little late
+  // (the host's sleep overshoots); after a pause the count starts afresh, so
+  // bytes never bunch up to catch up.
+  const std::int64_t character = CharacterNanos();
+  nextDueNanos_ = (now - nextDueNanos_ < character ? nextDueNanos_ : now) + character;
   incoming_ = line_->Receive();
 }
 
-Micros Uart::NextReceive() const { return incoming_ && !dataReady_ ? nextDue_ : -1; }
+Micros Uart::NextReceive() const {
+  return incoming_ && !dataReady_ ? (nextDueNanos_ + 999) / 1000 : -1;
+}
 
-Micros Uart::CharacterTime() const {
+std::int64_t Uart::CharacterNanos() const {
   // Counted in half bits: five data bits with "two" stop bits have one and a half.
   const unsigned dataBits = 5u + (lcr_ & 0x03u);
   const unsigned parityBits = (lcr_ & 0x08u) ? 1u : 0u;
@@ -39,7 +45,7 @@ Micros Uart::CharacterTime() const {
   const unsigned halfBits = 2u * (1u + dataBits + parityBits) + stopHalves;
   const std::uint64_t divisor = divisor_ == 0 ? 65536u : divisor_;  // 0 counts as 65536
   const std::uint64_t halfBitRate = 2u * 115200u;
-  return static_cast<Micros>((halfBits * divisor * 1'000'000u + halfBitRate - 1) / halfBitRate);
+  return static_cast<std::int64_t>((halfBits * divisor * 1'000'000'000u + halfBitRate - 1) / halfBitRate);
 }
 
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }

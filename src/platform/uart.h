@@ -4,10 +4,10 @@
 // on the line meanwhile, so nothing is lost between line and UART.
 //
 // Reception keeps the line speed that the divisor latch and the line control
-// register set: a byte takes the receive buffer no sooner than one character
-// time after the one before, in PC time. A peer that sends faster is held
-// back as a real line would hold it, so the receive interrupt can never keep
-// the rest of the machine from running.
+// register set: a byte takes the receive buffer one character time after the
+// one before, in PC time. A peer that sends faster is held back as a real
+// line would hold it, so the receive interrupt can never keep the rest of the
+// machine from running.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,9 +46,9 @@ class Uart {
   // PC time at which a byte waiting on the line takes the empty receive
   // buffer, or -1 when none waits for that.
   Micros NextReceive() const;
-  // One character at the current line format: start, data, parity and stop
-  // bits at the divisor's rate, rounded up to whole microseconds.
-  Micros CharacterTime() const;
+  // One character at the current line format in nanoseconds (rounded up):
+  // start, data, parity and stop bits at the divisor's rate.
+  std::int64_t CharacterNanos() const;
 
   std::uint16_t divisor() const { return divisor_; }
   std::uint8_t lcr() const { return lcr_; }
@@ -67,7 +67,7 @@ class Uart {
   bool dataReady_ = false;
   // The next byte, taken from the line and being shifted in.
   std::optional<std::uint8_t> incoming_;
-  Micros nextDue_ = 0;  // earliest PC time for the next byte to reach RBR
+  std::int64_t nextDueNanos_ = 0;  // PC time at which the next byte may take RBR
 };
 
 }  // namespace kestrane

@@ -107,17 +107,17 @@ TEST(Interrupts, MaskedOrDisabledLinesWaitForTheirTurn) {
 }
 
 // A burst from the line reaches the receive buffer one character time after
-// another (start, data, parity and stop bits at the divisor's rate); the
-// first byte after a silence is there at once.
-TEST(Uart, ReceivesNoFasterThanItsLineFormat) {
+// another (start, data, parity and stop bits at the divisor's rate), on the
+// microsecond; the first byte after a silence is there at once.
+TEST(Uart, ReceivesAtTheSpeedOfItsLineFormat) {
   struct Case {
     const char* format;
     std::uint16_t divisor;
     std::uint8_t lcr;
-    Micros characterTime;
+    std::int64_t characterNanos;
   };
-  for (const Case c : {Case{"9600 8N1", 12, 0x03, 1042}, Case{"2400 8N1", 48, 0x03, 4167},
-                       Case{"300 7E2", 384, 0x1E, 36667}, Case{"19200 5N1.5", 6, 0x04, 391}}) {
+  for (const Case c : {Case{"9600 8N1", 12, 0x03, 1041667}, Case{"2400 8N1", 48, 0x03, 4166667},
+                       Case{"300 7E2", 384, 0x1E, 36666667}, Case{"19200 5N1.5", 6, 0x04, 390625}}) {
     SCOPED_TRACE(c.format);
     Pc pc(Clock::Kind::Virtual, kNoon);
     auto cable = std::make_unique<FakeLine>(pc);
@@ -127,7 +127,7 @@ TEST(Uart, ReceivesNoFasterThanItsLineFormat) {
     pc.Out(0x3F8, static_cast<std::uint8_t>(c.divisor & 0xFF));
     pc.Out(0x3F9, static_cast<std::uint8_t>(c.divisor >> 8));
     pc.Out(0x3FB, c.lcr);
-    EXPECT_EQ(pc.com(0).CharacterTime(), c.characterTime);
+    EXPECT_EQ(pc.com(0).CharacterNanos(), c.characterNanos);
 
     RunUntil(pc, Seconds(1));
     const Micros arrival = pc.clock().Now();
@@ -144,7 +144,9 @@ TEST(Uart, ReceivesNoFasterThanItsLineFormat) {
     }
     EXPECT_EQ(got, "abcd");
     EXPECT_EQ(at[0], arrival);
-    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], c.characterTime) << i;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_EQ(at[i] - at[0], (static_cast<std::int64_t>(i) * c.characterNanos + 999) / 1000) << i;
+    }
   }
 }
 
