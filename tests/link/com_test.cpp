@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -306,17 +307,19 @@ TEST_F(ComTest, OpenAndCloseTwice) {
   EXPECT_EQ(pc.GetVector(0x1C), originalTick);
 }
 
+class SlowLine final : public Line {
+ public:
+  void Poll() override {}
+  bool CanSend() override { return ++asks > busyAsks; }
+  void Send(std::uint8_t byte) override { sent.push_back(byte); }
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return true; }
+  int busyAsks = 3;
+  int asks = 0;
+  std::vector<std::uint8_t> sent;
+};
+
 TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
-  class SlowLine final : public Line {
-   public:
-    void Poll() override {}
-    bool CanSend() override { return ++asks > 3; }
-    void Send(std::uint8_t byte) override { sent.push_back(byte); }
-    std::optional<std::uint8_t> Receive() override { return std::nullopt; }
-    bool Carrier() override { return true; }
-    int asks = 0;
-    std::vector<std::uint8_t> sent;
-  };
   auto slow = std::make_unique<SlowLine>();
   SlowLine& line = *slow;
   pc.com(0).Attach(std::move(slow));
@@ -325,6 +328,19 @@ TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
   ComSend(pc, 0x5A);
   EXPECT_EQ(line.sent, std::vector<std::uint8_t>{0x5A});
   EXPECT_GT(line.asks, 3);
+}
+
+// A peer that never reads holds the transmitter for good; a program asked to
+// end (window closed, a signal) drops the byte instead of waiting forever.
+TEST_F(ComTest, AQuitRequestEndsTheWaitForAHeldTransmitter) {
+  auto stuck = std::make_unique<SlowLine>();
+  SlowLine& line = *stuck;
+  line.busyAsks = std::numeric_limits<int>::max();
+  pc.com(0).Attach(std::move(stuck));
+  Open(1);
+  pc.RequestQuit();
+  ComSend(pc, 0x5A);
+  EXPECT_TRUE(line.sent.empty());
 }
 
 }  // namespace
