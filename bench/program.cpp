@@ -1,12 +1,8 @@
 // Whole-program figures: start-up to a drawn menu, the cost of an idle menu on
 // the real clock (also with a peer flooding the line), virtual-clock speed,
 // resident memory.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "flooder.h"
 
 namespace {
 
@@ -101,60 +98,10 @@ void IdleMenu(benchmark::State& state, const std::vector<std::string>& args) {
 void BM_IdleMenuHeadless(benchmark::State& state) { IdleMenu(state, {"--video=none"}); }
 BENCHMARK(BM_IdleMenuHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-// A peer on a loopback port that takes every call and sends 'A' without
-// pause, dropping what it is sent, until the caller hangs up.
-class Flooder {
- public:
-  Flooder() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::jthread([this](const std::stop_token& stop) { Run(stop); });
-  }
-  ~Flooder() {
-    thread_.request_stop();
-    thread_.join();
-    ::close(listener_);
-  }
-  Flooder(const Flooder&) = delete;
-  Flooder& operator=(const Flooder&) = delete;
-
-  std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void Run(const std::stop_token& stop) {
-    const std::string chunk(65536, 'A');
-    char drop[4096];
-    while (!stop.stop_requested()) {
-      pollfd l{listener_, POLLIN, 0};
-      if (::poll(&l, 1, 50) != 1) continue;
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      while (fd >= 0 && !stop.stop_requested()) {
-        pollfd p{fd, POLLIN | POLLOUT, 0};
-        if (::poll(&p, 1, 50) != 1) continue;
-        if ((p.revents & POLLIN) && ::read(fd, drop, sizeof drop) <= 0) break;
-        if (p.revents & (POLLERR | POLLHUP)) break;
-        if ((p.revents & POLLOUT) && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
-      }
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::jthread thread_;
-};
-
 // The idle menu while a peer floods the line (at the UART's 9600 baud).
 void BM_FloodedMenuHeadless(benchmark::State& state) {
-  const Flooder flooder;
-  IdleMenu(state, {"--video=none", flooder.ComOption()});
+  const kestrane::Flooder flooder;
+  IdleMenu(state, {"--video=none", "--com1=" + flooder.DialLine()});
 }
 BENCHMARK(BM_FloodedMenuHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

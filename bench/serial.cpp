@@ -8,7 +8,6 @@
 // the game, and the emulator's share of a core meanwhile.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +18,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "flooder.h"
 #include "link/com.h"
 #include "platform/line/line.h"
 #include "platform/pc.h"
@@ -87,34 +86,13 @@ double ThreadCpuSeconds() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// A peer on the PC's listening port that sends 'A' without pause from a
-// thread of its own, until it is dropped.
-std::jthread Flood(int port) {
-  return std::jthread([port](const std::stop_token& stop) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const std::string chunk(65536, 'A');
-      while (!stop.stop_requested()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, 50) == 1 && send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
-      }
-    }
-    close(fd);
-  });
-}
-
 // The game's main flow takes the flood from its ring for a second per
 // iteration, idling when the ring is empty, at the baud rate given.
 void BM_FloodIntoTheRing(benchmark::State& state) {
-  const int port = FreePort();
+  const Flooder flooder;
   std::string error;
   Pc pc(Clock::Kind::Real, 12 * 3600);
-  pc.com(0).Attach(MakeLine("listen:127.0.0.1:" + std::to_string(port), error));
-  std::jthread flooder = Flood(port);
+  pc.com(0).Attach(MakeLine(flooder.DialLine(), error));
   while (!pc.com(0).line().Carrier()) pc.Poll();
 
   std::array<std::uint8_t, 501> ring{};
