@@ -17,6 +17,9 @@ namespace {
 constexpr Micros kTapLength = 40000;
 // Longer than any scripted run needs (about 24 days).
 constexpr long kMaxWaitMillis = 2147483647;
+// A bad line is shown up to this many characters.
+constexpr int kShownChars = 100;
+constexpr char kHex[] = "0123456789abcdef";
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -42,6 +45,42 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return "";
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
+}
+
+// Bytes in the character at `at`: a whole UTF-8 sequence, or one byte of
+// anything else.
+std::size_t CharLength(const std::string& s, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  std::size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (at + length > s.size()) return 1;
+  for (std::size_t i = at + 1; i < at + length; ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// Script text as an error message shows it: at most kShownChars characters,
+// and control bytes as \xNN, so the message stays one readable line.
+std::string Shown(const std::string& s) {
+  std::string out;
+  std::size_t at = 0;
+  for (int chars = 0; at < s.size() && chars < kShownChars; ++chars) {
+    const std::size_t length = CharLength(s, at);
+    const auto c = static_cast<unsigned char>(s[at]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out.append(s, at, length);
+    }
+    at += length;
+  }
+  if (at < s.size()) out += "\u2026";  // an ellipsis
+  return out;
 }
 
 std::string TypedLine(const std::string& s) {
@@ -73,7 +112,6 @@ std::string DumpText(const Pc& pc) {
 }
 
 std::string DumpAttr(const Pc& pc) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (int row = 0; row < Video::kTextRows; ++row) {
     for (int col = 0; col < Video::kTextColumns; ++col) {
@@ -98,13 +136,19 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     const auto hash = raw.find('#');
     // `type` takes the rest of the line verbatim, "#" included.
     const std::string firstWord = Trim(raw).substr(0, 5);
-    // Its blanks count too: only the indent and a CRLF's CR go.
-    std::string line = firstWord == "type " ? TypedLine(raw) : Trim(raw.substr(0, hash));
+    // A NUL would end an argument early for the C functions below, so a line
+    // holding one is bad, comment and all.
+    const bool nul = raw.find('\0') != std::string::npos;
+    // A typed line's blanks count too: only the indent and a CRLF's CR go.
+    std::string line = nul                    ? Trim(raw)
+                       : firstWord == "type " ? TypedLine(raw)
+                                              : Trim(raw.substr(0, hash));
     if (line.empty()) continue;
     auto fail = [&](const std::string& why) {
-      error = name + ":" + std::to_string(number) + ": " + why + ": " + line;
+      error = name + ":" + std::to_string(number) + ": " + why + ": " + Shown(line);
       return nullptr;
     };
+    if (nul) return fail("NUL byte");
     const auto space = line.find(' ');
     const std::string cmd = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -138,9 +182,9 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
         target->push_back({cmd == "press" ? Op::Press : Op::Release, *key, 0, {}});
       }
     } else if (cmd == "type") {
-      for (char c : arg) {
-        const auto typed = KeyForChar(c);
-        if (!typed) return fail(std::string("cannot type '") + c + "'");
+      for (std::size_t i = 0; i < arg.size(); ++i) {
+        const auto typed = KeyForChar(arg[i]);
+        if (!typed) return fail("cannot type '" + Shown(arg.substr(i, CharLength(arg, i))) + "'");
         Tap(*target, typed->code, typed->shift);
       }
     } else if (dumpCmd == "dump-text" || dumpCmd == "dump-attr" || dumpCmd == "dump-vram" ||

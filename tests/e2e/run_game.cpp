@@ -75,9 +75,30 @@ void Game::Put(const std::string& name, const std::string& bytes) {
 RunningGame Game::Start(const std::string& script, const std::vector<std::string>& args,
                         const std::string& startTime) {
   Put("script.txt", script);
-  std::vector<std::string> argv = {KESTRANE_EXE, "--video=none", "--clock=virtual",
-                                   "--start-time=" + startTime, "--script=script.txt"};
+  std::vector<std::string> all = {"--video=none", "--clock=virtual", "--start-time=" + startTime,
+                                  "--script=script.txt"};
+  all.insert(all.end(), args.begin(), args.end());
+  return Exec(all);
+}
+
+RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = {KESTRANE_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
+  // Built before the fork: in the child of a threaded test, changing the
+  // environment could deadlock.
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (!env.contains(var.substr(0, var.find('=')))) vars.push_back(var);
+  }
+  for (const auto& [name, value] : env) {
+    if (!value.empty()) vars.push_back(name + "=" + value);
+  }
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& v : vars) cenv.push_back(v.data());
+  cenv.push_back(nullptr);
   const auto errPath = dir_ / "stderr.txt";
 
   const pid_t pid = ::fork();
@@ -87,10 +108,7 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     (void)err;
     (void)in;
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    ::execv(cargv[0], cargv.data());
+    ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }
   return RunningGame(pid, dir_);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class Game {
   // --script=script.txt ARGS` and returns at once.
   RunningGame Start(const std::string& script, const std::vector<std::string>& args = {},
                     const std::string& startTime = "12:00:00");
+  // Starts kestrane with exactly `args` and returns at once; `env` changes
+  // its environment (NAME to VALUE, or NAME removed when VALUE is empty).
+  RunningGame Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
   // Start, then Wait.
   GameRun Run(const std::string& script, const std::vector<std::string>& args = {},
               const std::string& startTime = "12:00:00");

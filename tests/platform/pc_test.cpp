@@ -255,12 +255,15 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
-  const char* bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
-                       "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
-                       "at-exit screenshot a.png", "type \x01"};
-  for (const char* line : bad) {
+  using namespace std::string_literals;
+  // A NUL makes any line bad, even one that would be read as a command or a comment.
+  const std::string bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
+                             "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
+                             "at-exit screenshot a.png", "type \x01", "wait 10\0junk"s, "tap Esc\0"s,
+                             "# a comment \0"s, "\0"s};
+  for (const std::string& line : bad) {
     std::string error;
-    EXPECT_EQ(Script::Parse(std::string("wait 10\n") + line + "\n", "s.txt", error), nullptr) << line;
+    EXPECT_EQ(Script::Parse("wait 10\n" + line + "\n", "s.txt", error), nullptr) << line;
     EXPECT_NE(error.find("s.txt:2"), std::string::npos) << error;
   }
   std::string error;
@@ -268,6 +271,33 @@ TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
             nullptr)
       << error;
   EXPECT_EQ(error, "");
+}
+
+// The bad line in the message: its first hundred characters, cut between
+// characters, with control bytes spelled out.
+TEST(Script, ShowsABadLineShortAndOnOneLine) {
+  using namespace std::string_literals;
+  const std::string a99(99, 'a');
+  struct Case {
+    std::string line, error;
+  };
+  const Case kCases[] = {
+      {"jump " + std::string(95, 'x'), "s:1: unknown command: jump " + std::string(95, 'x')},
+      {"jump " + std::string(96, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      {"jump " + std::string(1 << 20, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      // The hundredth character is two bytes, the one after it three.
+      {a99 + "\u00e9\u2554b", "s:1: unknown command: " + a99 + "\u00e9\u2026"},
+      // Bytes that are no UTF-8 count one each.
+      {a99 + "\xC3\xC3", "s:1: unknown command: " + a99 + "\xC3\u2026"},
+      {"wait 10\0junk"s, "s:1: NUL byte: wait 10\\x00junk"},
+      {"type a\x1b[2J", "s:1: cannot type '\\x1b': type a\\x1b[2J"},
+      {"type caf\u00e9", "s:1: cannot type '\u00e9': type caf\u00e9"},
+  };
+  for (const Case& c : kCases) {
+    std::string error;
+    EXPECT_EQ(Script::Parse(c.line + "\n", "s", error), nullptr);
+    EXPECT_EQ(error, c.error) << c.line.substr(0, 120);
+  }
 }
 
 TEST(Script, TypesWithShiftAndDumpsTheTextPage) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/host/keymap.h"
 #include "platform/host/png.h"
@@ -39,6 +40,12 @@ void DefaultWindowSize(int& width, int& height) {
   height = kScaledHeight * scale;
 }
 
+// Whether SDL's video driver shows its windows to anybody.
+bool HasDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string_view(driver) != "offscreen" && std::string_view(driver) != "dummy";
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
@@ -53,11 +60,17 @@ SdlHost::SdlHost(Pc& pc)
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool onPurpose = chosen && *chosen;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = onPurpose ? SDL_GetError() : kNoDisplay;
     return false;
   }
   videoStarted_ = true;
+  if (!onPurpose && !HasDisplay()) {
+    error = kNoDisplay;
+    return false;
+  }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
   window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

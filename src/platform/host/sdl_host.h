@@ -34,10 +34,16 @@ class SdlHost final : public Host {
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
 
+  // Create's error when there is no display to show the window on.
+  static constexpr const char* kNoDisplay =
+      "no display: run it in a desktop session, or use --video=none with a script";
+
   // Opens the window on `pc`'s screen and, if there is one, the audio device
   // (without one the program runs silent). Null, with `error` set, when SDL's
-  // video cannot start or the window cannot be made. The host registers a
-  // speaker listener on `pc`, which must outlive the host.
+  // video cannot start or the window cannot be made. Without a display SDL
+  // settles for a driver that shows nothing, and nobody could press a key: that
+  // too fails, with kNoDisplay, unless SDL_VIDEODRIVER chose the driver. The
+  // host registers a speaker listener on `pc`, which must outlive the host.
   static std::unique_ptr<SdlHost> Create(Pc& pc, std::string& error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
