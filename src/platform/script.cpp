@@ -138,10 +138,17 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
         target->push_back({cmd == "press" ? Op::Press : Op::Release, *key, 0, {}});
       }
     } else if (cmd == "type") {
-      for (char c : arg) {
-        const auto typed = KeyForChar(c);
-        if (!typed) return fail(std::string("cannot type '") + c + "'");
-        Tap(*target, typed->code, typed->shift);
+      for (std::size_t pos = 0; pos < arg.size();) {
+        const std::size_t start = pos;
+        const std::uint8_t code = Cp437Code(NextUtf8(arg, pos));
+        if (code == 0) return fail("cannot type '" + arg.substr(start, pos - start) + "'");
+        if (const auto typed = code < 0x80 ? KeyForChar(static_cast<char>(code)) : std::nullopt) {
+          Tap(*target, typed->code, typed->shift);
+        } else {
+          // No US key types it: the character alone, as long as a tap.
+          target->push_back({Op::Text, 0, 0, {}, code});
+          target->push_back({Op::Wait, 0, kTapLength, {}});
+        }
       }
     } else if (dumpCmd == "dump-text" || dumpCmd == "dump-attr" || dumpCmd == "dump-vram" ||
                dumpCmd == "screenshot") {
@@ -170,6 +177,7 @@ void Perform(Pc& pc, const Script::Action& a) {
     case Op::Wait: break;
     case Op::Press: pc.KeyDown(a.key); break;
     case Op::Release: pc.KeyUp(a.key); break;
+    case Op::Text: pc.TypeText(a.ch); break;
     case Op::DumpText: WriteBytes(a.file, DumpText(pc)); break;
     case Op::DumpAttr: WriteBytes(a.file, DumpAttr(pc)); break;
     case Op::DumpVram: {
