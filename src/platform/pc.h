@@ -157,6 +157,7 @@ class Pc {
   // a script types that the US keys lack. The BIOS queues it with scan code 0
   // (as it does a character typed as Alt and keypad digits), after the keys
   // still on their way; a program that has taken over int 9 never sees it.
+  // Code 0, a character CP437 lacks, gives no key.
   void TypeText(std::uint8_t ch);
 
  private:
