@@ -37,13 +37,18 @@ struct PcBios {
   static void Keyboard(Pc& pc, void*) {
     const std::uint8_t code = pc.In(Pc::kKeyboardData);
     const std::uint8_t control = pc.In(Pc::kSystemControl);
+    // The layout's text rides beside the byte: taken before the acknowledge
+    // lets the next byte into the port.
+    const LayoutText text = pc.keyboard_.LatchedText();
+    const std::string after(pc.keyboard_.LatchedAfter());
     pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control | 0x80));
     pc.Out(Pc::kSystemControl, control);
-    Translate(pc, code);
+    Translate(pc, code, text);
+    for (const char ch : after) pc.PutKey(static_cast<std::uint8_t>(ch));
     pc.Out(Pc::kPicCommand, 0x20);
   }
 
-  static void Translate(Pc& pc, std::uint8_t code) {
+  static void Translate(Pc& pc, std::uint8_t code, LayoutText text) {
     if (code == 0xE0) {
       pc.extendedPrefix_ = true;
       return;
@@ -75,6 +80,9 @@ struct PcBios {
     std::uint16_t word = 0;
     if (grey) {
       word = GreyKey(scan, flags);
+    } else if (text.kind != LayoutText::Kind::kTable && TypesCharacter(scan)) {
+      // The layout's character (none for a dead key) with the key's own scan code.
+      if (text.kind == LayoutText::Kind::kChar) word = static_cast<std::uint16_t>((scan << 8) | text.ch);
     } else if (flags & kAltFlag) {
       word = key.alt;
     } else if (flags & kCtrlFlag) {
@@ -361,6 +369,11 @@ void Pc::PutKey(std::uint16_t word) {
   if (next == keyHead_) return;  // buffer full: the BIOS beeps and drops the key
   keyBuffer_[keyTail_] = word;
   keyTail_ = next;
+}
+
+void Pc::TypeText(std::uint8_t ch) {
+  if (ch == 0 || keyboard_.AddText(ch)) return;
+  if (vectors_[0x09].routine == &PcBios::Keyboard) PutKey(ch);
 }
 
 bool Pc::KeyAvailable() {

@@ -149,9 +149,16 @@ class Pc {
   // The program is ending with `code`: runs the script's at-exit actions.
   int Exit(int code);
 
-  // Host side: physical keys.
-  void KeyDown(KeyCode key) { keyboard_.Press(key, Now()); }
+  // Host side: physical keys, with what the player's layout typed on them
+  // (the BIOS then queues the layout's character with the key's scan code).
+  void KeyDown(KeyCode key, LayoutText text = {}) { keyboard_.Press(key, Now(), text); }
   void KeyUp(KeyCode key) { keyboard_.Release(key, Now()); }
+  // A character with no key press of its own: composed by the host, or one
+  // a script types that the US keys lack. The BIOS queues it with scan code 0
+  // (as it does a character typed as Alt and keypad digits), after the keys
+  // still on their way; a program that has taken over int 9 never sees it.
+  // Code 0, a character CP437 lacks, gives no key.
+  void TypeText(std::uint8_t ch);
 
  private:
   friend struct PcBios;

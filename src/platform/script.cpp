@@ -47,37 +47,21 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// Bytes in the character at `at`: a whole UTF-8 sequence, or one byte of
-// anything else.
-std::size_t CharLength(const std::string& s, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (at + length > s.size()) return 1;
-  for (std::size_t i = at + 1; i < at + length; ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
 // Script text as an error message shows it: at most kShownChars characters,
 // and control bytes as \xNN, so the message stays one readable line.
 std::string Shown(const std::string& s) {
   std::string out;
   std::size_t at = 0;
   for (int chars = 0; at < s.size() && chars < kShownChars; ++chars) {
-    const std::size_t length = CharLength(s, at);
-    const auto c = static_cast<unsigned char>(s[at]);
+    const std::size_t start = at;
+    const char32_t c = NextUtf8(s, at);
     if ((c < 0x20 && c != '\t') || c == 0x7F) {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 15];
     } else {
-      out.append(s, at, length);
+      out.append(s, start, at - start);
     }
-    at += length;
   }
   if (at < s.size()) out += "\u2026";  // an ellipsis
   return out;
@@ -182,10 +166,17 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
         target->push_back({cmd == "press" ? Op::Press : Op::Release, *key, 0, {}});
       }
     } else if (cmd == "type") {
-      for (std::size_t i = 0; i < arg.size(); ++i) {
-        const auto typed = KeyForChar(arg[i]);
-        if (!typed) return fail("cannot type '" + Shown(arg.substr(i, CharLength(arg, i))) + "'");
-        Tap(*target, typed->code, typed->shift);
+      for (std::size_t pos = 0; pos < arg.size();) {
+        const std::size_t start = pos;
+        const std::uint8_t code = Cp437Code(NextUtf8(arg, pos));
+        if (code == 0) return fail("cannot type '" + Shown(arg.substr(start, pos - start)) + "'");
+        if (const auto typed = code < 0x80 ? KeyForChar(static_cast<char>(code)) : std::nullopt) {
+          Tap(*target, typed->code, typed->shift);
+        } else {
+          // No US key types it: the character alone, as long as a tap.
+          target->push_back({Op::Text, 0, 0, {}, code});
+          target->push_back({Op::Wait, 0, kTapLength, {}});
+        }
       }
     } else if (dumpCmd == "dump-text" || dumpCmd == "dump-attr" || dumpCmd == "dump-vram" ||
                dumpCmd == "screenshot") {
@@ -214,6 +205,7 @@ void Perform(Pc& pc, const Script::Action& a) {
     case Op::Wait: break;
     case Op::Press: pc.KeyDown(a.key); break;
     case Op::Release: pc.KeyUp(a.key); break;
+    case Op::Text: pc.TypeText(a.ch); break;
     case Op::DumpText: WriteBytes(a.file, DumpText(pc)); break;
     case Op::DumpAttr: WriteBytes(a.file, DumpAttr(pc)); break;
     case Op::DumpVram: {

@@ -233,6 +233,62 @@ TEST(Bios, NumLockTurnsTheKeypadIntoDigits) {
   EXPECT_EQ(pc.ReadKey(), 0x4800);
 }
 
+std::vector<std::uint16_t> ReadAllKeys(Pc& pc) {
+  std::vector<std::uint16_t> words;
+  while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+  return words;
+}
+
+constexpr LayoutText LayoutChar(std::uint8_t ch) { return {LayoutText::Kind::kChar, ch}; }
+
+// The layout's text changes the BIOS's words, never the codes on port 0x60.
+TEST(Bios, LayoutTextRidesBesideTheCodes) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  ScanRecorder rec;
+  const Vector bios = pc.GetVector(0x09);
+  pc.SetVector(0x09, {&ScanRecorder::Handler, &rec});
+  pc.KeyDown(0x15, LayoutChar('z'));
+  pc.KeyUp(0x15);
+  pc.TypeText(0x82);  // composed after the key: rides with its break code
+  pc.Poll();
+  pc.TypeText(0x81);  // nothing on its way, int 9 taken over: lost
+  pc.Poll();
+  EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x15, 0x95}));
+  pc.SetVector(0x09, bios);
+  EXPECT_EQ(ReadAllKeys(pc), std::vector<std::uint16_t>{});
+
+  // A composed character keeps its place among keys still on their way, and
+  // with nothing on its way it is queued at once.
+  pc.KeyDown(0x1E, LayoutChar('q'));
+  pc.KeyUp(0x1E);
+  pc.TypeText(0x82);
+  pc.KeyDown(0x1A, LayoutChar(0x81));
+  pc.KeyUp(0x1A);
+  pc.TypeText(0x00);  // a character CP437 lacks, with no key: nothing
+  pc.Poll();
+  pc.TypeText(0x9C);
+  EXPECT_EQ(ReadAllKeys(pc), (std::vector<std::uint16_t>{0x1E71, 0x0082, 0x1A81, 0x009C}));
+
+  // A dead key types nothing; text beside keys that do not type characters
+  // leaves the table's words.
+  pc.KeyDown(0x0D, {LayoutText::Kind::kNothing, 0});
+  pc.KeyUp(0x0D);
+  pc.KeyDown(0x47, LayoutChar('7'));  // keypad 7 with the host's NumLock on
+  pc.KeyUp(0x47);
+  pc.KeyDown(0x3B, {LayoutText::Kind::kNothing, 0});
+  pc.KeyUp(0x3B);
+  EXPECT_EQ(ReadAllKeys(pc), (std::vector<std::uint16_t>{0x4700, 0x3B00}));
+
+  // A held key repeats the layout's character.
+  const Micros pressed = pc.clock().Now();
+  pc.KeyDown(0x15, LayoutChar('z'));
+  RunUntil(pc, pressed + Seconds(1));
+  pc.KeyUp(0x15);
+  const std::vector<std::uint16_t> held = ReadAllKeys(pc);
+  EXPECT_GE(held.size(), 5u);
+  EXPECT_EQ(std::count(held.begin(), held.end(), 0x157A), static_cast<std::ptrdiff_t>(held.size()));
+}
+
 TEST(Dos, AnswersTheDesqviewCheckAsPlainDos) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   EXPECT_EQ(pc.SetDate(1, 0x4445, 0x5351), 255);
@@ -259,8 +315,9 @@ TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
   // A NUL makes any line bad, even one that would be read as a command or a comment.
   const std::string bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
                              "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
-                             "at-exit screenshot a.png", "type \x01", "wait 10\0junk"s, "tap Esc\0"s,
-                             "# a comment \0"s, "\0"s};
+                             "at-exit screenshot a.png", "type \x01", "type \u20ac", "type \xFC",
+                             "type \u263A", "wait 10\0junk"s, "tap Esc\0"s, "# a comment \0"s,
+                             "\0"s};
   for (const std::string& line : bad) {
     std::string error;
     EXPECT_EQ(Script::Parse("wait 10\n" + line + "\n", "s.txt", error), nullptr) << line;
@@ -291,7 +348,7 @@ TEST(Script, ShowsABadLineShortAndOnOneLine) {
       {a99 + "\xC3\xC3", "s:1: unknown command: " + a99 + "\xC3\u2026"},
       {"wait 10\0junk"s, "s:1: NUL byte: wait 10\\x00junk"},
       {"type a\x1b[2J", "s:1: cannot type '\\x1b': type a\\x1b[2J"},
-      {"type caf\u00e9", "s:1: cannot type '\u00e9': type caf\u00e9"},
+      {"type 5\u20ac", "s:1: cannot type '\u20ac': type 5\u20ac"},
   };
   for (const Case& c : kCases) {
     std::string error;
@@ -318,6 +375,18 @@ TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
   const std::string attr = DumpAttr(pc);
   EXPECT_EQ(attr.substr(0, 6), "1e 07 ");
   EXPECT_EQ(attr.size(), 25u * (80 * 3));
+}
+
+// Characters the US keys lack are typed alone, with scan code 0.
+TEST(Script, TypesCp437CharactersGivenAsUtf8) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  std::string error;
+  auto script = Script::Parse("type Z\u00fcr\u00e9 \u00a3\n", "s", error);
+  ASSERT_TRUE(script) << error;
+  pc.SetScript(std::move(script));
+  std::vector<std::uint16_t> typed;
+  while (typed.size() < 6) typed.push_back(pc.ReadKey());
+  EXPECT_EQ(typed, (std::vector<std::uint16_t>{0x2C5A, 0x0081, 0x1372, 0x0082, 0x3920, 0x009C}));
 }
 
 TEST(KeyNames, CoverTheScriptKeys) {
