@@ -1,11 +1,7 @@
 #include "platform/pc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "platform/bios_keys.h"
@@ -443,38 +439,6 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
   const int day = dx & 0xFF;
   const bool valid = cx >= 1980 && cx <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
   return valid ? 0 : 255;
-}
-
-bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  // stdio, not a stream: a read error (a directory, say) must come back as
-  // false, and the stream buffer throws instead.
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  std::array<std::uint8_t, 4096> chunk{};
-  std::size_t n = 0;
-  // One DOS read at most: a device or a huge file named as the settings file
-  // must not fill memory; the callers take only a short head anyway.
-  while (bytes.size() < kMaxFileRead &&
-         (n = std::fread(chunk.data(), 1, std::min(chunk.size(), kMaxFileRead - bytes.size()), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-  }
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
-
-bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string temp = name + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (::fsync(::fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
 }
 
 // ---------------------------------------------------------------- the machine around

@@ -299,7 +299,7 @@ void MainMenu(Pc& pc, ShellState& s) {
 
 int ExitShell(Pc& pc, ShellState& s) {
   ComClose(pc);
-  SaveScores(pc, s.Scores);  // also when nothing changed
+  SaveScores(pc, s.Scores, s.Bookings);  // also when nothing changed
   RestoreScreen(pc, s.SavedScreen);
   GotoXY(pc, s.SavedX, s.SavedY);
   SetCursorTop(pc, 6);

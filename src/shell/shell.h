@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scores/scores.h"
 #include "settings/settings.h"
@@ -51,6 +52,7 @@ struct ShellState {
   std::string SetFileName;
   kestrane::Scores Scores;
   std::int16_t ScoreIndex = 0;
+  std::vector<ScoreBooking> Bookings;  // this run's battles, in order
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;

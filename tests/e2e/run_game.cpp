@@ -27,7 +27,7 @@ std::string GameRun::File(const std::string& name) const { return ReadWhole(dir 
 bool GameRun::Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
 
 RunningGame::RunningGame(RunningGame&& other) noexcept
-    : pid_(other.pid_), dir_(std::move(other.dir_)) {
+    : pid_(other.pid_), dir_(std::move(other.dir_)), stderrPath_(std::move(other.stderrPath_)) {
   other.pid_ = -1;
 }
 
@@ -55,7 +55,7 @@ GameRun RunningGame::Wait(int seconds) {
   }
   pid_ = -1;
   run.exitCode = ExitCode(status);
-  run.stderrText = ReadWhole(dir_ / "stderr.txt");
+  run.stderrText = ReadWhole(stderrPath_);
   return run;
 }
 
@@ -67,6 +67,8 @@ Game::Game() {
   std::filesystem::create_directories(dir_);
 }
 
+Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
+
 void Game::Put(const std::string& name, const std::string& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary);
   out << bytes;
@@ -74,9 +76,10 @@ void Game::Put(const std::string& name, const std::string& bytes) {
 
 RunningGame Game::Start(const std::string& script, const std::vector<std::string>& args,
                         const std::string& startTime) {
-  Put("script.txt", script);
+  const std::string scriptName = prefix_ + "script.txt";
+  Put(scriptName, script);
   std::vector<std::string> all = {"--video=none", "--clock=virtual", "--start-time=" + startTime,
-                                  "--script=script.txt"};
+                                  "--script=" + scriptName};
   all.insert(all.end(), args.begin(), args.end());
   return Exec(all);
 }
@@ -99,7 +102,7 @@ RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std:
   cargv.push_back(nullptr);
   for (auto& v : vars) cenv.push_back(v.data());
   cenv.push_back(nullptr);
-  const auto errPath = dir_ / "stderr.txt";
+  const auto errPath = dir_ / (prefix_ + "stderr.txt");
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -111,7 +114,7 @@ RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std:
     ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }
-  return RunningGame(pid, dir_);
+  return RunningGame(pid, dir_, errPath);
 }
 
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,

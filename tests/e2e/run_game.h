@@ -26,7 +26,8 @@ struct GameRun {
 // failed check never leaves it running.
 class RunningGame {
  public:
-  RunningGame(pid_t pid, std::filesystem::path dir) : pid_(pid), dir_(std::move(dir)) {}
+  RunningGame(pid_t pid, std::filesystem::path dir, std::filesystem::path stderrPath)
+      : pid_(pid), dir_(std::move(dir)), stderrPath_(std::move(stderrPath)) {}
   RunningGame(RunningGame&& other) noexcept;
   RunningGame(const RunningGame&) = delete;
   RunningGame& operator=(const RunningGame&) = delete;
@@ -40,11 +41,16 @@ class RunningGame {
  private:
   pid_t pid_;
   std::filesystem::path dir_;
+  std::filesystem::path stderrPath_;
 };
 
 class Game {
  public:
   Game();  // a new, empty directory
+  // Another program in the directory of `other`, as two BBS nodes running
+  // the door from one directory; its script and standard error files are
+  // named with `name` in front.
+  static Game Beside(const Game& other, const std::string& name);
   // Puts a file into the run's directory before it starts.
   void Put(const std::string& name, const std::string& bytes);
   // Starts `kestrane --video=none --clock=virtual --start-time=START
@@ -60,7 +66,11 @@ class Game {
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  Game(std::filesystem::path dir, std::string prefix)
+      : dir_(std::move(dir)), prefix_(std::move(prefix)) {}
+
   std::filesystem::path dir_;
+  std::string prefix_;  // of the script and standard error files
 };
 
 // The 36 bytes of the settings file that the defaults make.

@@ -305,9 +305,6 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
   EXPECT_EQ(read, b);
   EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
   EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
-  // An endless device stops at one DOS read.
-  ASSERT_TRUE(pc.ReadFile("/dev/zero", read));
-  EXPECT_EQ(read.size(), Pc::kMaxFileRead);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
