@@ -17,8 +17,9 @@ constexpr std::uint8_t kInView = 0x80;
 // State
 constexpr std::uint8_t kHitByPlayer = 0x01;
 constexpr std::uint8_t kOnRadar = 0x02;
-// A duel opponent's ship: local hits, expiry and the world's edge never end
-// it; its own computer does, by its leave.
+// A duel opponent's ship: its fate is decided on the other computer. Local
+// hits, expiry and the world's edge never end it; its leave does (or touching
+// the pilot, who dies of it).
 constexpr std::uint8_t kRemoteOwned = 0x04;
 constexpr std::uint8_t kDrawn = 0x80;
 
