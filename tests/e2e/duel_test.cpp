@@ -55,11 +55,23 @@ Row ScoreRow(const std::string& file, int row) {
           file.substr(name + 1, static_cast<std::uint8_t>(file[name]))};
 }
 
-// Both press F2 at the same moment and meet; a few seconds into the battle
-// the listening side holds ESC. It books a death against the dialler's
-// codename; the dialler sees the opponent leave, wins 40 frames later and
-// books a kill. Each side leaves its menu with F8 afterwards.
-TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+// Both press F2 at the same moment and meet; some time into the battle the
+// listening side holds ESC. It books a death against the dialler's codename;
+// the dialler sees the opponent leave, wins 40 frames later and books a kill.
+// Each side leaves its menu with F8 afterwards: the winner's F8 comes a few
+// seconds after the leave, so it quits only if it is back in its menu by then.
+struct DuelCase {
+  const char* name;
+  const char* leaverBattle;  // the leaver's keys from battle start to its ESC
+  const char* winnerBattle;  // the winner's keys, then the wait up to its F8
+};
+
+class DuelE2e : public testing::TestWithParam<DuelCase> {};
+
+std::string CaseName(const testing::TestParamInfo<DuelCase>& c) { return c.param.name; }
+
+TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+  const DuelCase& c = GetParam();
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Game leaver;
@@ -67,17 +79,13 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   leaver.Put("KESTRANE.SET", DuelSettings("Alpha Leader"));
   winner.Put("KESTRANE.SET", DuelSettings("Bravo"));
 
-  RunningGame leaving = leaver.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress F10\nwait 300\nrelease F10\n"
-      "wait 1000\npress Esc\nwait 500\nrelease Esc\n"
-      "wait 3000\ntap F8\n",
-      {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port)});
-  RunningGame winning = winner.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress Up\nwait 500\nrelease Up\n"
-      "wait 4500\ntap F8\n",
-      {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port)});
+  RunningGame leaving =
+      leaver.Start(std::string("wait 1000\ntap F2\n") + c.leaverBattle +
+                       "press Esc\nwait 500\nrelease Esc\nwait 3000\ntap F8\n",
+                   {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port)});
+  RunningGame winning =
+      winner.Start(std::string("wait 1000\ntap F2\n") + c.winnerBattle + "tap F8\n",
+                   {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port)});
 
   const GameRun left = leaving.Wait(60);
   const GameRun won = winning.Wait(60);
@@ -94,6 +102,18 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   EXPECT_EQ(win.deaths, 0);
   EXPECT_EQ(win.kills, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Duels, DuelE2e,
+    testing::Values(
+        // A few seconds of steering: the leaver speeds up, the winner climbs.
+        DuelCase{"Short", "wait 1500\npress F10\nwait 300\nrelease F10\nwait 1000\n",
+                 "wait 1500\npress Up\nwait 500\nrelease Up\nwait 4500\n"},
+        // 15 s without steering: the two fly apart, far out of each other's
+        // radar range (about 900 frames, the 16-bit world left behind); the
+        // winner's F8 comes 3 s after the leave.
+        DuelCase{"LongWithoutSteering", "wait 16500\n", "wait 19500\n"}),
+    CaseName);
 
 }  // namespace
 }  // namespace kestrane::e2e
