@@ -477,6 +477,24 @@ void Pc::Report(std::string_view line) {
   std::cerr.flush();
 }
 
+void Pc::WaitForCaller(int index) {
+  Line& line = uarts_[static_cast<std::size_t>(index)].line();
+  const std::string place = line.AwaitedCallerOn();
+  if (place.empty()) return;
+  Report("kestrane: COM" + std::to_string(index + 1) + " waits for a caller on " + place);
+  // A signal that comes just before a wait is seen when it ends.
+  constexpr Micros kVirtualLook = 100'000;
+  Poll();
+  while (!quitRequested_ && !line.Carrier()) {
+    if (clock_.IsVirtual()) {
+      WaitForHandles(kVirtualLook, WaitHandles());
+    } else {
+      WaitUntil(NextDue());
+    }
+    Poll();
+  }
+}
+
 int Pc::Exit(int code) {
   if (script_) script_->RunAtExit(*this);
   return code;

@@ -86,7 +86,7 @@ class ModemLine final : public StreamLine {
         }
         break;
       case Mode::Answering:
-        if (now >= answerAt_) Online();
+        if (now >= answerAt_) Online(true);
         break;
       case Mode::Ringing:
         if (now >= nextRing_) {
@@ -125,7 +125,11 @@ class ModemLine final : public StreamLine {
     // The modem's own texts first, then online data and what a peer sent
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
-    if (!responses_.empty()) return responses_.Pop();
+    if (!responses_.empty()) {
+      const std::uint8_t byte = responses_.Pop();
+      if (responses_.empty()) announcing_ = false;
+      return byte;
+    }
     if (mode_ == Mode::Data || mode_ == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
     }
@@ -137,7 +141,12 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  bool Carrier() override { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
+  // A new call's carrier rises as the last byte of its CONNECT is taken, so
+  // the program has read the result line before it sees the carrier (a
+  // server's greeting then follows the whole line instead of echoing it).
+  bool Carrier() override {
+    return (mode_ == Mode::Data || mode_ == Mode::OnlineCommand) && !announcing_;
+  }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
     baud_ = divisor == 0 ? 0u : 115200u / divisor;
@@ -181,7 +190,7 @@ class ModemLine final : public StreamLine {
         Refuse(fd);  // busy
         continue;
       }
-      Connect(fd, fd, true);
+      Connect(fd, fd, true, Telnet::Side::Answering);
       mode_ = Mode::Ringing;
       rings_ = 0;
       nextRing_ = Now();
@@ -201,6 +210,7 @@ class ModemLine final : public StreamLine {
   // peer sent and nobody read is dropped.
   void Drop() {
     AbandonDial();
+    announcing_ = false;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -208,11 +218,13 @@ class ModemLine final : public StreamLine {
     plus_ = 0;
   }
 
-  void Online() {
+  // Online, for a new call (`fresh`) or back from the command mode.
+  void Online(bool fresh) {
     mode_ = Mode::Data;
     plus_ = 0;
     lastSent_ = Now();
     Report(Result::Connect);
+    if (fresh) announcing_ = !responses_.empty();
   }
 
   void Answer() {
@@ -281,8 +293,8 @@ class ModemLine final : public StreamLine {
           const int fd = dialing_;
           dialing_ = -1;
           SetNoDelay(fd);
-          Connect(fd, fd, true);
-          Online();
+          Connect(fd, fd, true, Telnet::Side::Calling);
+          Online(true);
           return;
         }
         AbandonDial();
@@ -379,7 +391,7 @@ class ModemLine final : public StreamLine {
           if (mode_ != Mode::OnlineCommand) {
             Report(Result::Error);
           } else {
-            Online();
+            Online(false);
           }
           return;
         case 'S':
@@ -468,6 +480,7 @@ class ModemLine final : public StreamLine {
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
+  bool announcing_ = false;   // the CONNECT of a new call is still being taken
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;
