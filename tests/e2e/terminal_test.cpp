@@ -58,6 +58,19 @@ int Call(int port) {
   return -1;
 }
 
+// What the game sends up to the end of `tail` (or until it hangs up).
+std::string ReadUntil(int fd, const std::string& tail) {
+  std::string text;
+  while (!text.ends_with(tail)) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) break;
+    char byte = 0;
+    if (::read(fd, &byte, 1) != 1) break;
+    text += byte;
+  }
+  return text;
+}
+
 // Everything the game sends until it hangs up.
 std::string ReadToEnd(int fd) {
   std::string text;
@@ -109,9 +122,10 @@ TEST(TerminalGame, F6OpensTheTerminalAndTheModemAnswersACommand) {
 
 // The server on a Hayes modem: F3 switches auto-answer on, the modem takes
 // the caller at the next ring, and the caller is greeted with the codename.
-// The carrier is seen with the first byte of the modem's CONNECT line; the
-// rest of that line, shown after the greeting, is echoed to the caller as
-// chat. On quitting, the menu's Ctrl-X reaches the caller too.
+// The carrier rises as the modem's CONNECT line has been read, so the caller
+// gets exactly the greeting; then its typing is echoed, a carriage return as
+// line feed and carriage return. On quitting, the menu's Ctrl-X reaches the
+// caller too.
 TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
   const int port = FreePort();
   Game game;
@@ -122,17 +136,18 @@ TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
       {"--com1=modem:127.0.0.1:" + std::to_string(port)});
   const int caller = Call(port);
   ASSERT_GE(caller, 0);
-  const std::string received = ReadToEnd(caller);
+  const std::string greeting =
+      "\n\r\n\r"
+      "This is Kestrane v. 1.12 server, Welcome!\n\r"
+      "\n\rYou have reached the \"Kestrel\"!\n\r"
+      "\n\rAutomatic Chat Mode active.\n\r";
+  std::string received = ReadUntil(caller, greeting);
+  ASSERT_EQ(::send(caller, "hi\r", 3, MSG_NOSIGNAL), 3);
+  received += ReadToEnd(caller);
   ::close(caller);
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
-  EXPECT_EQ(received,
-            "\n\r\n\r"
-            "This is Kestrane v. 1.12 server, Welcome!\n\r"
-            "\n\rYou have reached the \"Kestrel\"!\n\r"
-            "\n\rAutomatic Chat Mode active.\n\r"
-            "CONNECT 9600\n\r\n"
-            "\x18");
+  EXPECT_EQ(received, greeting + "hi\n\r" + "\x18");
 
   const std::vector<std::string> lines = Lines(run.File("server.txt"));
   ASSERT_EQ(lines.size(), 25u);
@@ -147,10 +162,12 @@ TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
   const int connected = at("Connected!");
   ASSERT_GE(active, 0) << run.File("server.txt");
   ASSERT_GT(connected, active) << run.File("server.txt");
+  // The modem's CONNECT line is shown whole before the greeting.
+  EXPECT_EQ(at("CONNECT 9600"), connected - 1);
   EXPECT_EQ(at("This is Kestrane v. 1.12 server, Welcome!"), connected + 2);
   EXPECT_EQ(at("You have reached the \"Kestrel\"!"), connected + 3);
   EXPECT_EQ(at("Automatic Chat Mode active."), connected + 4);
-  EXPECT_EQ(at("CONNECT 9600"), connected + 5);
+  EXPECT_EQ(at("hi"), connected + 5);
   EXPECT_NE(lines[20].find("\u2561Online\u255E"), std::string::npos) << lines[20];
   EXPECT_NE(lines[20].find("\u2561F1=HangUp\u255E"), std::string::npos) << lines[20];
   EXPECT_NE(lines[20].find("\u2561F2=Play\u255E"), std::string::npos) << lines[20];

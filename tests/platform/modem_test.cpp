@@ -59,17 +59,26 @@ class ModemTest : public ::testing::Test {
     });
     return text;
   }
-  // Takes a new call's CONNECT line byte by byte: the carrier rises only as
-  // its last byte is taken, so the program has read the whole line first.
-  void TakeConnectLine() {
-    const std::string line = "\r\nCONNECT 9600\r\n";
+  // Takes a new call's CONNECT line: it comes at the line's speed, a byte
+  // per character time (ten bits), and the carrier rises only as its last
+  // byte is taken, so the program has read the whole line first.
+  void TakeConnectLine(unsigned baud = 9600) {
+    const std::string line = "\r\nCONNECT " + std::to_string(baud) + "\r\n";
+    const Micros character = 10'000'000 / baud;
     std::optional<std::uint8_t> byte;
     PumpUntil({modem_.get()}, [&] { return (byte = modem_->Receive()).has_value(); });
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i > 0) byte = modem_->Receive();
+      if (i > 0) {
+        Pass(character - 1);
+        EXPECT_EQ(modem_->Receive(), std::nullopt) << i;
+        EXPECT_EQ(modem_->NextByteDue(), clock_.Now() + 1) << i;
+        Pass(1);
+        byte = modem_->Receive();
+      }
       EXPECT_EQ(byte, std::optional<std::uint8_t>(line[i])) << i;
       EXPECT_EQ(modem_->Carrier(), i + 1 == line.size()) << i;
     }
+    EXPECT_EQ(modem_->NextByteDue(), -1);
   }
   void Pass(Micros micros) {
     clock_.AdvanceTo(clock_.Now() + micros);
@@ -222,10 +231,11 @@ TEST_F(ModemTest, ConnectShowsTheUartSpeed) {
   modem_->Configure(48, 0x03);  // 2400 baud
   int port = 0;
   const int listener = Keep(ListenRaw(port));
-  Type("ATE0\rATD127.0.0.1:" + std::to_string(port) + "\r");
+  Type("ATE0\r");
+  EXPECT_EQ(Take(), "ATE0\r\r\nOK\r\n");
+  Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
   Accept(listener);
-  EXPECT_EQ(TakeUntil("ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n"),
-            "ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n");
+  TakeConnectLine(2400);
 }
 
 TEST_F(ModemTest, NoCarrierWhenTheCallIsRefused) {
@@ -317,7 +327,7 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
   Keep(ConnectRaw(port));
   EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
   Pass(2 * kSecond);
-  EXPECT_EQ(Take(), "\r\nCONNECT 9600\r\n");
+  TakeConnectLine();
 }
 
 TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
@@ -342,8 +352,8 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   EXPECT_EQ(Take(), "");
   EXPECT_FALSE(modem_->Carrier());
   Pass(2 * kSecond);
-  EXPECT_EQ(TakeUntil("\r\nCONNECT 9600\r\nearly"), "\r\nCONNECT 9600\r\nearly");
-  EXPECT_TRUE(modem_->Carrier());
+  TakeConnectLine();
+  EXPECT_EQ(TakeUntil("early"), "early");
 }
 
 }  // namespace

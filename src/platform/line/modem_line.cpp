@@ -126,6 +126,12 @@ class ModemLine final : public StreamLine {
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
     if (!responses_.empty()) {
+      if (ahead_ > 0) {
+        --ahead_;
+      } else if (announcing_) {
+        if (Now() < nextAnnounced_) return std::nullopt;
+        nextAnnounced_ = Now() + CharacterTime();
+      }
       const std::uint8_t byte = responses_.Pop();
       if (responses_.empty()) announcing_ = false;
       return byte;
@@ -141,11 +147,16 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  // A new call's carrier rises as the last byte of its CONNECT is taken, so
-  // the program has read the result line before it sees the carrier (a
-  // server's greeting then follows the whole line instead of echoing it).
+  // A new call's CONNECT line comes at the line's speed and its carrier rises
+  // as the last byte is taken, so the program has read the whole line before
+  // it sees the carrier (a server's greeting then follows the line instead of
+  // echoing it to the caller).
   bool Carrier() override {
     return (mode_ == Mode::Data || mode_ == Mode::OnlineCommand) && !announcing_;
+  }
+
+  Micros NextByteDue() const override {
+    return announcing_ && ahead_ == 0 ? nextAnnounced_ : -1;
   }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
@@ -180,6 +191,8 @@ class ModemLine final : public StreamLine {
 
   Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
   Micros Guard() const { return static_cast<Micros>(registers_[kGuardTime]) * 20'000; }
+  // One character of ten bits at the UART's speed.
+  Micros CharacterTime() const { return 10'000'000 / std::max(baud_, 50u); }
 
   void Maintain() override {
     if (mode_ == Mode::Dialling) ProgressDial();
@@ -211,6 +224,7 @@ class ModemLine final : public StreamLine {
   void Drop() {
     AbandonDial();
     announcing_ = false;
+    ahead_ = 0;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -223,8 +237,13 @@ class ModemLine final : public StreamLine {
     mode_ = Mode::Data;
     plus_ = 0;
     lastSent_ = Now();
+    const std::size_t ahead = responses_.size();
     Report(Result::Connect);
-    if (fresh) announcing_ = !responses_.empty();
+    if (fresh && responses_.size() > ahead) {
+      announcing_ = true;
+      ahead_ = ahead;
+      nextAnnounced_ = Now();
+    }
   }
 
   void Answer() {
@@ -480,7 +499,11 @@ class ModemLine final : public StreamLine {
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
-  bool announcing_ = false;   // the CONNECT of a new call is still being taken
+  // The CONNECT line of a new call is still being taken, after `ahead_`
+  // bytes of earlier texts; its next byte is due at `nextAnnounced_`.
+  bool announcing_ = false;
+  std::size_t ahead_ = 0;
+  Micros nextAnnounced_ = 0;
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;
