@@ -1,10 +1,6 @@
 // Two copies of the game fight a duel over loopback TCP: one listens, the
 // other dials. Both run headless on the real clock, so that the two programs'
 // times agree the way two PCs' would.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,19 +10,6 @@
 
 namespace kestrane::e2e {
 namespace {
-
-// A loopback port that nothing listens on right now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) return -1;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // A duel settings file: War Mode Duel, Key Damp Yes, "Fast", COM1.
 std::string DuelSettings(const std::string& codename) {
@@ -58,8 +41,12 @@ Row ScoreRow(const std::string& file, int row) {
 // Both press F2 at the same moment and meet; a few seconds into the battle
 // the listening side holds ESC. It books a death against the dialler's
 // codename; the dialler sees the opponent leave, wins 40 frames later and
-// books a kill. Each side leaves its menu with F8 afterwards.
-TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+// books a kill. Each side leaves its menu with F8 afterwards. Over telnet
+// lines the two programs meet and play alike: the answering side's offers
+// change no byte of the game's stream.
+class DuelE2e : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Game leaver;
@@ -72,12 +59,12 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
       "wait 1500\npress F10\nwait 300\nrelease F10\n"
       "wait 1000\npress Esc\nwait 500\nrelease Esc\n"
       "wait 3000\ntap F8\n",
-      {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port)});
+      {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port) + GetParam()});
   RunningGame winning = winner.Start(
       "wait 1000\ntap F2\n"
       "wait 1500\npress Up\nwait 500\nrelease Up\n"
       "wait 4500\ntap F8\n",
-      {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port)});
+      {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port) + GetParam()});
 
   const GameRun left = leaving.Wait(60);
   const GameRun won = winning.Wait(60);
@@ -94,6 +81,9 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   EXPECT_EQ(win.deaths, 0);
   EXPECT_EQ(win.kills, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, DuelE2e, ::testing::Values("", ",telnet"),
+                         [](const auto& param) { return param.param.empty() ? "Plain" : "Telnet"; });
 
 }  // namespace
 }  // namespace kestrane::e2e
