@@ -83,7 +83,9 @@ TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DuelE2e, ::testing::Values("", ",telnet"),
-                         [](const auto& param) { return param.param.empty() ? "Plain" : "Telnet"; });
+                         [](const auto& param) {
+                           return param.param.empty() ? "Plain" : "Telnet";
+                         });
 
 }  // namespace
 }  // namespace kestrane::e2e

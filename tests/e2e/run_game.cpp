@@ -66,7 +66,8 @@ bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
     if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
     // Looked at, not reaped: Wait still collects the exit code.
     siginfo_t info{};
-    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0 ||
         info.si_pid != 0) {
       return false;
     }
