@@ -2,9 +2,9 @@
 // loopback TCP connection (or holds the far end of a pseudo-terminal) and
 // checks the bytes the game sends, how it ends and what it leaves behind.
 #include <fcntl.h>
-#include <signal.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
