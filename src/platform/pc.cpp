@@ -297,6 +297,11 @@ Micros Pc::NextDue() const {
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
   }
+  for (const auto& uart : uarts_) {
+    if (const Micros b = uart.line().NextByteDue(); b >= 0) {
+      due = std::min(due, std::max(b, now + 1));
+    }
+  }
   return due;
 }
 
@@ -452,6 +457,24 @@ void Pc::RequestQuit() {
 void Pc::Report(std::string_view line) {
   std::cerr << line << '\n';
   std::cerr.flush();
+}
+
+void Pc::WaitForCaller(int index) {
+  Line& line = uarts_[static_cast<std::size_t>(index)].line();
+  const std::string place = line.AwaitedCallerOn();
+  if (place.empty()) return;
+  Report("kestrane: COM" + std::to_string(index + 1) + " waits for a caller on " + place);
+  // A signal that comes just before a wait is seen when it ends.
+  constexpr Micros kVirtualLook = 100'000;
+  Poll();
+  while (!quitRequested_ && !line.Carrier()) {
+    if (clock_.IsVirtual()) {
+      WaitForHandles(kVirtualLook, WaitHandles());
+    } else {
+      WaitUntil(NextDue());
+    }
+    Poll();
+  }
 }
 
 int Pc::Exit(int code) {

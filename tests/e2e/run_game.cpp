@@ -1,6 +1,8 @@
 #include "e2e/run_game.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +59,25 @@ GameRun RunningGame::Wait(int seconds) {
   run.exitCode = ExitCode(status);
   run.stderrText = ReadWhole(stderrPath_);
   return run;
+}
+
+bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    // Looked at, not reaped: Wait still collects the exit code.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0 ||
+        info.si_pid != 0) {
+      return false;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void RunningGame::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 Game::Game() {
@@ -120,6 +141,40 @@ RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std:
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
                   const std::string& startTime) {
   return Start(script, args, startTime).Wait();
+}
+
+namespace {
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  return a;
+}
+}  // namespace
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(0);
+  socklen_t length = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+int Call(int port) {
+  for (int waited = 0; waited < 20000; waited += 5) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    ::usleep(5000);
+  }
+  return -1;
 }
 
 std::string DefaultSettingsFile() {

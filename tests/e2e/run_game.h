@@ -37,6 +37,11 @@ class RunningGame {
   // Waits for the program to end; a program still running after `seconds`
   // is killed (exit code 128 + SIGKILL).
   GameRun Wait(int seconds = 240);
+  // Waits until the program has written `text` to standard error; false
+  // after `seconds`, or when it ended first.
+  bool WaitForStderr(const std::string& text, int seconds = 30);
+  // Sends the program a signal (SIGTERM, SIGHUP, ...).
+  void Signal(int signal);
 
  private:
   pid_t pid_;
@@ -72,6 +77,12 @@ class Game {
   std::filesystem::path dir_;
   std::string prefix_;  // of the script and standard error files
 };
+
+// A loopback port that nothing listens on right now.
+int FreePort();
+// Calls a loopback port until it takes the call (a program listens once it
+// has started); the connection, or -1 after 20 seconds.
+int Call(int port);
 
 // The 36 bytes of the settings file that the defaults make.
 std::string DefaultSettingsFile();

@@ -1,9 +1,13 @@
 // The emulated PC's devices, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/key_names.h"
+#include "platform/line/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 
@@ -305,6 +309,66 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
   EXPECT_EQ(read, b);
   EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
   EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
+}
+
+// A line that answers callers: the caller comes at the `callAt`-th poll;
+// `quitAt` asks the program to end at that poll instead.
+class AnsweringLine final : public Line {
+ public:
+  AnsweringLine(Pc& pc, int callAt, int quitAt) : pc_(pc), callAt_(callAt), quitAt_(quitAt) {}
+  void Poll() override {
+    ++polls;
+    if (polls == quitAt_) pc_.RequestQuit();
+  }
+  bool CanSend() override { return true; }
+  void Send(std::uint8_t) override {}
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return polls >= callAt_; }
+  std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  Micros NextByteDue() const override { return due; }
+
+  int polls = 0;
+  Micros due = -1;
+
+ private:
+  Pc& pc_;
+  int callAt_, quitAt_;
+};
+
+TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill) {
+  struct Case {
+    int callAt, quitAt;
+    const char* said;
+    bool carrier;
+  };
+  const Case cases[] = {
+      {0, -1, "", true},  // a caller is there: no wait, nothing said
+      {3, -1, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", true},
+      {1000, 3, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", false},  // a signal
+  };
+  for (const Case& c : cases) {
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto owned = std::make_unique<AnsweringLine>(pc, c.callAt, c.quitAt);
+    AnsweringLine& line = *owned;
+    pc.com(1).Attach(std::move(owned));
+    const Micros start = pc.clock().Now();
+    ::testing::internal::CaptureStderr();
+    pc.WaitForCaller(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.callAt;
+    EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
+    EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
+    EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+  }
+}
+
+TEST(PcLines, ASleepingPcWakesForALinesNextByte) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(0).Attach(std::move(owned));
+  line.due = pc.clock().Now() + 1000;  // sooner than the next timer tick may be
+  while (pc.clock().Now() < line.due) pc.Idle();
+  EXPECT_EQ(pc.clock().Now(), line.due);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
