@@ -11,7 +11,6 @@ void Uart::SetClock(const Clock& clock) {
 
 void Uart::Attach(std::unique_ptr<Line> line) {
   line_ = std::move(line);
-  incoming_.reset();
   if (clock_) line_->SetClock(*clock_);
   line_->Configure(divisor_, lcr_);
   line_->ModemControl(mcr_);
@@ -19,22 +18,27 @@ void Uart::Attach(std::unique_ptr<Line> line) {
 
 void Uart::Poll() {
   line_->Poll();
-  if (!incoming_) incoming_ = line_->Receive();
-  if (!incoming_ || dataReady_) return;
-  const std::int64_t now = clock_ ? clock_->Now() * 1000 : nextDueNanos_;
+  if (dataReady_) return;
+  const std::int64_t now = Nanos();
   if (now < nextDueNanos_) return;
-  rbr_ = *incoming_;
+  // Taken from the line only now, as the byte takes the register: a line that
+  // times things by what the UART has taken (the modem's carrier after its
+  // CONNECT line) sees the moment the program can read it.
+  const auto byte = line_->Receive();
+  if (!byte) return;
+  rbr_ = *byte;
   dataReady_ = true;
   // A line that keeps sending keeps its pace when a poll comes a little late
   // (the host's sleep overshoots); after a pause the count starts afresh, so
   // bytes never bunch up to catch up.
   const std::int64_t character = CharacterNanos();
   nextDueNanos_ = (now - nextDueNanos_ < character ? nextDueNanos_ : now) + character;
-  incoming_ = line_->Receive();
 }
 
+std::int64_t Uart::Nanos() const { return clock_ ? clock_->Now() * 1000 : nextDueNanos_; }
+
 Micros Uart::NextReceive() const {
-  return incoming_ && !dataReady_ ? (nextDueNanos_ + 999) / 1000 : -1;
+  return !dataReady_ && Nanos() < nextDueNanos_ ? (nextDueNanos_ + 999) / 1000 : -1;
 }
 
 std::int64_t Uart::CharacterNanos() const {

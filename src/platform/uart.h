@@ -10,7 +10,6 @@
 // machine from running.
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "platform/line/line.h"
 
@@ -32,6 +31,7 @@ class Uart {
 
   void Attach(std::unique_ptr<Line> line);
   Line& line() { return *line_; }
+  const Line& line() const { return *line_; }
   // The PC's clock, handed to every line attached.
   void SetClock(const Clock& clock);
 
@@ -43,8 +43,8 @@ class Uart {
   void Poll();
   // The UART's interrupt output as the PIC sees it (OUT2 gates it).
   bool IrqLine() const;
-  // PC time at which a byte waiting on the line takes the empty receive
-  // buffer, or -1 when none waits for that.
+  // PC time at which the empty receive buffer may take the line's next byte,
+  // while one character time since the last has not passed; else -1.
   Micros NextReceive() const;
   // One character at the current line format in nanoseconds (rounded up):
   // start, data, parity and stop bits at the divisor's rate.
@@ -65,8 +65,8 @@ class Uart {
   std::uint8_t scratch_ = 0;
   std::uint8_t rbr_ = 0;
   bool dataReady_ = false;
-  // The next byte, taken from the line and being shifted in.
-  std::optional<std::uint8_t> incoming_;
+  std::int64_t Nanos() const;  // PC time in nanoseconds
+
   std::int64_t nextDueNanos_ = 0;  // PC time at which the next byte may take RBR
 };
 

@@ -51,10 +51,7 @@ class ComTest : public ::testing::Test {
   // Lets the receive interrupt take every byte waiting on the line, one
   // character time after another.
   void Deliver(TestLine& line) {
-    const auto uart = static_cast<int>(std::find(lines.begin(), lines.end(), &line) - lines.begin());
-    for (int i = 0; i < 100000 && (!line.incoming.empty() || pc.com(uart).NextReceive() >= 0); ++i) {
-      pc.Idle();
-    }
+    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Idle();
     pc.Poll();
   }
   void Feed(TestLine& line, std::size_t count, std::uint8_t value = 'a') {
