@@ -56,6 +56,8 @@ class Uart {
   std::uint8_t ier() const { return ier_; }
 
  private:
+  std::int64_t Nanos() const;  // PC time in nanoseconds
+
   std::unique_ptr<Line> line_;
   const Clock* clock_ = nullptr;
   std::uint16_t divisor_ = 12;  // 9600 baud, as a BIOS leaves it
@@ -65,8 +67,6 @@ class Uart {
   std::uint8_t scratch_ = 0;
   std::uint8_t rbr_ = 0;
   bool dataReady_ = false;
-  std::int64_t Nanos() const;  // PC time in nanoseconds
-
   std::int64_t nextDueNanos_ = 0;  // PC time at which the next byte may take RBR
 };
 
