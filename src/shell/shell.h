@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scores/scores.h"
 #include "settings/settings.h"
@@ -42,6 +43,7 @@ struct ShellState : TextConsole {
   std::string SetFileName;
   kestrane::Scores Scores;
   std::int16_t ScoreIndex = 0;
+  std::vector<ScoreBooking> Bookings;  // this run's battles, in order
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
@@ -89,6 +91,8 @@ int ExitShell(Pc& pc, ShellState& s);
 // Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
 // return.
 void SendLine(Pc& pc, std::string_view text);
+// The PC's index (0..3) of the serial port COM`port`.
+int ComIndex(std::uint16_t port);
 // The I/O address of the modem status register of COM`port`.
 std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.

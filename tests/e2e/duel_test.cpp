@@ -17,11 +17,26 @@ std::string DuelSettings(const std::string& codename) {
   return test::SettingsFile{.warMode = 1, .codename = codename}.Bytes();
 }
 
-// Both press F2 at the same moment and meet; a few seconds into the battle
-// the listening side holds ESC. It books a death against the dialler's
-// codename; the dialler sees the opponent leave, wins 40 frames later and
-// books a kill. Each side leaves its menu with F8 afterwards.
-TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+// Both press F2 at the same moment and meet; some time into the battle the
+// listening side holds ESC. It books a death against the dialler's codename;
+// the dialler sees the opponent leave, wins 40 frames later and books a kill.
+// Each side leaves its menu with F8 afterwards: the winner's F8 comes a few
+// seconds after the leave, so it quits only if it is back in its menu by then.
+// Over telnet lines the two programs meet and play alike: the answering side's
+// offers change no byte of the game's stream.
+struct DuelCase {
+  const char* name;
+  const char* line;          // added to both LINE options
+  const char* leaverBattle;  // the leaver's keys from battle start to its ESC
+  const char* winnerBattle;  // the winner's keys, then the wait up to its F8
+};
+
+class DuelE2e : public testing::TestWithParam<DuelCase> {};
+
+std::string CaseName(const testing::TestParamInfo<DuelCase>& c) { return c.param.name; }
+
+TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+  const DuelCase& c = GetParam();
   const test::ReservedPort reserved;
   const int port = reserved.port();
   Game leaver;
@@ -29,20 +44,16 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   leaver.Put("KESTRANE.SET", DuelSettings("Alpha Leader"));
   winner.Put("KESTRANE.SET", DuelSettings("Bravo"));
 
-  RunningGame leaving = leaver.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress F10\nwait 300\nrelease F10\n"
-      "wait 1000\npress Esc\nwait 500\nrelease Esc\n"
-      "wait 3000\ntap F8\n",
-      {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port)});
-  RunningGame winning = winner.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress Up\nwait 500\nrelease Up\n"
-      "wait 4500\ntap F8\n",
-      {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port)});
+  RunningGame leaving =
+      leaver.Start(std::string("wait 1000\ntap F2\n") + c.leaverBattle +
+                       "press Esc\nwait 500\nrelease Esc\nwait 3000\ntap F8\n",
+                   {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port) + c.line});
+  RunningGame winning =
+      winner.Start(std::string("wait 1000\ntap F2\n") + c.winnerBattle + "tap F8\n",
+                   {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port) + c.line});
 
-  const GameRun left = leaving.Wait(25);
-  const GameRun won = winning.Wait(25);
+  const GameRun left = leaving.Wait(40);
+  const GameRun won = winning.Wait(40);
   ASSERT_EQ(left.exitCode, 0) << left.stderrText;
   ASSERT_EQ(won.exitCode, 0) << won.stderrText;
 
@@ -56,6 +67,20 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   EXPECT_EQ(win.deaths, 0);
   EXPECT_EQ(win.kills, 1);
 }
+
+// A few seconds of steering: the leaver speeds up, the winner climbs.
+constexpr const char* kShortLeaver = "wait 1500\npress F10\nwait 300\nrelease F10\nwait 1000\n";
+constexpr const char* kShortWinner = "wait 1500\npress Up\nwait 500\nrelease Up\nwait 4500\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Duels, DuelE2e,
+    testing::Values(DuelCase{"Short", "", kShortLeaver, kShortWinner},
+                    DuelCase{"ShortOverTelnet", ",telnet", kShortLeaver, kShortWinner},
+                    // 15 s without steering: the two fly apart, far out of each
+                    // other's radar range (about 900 frames, the 16-bit world
+                    // left behind); the winner's F8 comes 3 s after the leave.
+                    DuelCase{"LongWithoutSteering", "", "wait 16500\n", "wait 19500\n"}),
+    CaseName);
 
 }  // namespace
 }  // namespace kestrane::e2e

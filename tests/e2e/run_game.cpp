@@ -1,6 +1,8 @@
 #include "e2e/run_game.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ std::string GameRun::File(const std::string& name) const { return ReadWhole(dir 
 bool GameRun::Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
 
 RunningGame::RunningGame(RunningGame&& other) noexcept
-    : pid_(other.pid_), dir_(std::move(other.dir_)) {
+    : pid_(other.pid_), dir_(std::move(other.dir_)), stderrPath_(std::move(other.stderrPath_)) {
   other.pid_ = -1;
 }
 
@@ -57,8 +59,27 @@ GameRun RunningGame::Wait(int seconds) {
   }
   pid_ = -1;
   run.exitCode = ExitCode(status);
-  run.stderrText = ReadWhole(dir_ / "stderr.txt");
+  run.stderrText = ReadWhole(stderrPath_);
   return run;
+}
+
+bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    // Looked at, not reaped: Wait still collects the exit code.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0 ||
+        info.si_pid != 0) {
+      return false;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void RunningGame::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 Game::Game() {
@@ -70,9 +91,12 @@ Game::Game() {
 }
 
 Game::~Game() {
-  // Kept when the test failed, to look at what the run left behind.
-  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
+  // Kept when the test failed, to look at what the run left behind. A program
+  // beside another leaves the directory to the other.
+  if (prefix_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
 }
+
+Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
 
 void Game::Put(const std::string& name, const std::string& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary);
@@ -81,11 +105,33 @@ void Game::Put(const std::string& name, const std::string& bytes) {
 
 RunningGame Game::Start(const std::string& script, const std::vector<std::string>& args,
                         const std::string& startTime) {
-  Put("script.txt", script);
-  std::vector<std::string> argv = {KESTRANE_EXE, "--video=none", "--clock=virtual",
-                                   "--start-time=" + startTime, "--script=script.txt"};
+  const std::string scriptName = prefix_ + "script.txt";
+  Put(scriptName, script);
+  std::vector<std::string> all = {"--video=none", "--clock=virtual", "--start-time=" + startTime,
+                                  "--script=" + scriptName};
+  all.insert(all.end(), args.begin(), args.end());
+  return Exec(all);
+}
+
+RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = {KESTRANE_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  const auto errPath = dir_ / "stderr.txt";
+  // Built before the fork: in the child of a threaded test, changing the
+  // environment could deadlock.
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (!env.contains(var.substr(0, var.find('=')))) vars.push_back(var);
+  }
+  for (const auto& [name, value] : env) {
+    if (!value.empty()) vars.push_back(name + "=" + value);
+  }
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& v : vars) cenv.push_back(v.data());
+  cenv.push_back(nullptr);
+  const auto errPath = dir_ / (prefix_ + "stderr.txt");
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -94,13 +140,10 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     (void)err;
     (void)in;
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    ::execv(cargv[0], cargv.data());
+    ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }
-  return RunningGame(pid, dir_);
+  return RunningGame(pid, dir_, errPath);
 }
 
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,

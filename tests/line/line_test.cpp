@@ -151,6 +151,39 @@ TEST(TcpLine, BytesReceivedBeforeAHangUpAreStillDelivered) {
   EXPECT_EQ(server->Receive(), std::optional<std::uint8_t>(24));
 }
 
+// A peer that sends faster than the UART takes bytes fills the line's queue
+// and is then held back by TCP: nothing is lost, memory stays bounded, and a
+// full queue does not keep waking the PC (it could read nothing).
+TEST(ListenLine, AFloodFillsABoundedQueueAndStopsWakingThePc) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  auto server = Make("listen:127.0.0.1:" + std::to_string(port));
+  const int peer = ConnectRaw(port);
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
+  Bytes flood(256 * 1024);
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<std::uint8_t>(i * 7);
+  std::size_t written = 0;
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] {
+    const ssize_t n = send(peer, flood.data() + written, flood.size() - written, MSG_DONTWAIT);
+    if (n > 0) written += static_cast<std::size_t>(n);
+    return server->WaitHandle() < 0;
+  }));
+
+  Bytes got;
+  got.push_back(*server->Receive());
+  EXPECT_GE(server->WaitHandle(), 0) << "room again";
+  while (auto b = server->Receive()) got.push_back(*b);
+  EXPECT_LE(got.size(), 16384u) << "the line queues a little, the rest waits in the kernel";
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] {
+    const ssize_t n = send(peer, flood.data() + written, flood.size() - written, MSG_DONTWAIT);
+    if (n > 0) written += static_cast<std::size_t>(n);
+    while (auto b = server->Receive()) got.push_back(*b);
+    return got.size() == flood.size();
+  }));
+  EXPECT_EQ(got, flood);
+  close(peer);
+}
+
 // The socket in this process whose far end is `peer`'s near end.
 int FindPeerSocket(int peer) {
   sockaddr_storage want{};

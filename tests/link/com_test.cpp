@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,9 +32,10 @@ class ComTest : public ::testing::Test {
   void Open(std::uint16_t port) {
     ComOpen(pc, port, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
   }
-  // Lets the receive interrupt take every byte waiting on the line.
+  // Lets the receive interrupt take every byte waiting on the line, one
+  // character time after another.
   void Deliver(FakeLine& line) {
-    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Poll();
+    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Idle();
     pc.Poll();
   }
   void Feed(FakeLine& line, std::size_t count, std::uint8_t value = 'a') {
@@ -232,6 +234,18 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   EXPECT_EQ(Count(line, 0x13), 6u);
 }
 
+// A peer that never pauses cannot hold the program in the receive interrupt:
+// the bytes come in at the line speed and the waiting main flow goes on.
+TEST_F(ComTest, AFloodComesInAtTheLineSpeed) {
+  Open(1);
+  ComSetLine(pc, 19200, 8, 1, 'N');
+  lines[0]->incoming.assign(1'000'000, 'a');
+  pc.Delay(100);
+  // One byte every 521 microseconds, the first at once.
+  EXPECT_EQ(rxWrite, 192);
+  EXPECT_EQ(Count(*lines[0], 0x13), 0u);
+}
+
 TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
   Open(1);
   Feed(*lines[0], 1, 0x13);
@@ -275,17 +289,19 @@ TEST_F(ComTest, OpenAndCloseTwice) {
   EXPECT_EQ(pc.GetVector(0x1C), originalTick);
 }
 
+class SlowLine final : public Line {
+ public:
+  void Poll() override {}
+  bool CanSend() override { return ++asks > busyAsks; }
+  void Send(std::uint8_t byte) override { sent.push_back(byte); }
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return true; }
+  int busyAsks = 3;
+  int asks = 0;
+  std::vector<std::uint8_t> sent;
+};
+
 TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
-  class SlowLine final : public Line {
-   public:
-    void Poll() override {}
-    bool CanSend() override { return ++asks > 3; }
-    void Send(std::uint8_t byte) override { sent.push_back(byte); }
-    std::optional<std::uint8_t> Receive() override { return std::nullopt; }
-    bool Carrier() override { return true; }
-    int asks = 0;
-    std::vector<std::uint8_t> sent;
-  };
   auto slow = std::make_unique<SlowLine>();
   SlowLine& line = *slow;
   pc.com(0).Attach(std::move(slow));
@@ -294,6 +310,19 @@ TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
   ComSend(pc, 0x5A);
   EXPECT_EQ(line.sent, std::vector<std::uint8_t>{0x5A});
   EXPECT_GT(line.asks, 3);
+}
+
+// A peer that never reads holds the transmitter for good; a program asked to
+// end (window closed, a signal) drops the byte instead of waiting forever.
+TEST_F(ComTest, AQuitRequestEndsTheWaitForAHeldTransmitter) {
+  auto stuck = std::make_unique<SlowLine>();
+  SlowLine& line = *stuck;
+  line.busyAsks = std::numeric_limits<int>::max();
+  pc.com(0).Attach(std::move(stuck));
+  Open(1);
+  pc.RequestQuit();
+  ComSend(pc, 0x5A);
+  EXPECT_TRUE(line.sent.empty());
 }
 
 }  // namespace

@@ -16,6 +16,17 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
+int Call(int port) {
+  for (int waited = 0; waited < 20000; waited += 5) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    ::usleep(5000);
+  }
+  return -1;
+}
+
 ReservedPort::ReservedPort() {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;

@@ -8,6 +8,10 @@ namespace kestrane::test {
 
 sockaddr_in Loopback(int port);
 
+// Calls a loopback port until it takes the call (a program listens once it
+// has started); the connection, or -1 after 20 seconds.
+int Call(int port);
+
 // A loopback port held for the test's lifetime: bound with SO_REUSEADDR but
 // never listening. No other bind to port 0 and no outgoing connection takes
 // it meanwhile, so it cannot be lost between choosing it and using it; a

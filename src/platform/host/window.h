@@ -10,6 +10,10 @@ namespace kestrane {
 
 class Pc;
 
+// OpenWindow's error when there is no display to show the window on.
+inline constexpr const char* kNoDisplay =
+    "no display: run it in a desktop session, or use --video=none with a script";
+
 // SdlHost::Create: the window on `pc`'s screen, or null with `error` set.
 std::unique_ptr<Host> OpenWindow(Pc& pc, std::string& error);
 
