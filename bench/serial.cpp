@@ -21,7 +21,8 @@
 
 #include "flooder.h"
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 
 namespace kestrane {

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/sdl_host.h"
-#include "platform/line/line.h"
+#include "platform/host/window.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "platform/version.h"
 #include "platform/wav_writer.h"
 #include "shell/shell.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "kestrane " KESTRANE_VERSION "\n";
+      std::cout << "kestrane " << kProgramVersion << "\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
       if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
@@ -172,8 +173,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Host> host;
   if (opt.video == "sdl") {
     std::string error;
-    host = SdlHost::Create(pc, error);
-    if (!host && error == SdlHost::kNoDisplay) {
+    host = OpenWindow(pc, error);
+    if (!host && error == kNoDisplay) {
       std::cerr << "kestrane: " << error << "\n";
       return 2;
     }

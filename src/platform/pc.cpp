@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "platform/bios_keys.h"
-#include "platform/host/headless.h"
+#include "platform/headless.h"
 #include "platform/script.h"
 
 namespace kestrane {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/line/line.h"
+#include "platform/line.h"
 
 namespace kestrane {
 

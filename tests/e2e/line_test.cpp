@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -39,13 +41,11 @@ const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
 
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
-std::string SettingsFile(WarMode war, bool door, int baud = 0) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[0] = war;
-  bytes[31] = static_cast<char>(baud & 0xFF);
-  bytes[32] = static_cast<char>(baud >> 8);
-  bytes[34] = door ? 1 : 0;
-  return bytes;
+std::string SettingsFile(WarMode war, bool door, std::uint16_t baud = 0) {
+  return test::SettingsFile{.warMode = static_cast<std::uint8_t>(war),
+                            .baud = baud,
+                            .bbsDoor = static_cast<std::uint8_t>(door ? 1 : 0)}
+      .Bytes();
 }
 
 // The other computer: listens on an ephemeral loopback port that the game
@@ -79,7 +79,7 @@ class Peer {
   bool Call(int port) {
     ::close(listener_);
     listener_ = -1;
-    fd_ = e2e::Call(port);
+    fd_ = test::Call(port);
     return fd_ >= 0;
   }
 
@@ -453,7 +453,8 @@ TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int port = FreePort();
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
     Game game;
     game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
     RunningGame running = game.Start("wait 10000\ntap Down\n", {ListenOption(port)});
@@ -480,7 +481,8 @@ TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
 TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    const int port = FreePort();
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
     Game game;
     game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
     RunningGame running = game.Start("", {ListenOption(port)});
@@ -560,7 +562,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // ends the door at once, without a line end.
 TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
   if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet";
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
   RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});

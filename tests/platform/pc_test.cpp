@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/key_names.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
-#include "shell/fake_line.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/script.h"
-#include "platform/wav_reader.h"
 #include "platform/wav_writer.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
+#include "tools/wav_reader.h"
 
 namespace kestrane {
 namespace {

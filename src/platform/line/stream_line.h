@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/line/byte_queue.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/line/telnet.h"
 
 namespace kestrane {
