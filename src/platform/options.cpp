@@ -1,0 +1,83 @@
+#include "platform/options.h"
+
+#include <sstream>
+
+#include "platform/version.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
+    "  --video=sdl|none        host; none is headless (default sdl)\n"
+    "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
+    "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
+    "  --script=FILE           feed input from a script\n"
+    "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none):\n"
+    "                          none, tcp:HOST:PORT, listen:[ADDR:]PORT, modem[:PORT] (a Hayes\n"
+    "                          modem: ATD HOST:PORT dials, callers ring on PORT), pty,\n"
+    "                          tty:/dev/..., stdio, fd:N; add ,telnet to a TCP line to speak\n"
+    "                          telnet\n"
+    "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  --help, --version\n";
+
+constexpr auto kVersionText = Join("kestrane ", kProgramVersion, "\n");
+
+OptionsExit Usage(const std::string& message) { return {2, "kestrane: " + message + "\n" + kUsage}; }
+
+// "--name=value" gives value.
+bool OptionValue(const std::string& arg, const std::string& name, std::string& value) {
+  if (arg.rfind(name + "=", 0) != 0) return false;
+  value = arg.substr(name.size() + 1);
+  return true;
+}
+
+bool ParseTime(const std::string& text, int& seconds) {
+  int h = 0, m = 0, s = 0;
+  char c1 = 0, c2 = 0, extra = 0;
+  std::istringstream in(text);
+  if (!(in >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || (in >> extra)) return false;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return false;
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+}  // namespace
+
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args) {
+  Options opt;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string v;
+    if (arg == "--help") {
+      return OptionsExit{0, kUsage};
+    } else if (arg == "--version") {
+      return OptionsExit{0, std::string(kVersionText.view())};
+    } else if (OptionValue(arg, "--video", v)) {
+      if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+      opt.video = v == "sdl" ? Options::Video::Sdl : Options::Video::None;
+    } else if (OptionValue(arg, "--clock", v)) {
+      if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
+      opt.clock = v == "real" ? Clock::Kind::Real : Clock::Kind::Virtual;
+    } else if (OptionValue(arg, "--start-time", v)) {
+      int second = 0;
+      if (!ParseTime(v, second)) return Usage("--start-time must be HH:MM:SS");
+      opt.startSecond = second;
+    } else if (OptionValue(arg, "--script", v)) {
+      opt.script = v;
+    } else if (OptionValue(arg, "--wav", v)) {
+      opt.wav = v;
+    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
+               arg[6] == '=') {
+      opt.lines[static_cast<std::size_t>(arg[5] - '1')] = arg.substr(7);
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option " + arg);
+    } else {
+      opt.params.push_back(arg);
+    }
+  }
+  return opt;
+}
+
+}  // namespace kestrane
