@@ -1,5 +1,7 @@
 #include "render/models.h"
 
+#include <algorithm>
+
 #include "maths/trig.h"
 #include "render/projection.h"
 #include "render/screen.h"
@@ -8,19 +10,15 @@ namespace kestrane {
 
 std::array<ModelPoint, kModelPointCount> ModelPoints{};
 
-// The table is checked and decoded here, once, at compile time. Nothing draws
-// a first edge list: none may hold anything that would be lost.
+// The table is checked and decoded here, once, at compile time.
+static_assert(std::ranges::all_of(ModelTable, [](const auto& d) { return IsValidModel(d); }));
 constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
   std::array<ModelShape, kModelKinds> shapes{};
   for (std::size_t kind = 0; kind < shapes.size(); ++kind) shapes[kind] = DecodeModel(ModelTable[kind]);
   return shapes;
 }();
-static_assert([] {
-  for (std::size_t kind = 0; kind < ModelShapes.size(); ++kind) {
-    if (!IsValidModel(ModelTable[kind]) || !ModelShapes[kind].firstEdges.empty()) return false;
-  }
-  return true;
-}());
+// Nothing draws a first edge list: none may hold anything that would be lost.
+static_assert(std::ranges::all_of(ModelShapes, [](const ModelShape& s) { return s.firstEdges.empty(); }));
 
 namespace {
 
