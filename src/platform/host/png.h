@@ -10,7 +10,8 @@ class Pc;
 
 // Writes an 8-bit RGB PNG: `rgb` holds width*height pixels of three bytes,
 // row by row from the top. False (and no file left behind) when the file
-// cannot be written or the sizes do not match.
+// cannot be written or the sizes do not match. Through libpng, or in the
+// browser (which has no libpng) with the pixels stored uncompressed.
 bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb);
 
 // Writes a PNG of what the display shows, at the 4:3 shape (640x480).

@@ -56,7 +56,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
 }
 
 SdlHost::SdlHost(Pc& pc)
-    : pc_(pc), frame_(kDisplayPixels), presented_(kDisplayPixels) {}
+    : pc_(pc), presented_(kDisplayPixels) {}
 
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
@@ -290,18 +290,7 @@ void SdlHost::Present(Pc& pc, bool force) {
   const std::uint32_t now = SDL_GetTicks();
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
-  const Video& video = pc.video();
-  const auto shown = std::span(video.memory()).first(ShownBytes(video));
-  const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
-                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0};
-  if (!drawn_ || state != drawnState_ || !std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) {
-    drawnBlinks_ = RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
-    drawnState_ = state;
-    drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0;
-    std::copy(shown.begin(), shown.end(), drawnMemory_.begin());
-    drawn_ = true;
-    dirty_ = dirty_ || frame_ != presented_;
-  }
+  if (picture_.Update(pc.video(), pc.Now())) dirty_ = dirty_ || picture_.frame() != presented_;
   if (!force && !dirty_) return;
 
   int outWidth = 0, outHeight = 0;
@@ -333,7 +322,7 @@ void SdlHost::Present(Pc& pc, bool force) {
     prescaleY_ = scaleY;
   }
 
-  SDL_UpdateTexture(screen_, nullptr, frame_.data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
   SDL_SetRenderTarget(renderer_, prescaled_);
   SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
@@ -341,7 +330,7 @@ void SdlHost::Present(Pc& pc, bool force) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  presented_ = frame_;
+  presented_ = picture_.frame();
   dirty_ = false;
 }
 
