@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdlib>
+
+#include "platform/host/web_host.h"
+#else
 #include "platform/host/sdl_host.h"
+#endif
 #include "platform/line/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
@@ -24,9 +30,19 @@ using namespace kestrane;
 
 constexpr int kWavRate = 44100;
 
+// The host that shows the game: a window, or in a browser the page (where
+// nothing could run headless: a page that never yields freezes).
+#ifdef __EMSCRIPTEN__
+#define KESTRANE_VIDEO "web"
+#define KESTRANE_VIDEO_CHOICE "  --video=web             host: the page (the only one in a browser)\n"
+#else
+#define KESTRANE_VIDEO "sdl"
+#define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
+#endif
+
 constexpr const char* kUsage =
     "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
-    "  --video=sdl|none        host; none is headless (default sdl)\n"
+    KESTRANE_VIDEO_CHOICE
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
@@ -39,7 +55,7 @@ constexpr const char* kUsage =
     "  --help, --version\n";
 
 struct Options {
-  std::string video = "sdl";
+  std::string video = KESTRANE_VIDEO;
   std::string clock = "real";
   int startSecond = -1;
   std::string script;
@@ -110,7 +126,11 @@ int main(int argc, char** argv) {
       std::cout << "kestrane " KESTRANE_VERSION "\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
+#ifdef __EMSCRIPTEN__
+      if (v != KESTRANE_VIDEO) return Usage("--video must be " KESTRANE_VIDEO);
+#else
       if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+#endif
       opt.video = v;
     } else if (OptionValue(arg, "--clock", v)) {
       if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
@@ -170,7 +190,10 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Host> host;
-  if (opt.video == "sdl") {
+#ifdef __EMSCRIPTEN__
+  if (opt.video == KESTRANE_VIDEO) host = std::make_unique<WebHost>(pc);
+#else
+  if (opt.video == KESTRANE_VIDEO) {
     std::string error;
     host = SdlHost::Create(pc, error);
     if (!host && error == SdlHost::kNoDisplay) {
@@ -183,6 +206,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+#endif
   pc.SetHost(host.get());
   pc.SetScript(std::move(script));
   pc.SetCommandLine(opt.params);
@@ -194,5 +218,9 @@ int main(int argc, char** argv) {
 
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
+#ifdef __EMSCRIPTEN__
+  // Once main has yielded to the browser, what it returns goes nowhere.
+  std::exit(code);
+#endif
   return code;
 }
