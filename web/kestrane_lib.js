@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
     events: [],        // [kind, code, text] for the host's next turn
     gameKeys: null,    // KeyboardEvent.code names of the PC's keys
     wake: null,        // ends the wait in progress
+    tick: null, onTick: null,  // a message to itself, and what it runs
     canvas: null, context: null, source: null, sourceContext: null, image: null,
     audio: null, audioEnd: 0,
     shots: 0,
@@ -66,6 +67,20 @@ mergeInto(LibraryManager.library, {
       }
       KW.draw();
     },
+    // The test hook's counts: every picture shown, and the pictures in which
+    // the region it watches (x, y, w, h) changed.
+    count: function(hook, pixels) {
+      hook['frames']++;
+      var r = hook['region'];
+      if (!r) return;
+      var sum = 0;
+      for (var y = r[1]; y < r[1] + r[3]; ++y) {
+        var row = pixels + (y * 640 + r[0]) * 4;
+        for (var i = 0; i < r[2] * 4; i += 4) sum = (Math.imul(sum, 31) + HEAPU8[row + i]) | 0;
+      }
+      if (sum !== hook['regionSum']) hook['changes']++;
+      hook['regionSum'] = sum;
+    },
     draw: function() {
       KW.context.imageSmoothingEnabled = false;
       KW.context.drawImage(KW.source, 0, 0, KW.canvas.width, KW.canvas.height);
@@ -113,19 +128,38 @@ mergeInto(LibraryManager.library, {
     return e[0];
   },
 
-  // The only place the program gives the browser its turn: up to `ms`
-  // milliseconds, less when an event or a socket's news arrives. True when
-  // something woke it.
+  // The only place the program gives the browser its turn: until `deadline`
+  // (milliseconds of performance.now()), less when an event or a socket's
+  // news arrives. True when something woke it. A timer alone lands late
+  // (browsers hold back timers set from timers to 4 ms), and a program
+  // polling for the 1.25 ms of a vertical retrace would miss it: the timer
+  // ends a millisecond early and messages to itself take the rest.
   kestrane_web_wait__deps: ['$KW'],
-  kestrane_web_wait: function(ms) {
+  kestrane_web_wait: function(deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
       if (KW.events.length) return wakeUp(1);
-      var timer = setTimeout(function() { KW.wake(0); }, ms);
+      var timer = null;
+      var step = function() {
+        if (!KW.wake) return;
+        timer = null;
+        var left = deadline - performance.now();
+        if (left <= 0) return KW.wake(0);
+        if (left > 1.5) timer = setTimeout(step, left - 1);
+        else KW.tick.postMessage(0);
+      };
+      if (!KW.tick) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { if (KW.onTick) KW.onTick(); };
+        KW.tick = channel.port2;
+      }
+      KW.onTick = step;
       KW.wake = function(woken) {
-        clearTimeout(timer);
+        if (timer !== null) clearTimeout(timer);
         KW.wake = null;
+        KW.onTick = null;
         wakeUp(woken);
       };
+      step();
     });
   },
 
@@ -146,7 +180,7 @@ mergeInto(LibraryManager.library, {
     KW.sourceContext.putImageData(KW.image, 0, 0);
     KW.draw();
     var hook = window['kestrane'];
-    if (hook) hook['frames']++;
+    if (hook) KW.count(hook, pixels);
   },
 
   kestrane_web_audio_rate__deps: ['$KW'],

@@ -17,7 +17,7 @@
 extern "C" {
 void kestrane_web_start(const char* keyNames);
 int kestrane_web_event(char* code, int codeSize, char* text, int textSize);
-int kestrane_web_wait(int ms);
+int kestrane_web_wait(double deadline);
 void kestrane_web_watch_sockets();
 void kestrane_web_present(const std::uint8_t* rgba);
 int kestrane_web_audio_rate();
@@ -85,12 +85,13 @@ void WebHost::Pump(Pc& pc) {
 void WebHost::Wait(Pc& pc, Micros deadline, std::span<const int>) {
   // Sockets need not be looked at: their news wakes the wait.
   const Micros remaining = deadline - pc.clock().Now();
-  if (remaining > 0) Yield(static_cast<int>((remaining + 999) / 1000));
+  if (remaining > 0) Yield(static_cast<double>(remaining) / 1000);
   HandleEvents(pc);
 }
 
-bool WebHost::Yield(int ms) {
-  const bool woken = kestrane_web_wait(ms) != 0;
+bool WebHost::Yield(double ms) {
+  // The PC's real clock is the page's: performance.now(), as here.
+  const bool woken = kestrane_web_wait(emscripten_get_now() + ms) != 0;
   lastYield_ = emscripten_get_now();
   return woken;
 }

@@ -54,7 +54,7 @@ class WebHost final : public Host {
   void SaveNumberedScreenshot(Pc& pc);
   // Yields to the browser for up to `ms` milliseconds; true when an event
   // or a socket woke it.
-  bool Yield(int ms);
+  bool Yield(double ms);
 
   Pc& pc_;
   DisplayPicture picture_;
