@@ -245,4 +245,11 @@ mergeInto(LibraryManager.library, {
     });
   },
   kestrane_web_keep_files__deps: ['$IDBFS'],
+
+  // fsync: with ASYNCIFY, Emscripten's own writes the whole storage back at
+  // each call, before the new file is in place, and waits for ever when the
+  // browser aborts the write. The files are written back once, when the new
+  // file has its name (kestrane_web_keep_files).
+  fd_sync__sig: 'ii',
+  fd_sync: function(fd) { return 0; },
 });
