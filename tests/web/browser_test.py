@@ -127,8 +127,9 @@ class Page:
             if condition():
                 return
             time.sleep(0.05)
-        raise AssertionError("timed out waiting until %s; the screen:\n%s\nmessages: %s"
-                             % (what, self.text(), self.messages()))
+        raise AssertionError("timed out waiting until %s; the screen:\n%s\nmessages: %s, exit code %s"
+                             % (what, self.text(), self.messages(),
+                                self.js("return window.kestrane.exitCode")))
 
     def wait_text(self, words, timeout=10):
         self.wait(lambda: words in self.text(), timeout, repr(words) + " is shown")
@@ -323,7 +324,7 @@ class Files(PageTest):
         page.tap(Keys.F5)
         page.tap(Keys.F2)
         time.sleep(2)
-        page.tap(Keys.ESCAPE, hold=0.3)
+        page.tap(Keys.ESCAPE, hold=0.15)
         page.wait_text("Quit to DOS", timeout=20)
         page.reload()
         page.wait_text("Quit to DOS")
@@ -420,12 +421,15 @@ class Duel(PageTest):
             choose_war_setting(page, 0, 1)  # Duel
             # F2 here: the native menu sees the call and plays too.
             page.tap(Keys.F2)
-            page.wait(lambda: page.js("return window.kestrane.changes") >= 0 and
-                      "Quit to DOS" not in page.text(), 10, "the duel starts")
+            page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            # Frames of the lock-step: turning, each changes the view.
+            time.sleep(1.5)
+            page.press(Keys.LEFT)
             page.js("window.kestrane.region = [64, 20, 512, 128]")
-            time.sleep(4)
-            self.assertGreater(page.js("return window.kestrane.changes"), 10, "the battle runs")
-            page.tap(Keys.ESCAPE, hold=0.5)
+            time.sleep(3)
+            page.release(Keys.LEFT)
+            self.assertGreater(page.js("return window.kestrane.changes"), 20, "the duel runs")
+            page.tap(Keys.ESCAPE, hold=0.15)
             page.wait_text("Quit to DOS", timeout=20)
             page.tap(Keys.F7)
             page.wait_text("Current High Scores")
