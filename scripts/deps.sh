@@ -1,7 +1,8 @@
 # Sourced by the build scripts: makes sure the Debian packages the build and
 # the tests need are installed, through apt-get (with sudo when not root).
 KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat telnet)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat telnet
+  emscripten node-acorn chromium chromium-driver python3-selenium websockify)
 
 kestrane_install_deps() {
   local missing=()

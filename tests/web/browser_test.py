@@ -258,7 +258,7 @@ class Picture(PageTest):
         self.assertEqual(result["wrong"], 0, "first differing pixel %s" % result["first"])
 
 
-class KeysTest(PageTest):
+class Keyboard(PageTest):
     def test_f4_opens_war_settings_and_esc_closes_it(self):
         page = self.page()
         page.wait_text("Quit to DOS")
@@ -445,6 +445,42 @@ class Duel(PageTest):
             bridge.terminate()
             bridge.wait()
             shutil.rmtree(work, ignore_errors=True)
+
+
+class NoPeer(PageTest):
+    # A WebSocket that cannot connect, and one the bridge closes at once for
+    # want of a native player: as a native tcp: line without a peer, the duel
+    # waits in its battle screen for the carrier, and ESC leaves it.
+    CASES = ("no bridge", "bridge without a player")
+
+    def test_a_duel_without_a_peer_can_be_left(self):
+        for name in self.CASES:
+            with self.subTest(name):
+                ws_port = free_port()
+                bridge = None
+                if name != "no bridge":
+                    bridge = subprocess.Popen(["websockify", "127.0.0.1:%d" % ws_port,
+                                               "127.0.0.1:%d" % free_port()],
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    wait_for_port(ws_port)
+                try:
+                    page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+                    page.wait_text("Quit to DOS")
+                    choose_war_setting(page, 0, 1)  # Duel
+                    page.tap(Keys.F2)
+                    page.wait(lambda: "Quit to DOS" not in page.text(), 5, "the duel screen opens")
+                    time.sleep(2)
+                    page.tap(Keys.ESCAPE, hold=0.15)
+                    page.wait_text("Quit to DOS", timeout=10)
+                    page.tap(Keys.F4)
+                    page.wait_text("War Settings")
+                    self.assertIsNone(page.js("return window.kestrane.exitCode"))
+                    page.close()
+                    self.pages.remove(page)
+                finally:
+                    if bridge:
+                        bridge.terminate()
+                        bridge.wait()
 
 
 if __name__ == "__main__":
