@@ -56,6 +56,14 @@ def wait_for_port(port, timeout=10):
     raise AssertionError("nothing listens on port %d" % port)
 
 
+def start_bridge(ws_port, tcp_port):
+    """Debian's websockify: WebSockets on ws_port to TCP on tcp_port."""
+    bridge = subprocess.Popen(["websockify", "127.0.0.1:%d" % ws_port, "127.0.0.1:%d" % tcp_port],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for_port(ws_port)
+    return bridge
+
+
 class Server:
     """The page and a test's own files, served on a loopback port."""
 
@@ -411,11 +419,10 @@ class Duel(PageTest):
         native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
                                    "--com1=listen:127.0.0.1:%d" % native_port],
                                   cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        bridge = subprocess.Popen(["websockify", "127.0.0.1:%d" % ws_port, "127.0.0.1:%d" % native_port],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bridge = None
         try:
             wait_for_port(native_port)
-            wait_for_port(ws_port)
+            bridge = start_bridge(ws_port, native_port)
             page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
             page.wait_text("Quit to DOS")
             choose_war_setting(page, 0, 1)  # Duel
@@ -442,8 +449,9 @@ class Duel(PageTest):
             if native.poll() is None:
                 native.kill()
                 native.wait()
-            bridge.terminate()
-            bridge.wait()
+            if bridge:
+                bridge.terminate()
+                bridge.wait()
             shutil.rmtree(work, ignore_errors=True)
 
 
@@ -457,12 +465,7 @@ class NoPeer(PageTest):
         for name in self.CASES:
             with self.subTest(name):
                 ws_port = free_port()
-                bridge = None
-                if name != "no bridge":
-                    bridge = subprocess.Popen(["websockify", "127.0.0.1:%d" % ws_port,
-                                               "127.0.0.1:%d" % free_port()],
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                    wait_for_port(ws_port)
+                bridge = start_bridge(ws_port, free_port()) if name != "no bridge" else None
                 try:
                     page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
                     page.wait_text("Quit to DOS")

@@ -120,7 +120,7 @@ void SdlHost::OpenAudio() {
   }
   pcm_ = std::make_unique<SpeakerPcm>(kAudioRate);
   pc_.speaker().AddListener(pcm_.get());
-  audioRendered_ = pc_.Now() - kAudioLag;
+  audioRendered_ = pc_.Now() - kSoundLag;
   SDL_PauseAudioDevice(audio_, 0);
 }
 
@@ -336,16 +336,13 @@ void SdlHost::Present(Pc& pc, bool force) {
 
 void SdlHost::FeedAudio(Pc& pc) {
   if (audio_ == 0) return;
-  const Micros upTo = pc.Now() - kAudioLag;
+  const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
   pcm_->Render(upTo, samples_);
   audioRendered_ = upTo;
-  // Keep the device's queue short: what does not fit is the oldest sound,
-  // and dropping it keeps the speaker close to the picture.
   const std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
-  const auto room = static_cast<std::size_t>(kAudioRate * kMaxQueuedAudio / 1000000);
-  const std::size_t keep = queued >= room ? 0 : std::min(samples_.size(), room - queued);
+  const std::size_t keep = SamplesToQueue(samples_.size(), queued, kAudioRate);
   if (keep == 0) return;
   SDL_QueueAudio(audio_, samples_.data() + (samples_.size() - keep),
                  static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));

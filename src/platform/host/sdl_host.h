@@ -33,12 +33,8 @@ namespace kestrane {
 
 class SdlHost final : public Host {
  public:
-  // The audio device's rate; its queue is kept below kMaxQueuedAudio.
+  // The audio device's rate.
   static constexpr int kAudioRate = 48000;
-  static constexpr Micros kMaxQueuedAudio = 50000;
-  // Levels may arrive up to this late (timer interrupts delivered at the next
-  // poll point), so the sound is rendered this far behind the PC's clock.
-  static constexpr Micros kAudioLag = 10000;
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
 

@@ -2,7 +2,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -61,7 +60,7 @@ WebHost::WebHost(Pc& pc) : pc_(pc), rgba_(kDisplayPixels * 4) {
   if (audioRate_ > 0) {
     pcm_ = std::make_unique<SpeakerPcm>(audioRate_);
     pc.speaker().AddListener(pcm_.get());
-    audioRendered_ = pc.Now() - kAudioLag;
+    audioRendered_ = pc.Now() - kSoundLag;
   }
   Present(pc, true);
 }
@@ -163,19 +162,16 @@ void WebHost::Present(Pc& pc, bool force) {
 
 void WebHost::FeedAudio(Pc& pc) {
   if (!pcm_) return;
-  const Micros upTo = pc.Now() - kAudioLag;
+  const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
   pcm_->Render(upTo, samples_);
   audioRendered_ = upTo;
-  // Keep the queue short: what does not fit is the oldest sound, and
-  // dropping it keeps the speaker close to the picture. Before the player's
-  // first key or click the browser plays nothing, and nothing is kept.
+  // Before the player's first key or click the browser plays nothing, and
+  // nothing is kept.
   const int queued = kestrane_web_audio_queued();
   if (queued < 0) return;
-  const auto room = static_cast<std::size_t>(audioRate_ * kMaxQueuedAudio / 1000000);
-  const auto waiting = static_cast<std::size_t>(queued);
-  const std::size_t keep = waiting >= room ? 0 : std::min(samples_.size(), room - waiting);
+  const std::size_t keep = SamplesToQueue(samples_.size(), static_cast<std::size_t>(queued), audioRate_);
   if (keep == 0) return;
   kestrane_web_play(samples_.data() + (samples_.size() - keep), static_cast<int>(keep));
 }

@@ -25,10 +25,6 @@ namespace kestrane {
 
 class WebHost final : public Host {
  public:
-  static constexpr Micros kMaxQueuedAudio = 50000;
-  // Levels may arrive up to this late, so the sound is rendered this far
-  // behind the PC's clock.
-  static constexpr Micros kAudioLag = 10000;
   // The picture is presented at most this often (real time).
   static constexpr Micros kPresentPeriod = 16000;
   // Pump gives the browser its turn when the program has not waited for
