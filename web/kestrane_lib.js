@@ -199,13 +199,21 @@ mergeInto(LibraryManager.library, {
     var rate = KW.audio.sampleRate;
     var buffer = KW.audio.createBuffer(1, count, rate);
     var data = buffer.getChannelData(0);
-    for (var i = 0; i < count; ++i) data[i] = HEAP16[(samples >> 1) + i] / 32768;
+    var loud = 0;
+    for (var i = 0; i < count; ++i) {
+      var v = HEAP16[(samples >> 1) + i];
+      data[i] = v / 32768;
+      if (v > 1000 || v < -1000) ++loud;
+    }
     var node = KW.audio.createBufferSource();
     node.buffer = buffer;
     node.connect(KW.audio.destination);
     var at = Math.max(KW.audio.currentTime, KW.audioEnd);
     node.start(at);
     KW.audioEnd = at + count / rate;
+    // The test hook counts the samples that are not near silence.
+    var hook = window['kestrane'];
+    if (hook) hook['sound'] += loud;
   },
 
   // Offers the file at `path` as a download under its own name, and removes it.

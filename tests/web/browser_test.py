@@ -334,6 +334,9 @@ class Files(PageTest):
         time.sleep(2)
         page.tap(Keys.ESCAPE, hold=0.15)
         page.wait_text("Quit to DOS", timeout=20)
+        # The lost battle's speaker sample went to Web Audio (the keys
+        # pressed let the page make sound): a second or more, not silence.
+        self.assertGreater(page.js("return window.kestrane.sound"), 44100)
         page.reload()
         page.wait_text("Quit to DOS")
         page.tap(Keys.F7)
