@@ -266,6 +266,44 @@ class Picture(PageTest):
         self.assertEqual(result["wrong"], 0, "first differing pixel %s" % result["first"])
 
 
+    def test_f12_saves_the_screenshot_a_script_would(self):
+        run, work = run_native(["--video=none", "--clock=virtual"],
+                               "wait 1000\nscreenshot menu.png\nclose\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        shutil.copy(os.path.join(work, "menu.png"), os.path.join(self.server.dir, "menu.png"))
+        shutil.rmtree(work)
+        page = self.page()
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.server.dir})
+        page.wait_text("Quit to DOS")
+        time.sleep(0.5)
+        page.tap(Keys.F12)
+        shot = os.path.join(self.server.dir, "kestrane-001.png")
+        page.wait(lambda: os.path.exists(shot), 10, "the PNG is downloaded")
+        # Both decoded by the browser: the same 640x480 pixels.
+        result = page.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            function load(name) {
+              return new Promise(function(resolve, reject) {
+                var img = new Image();
+                img.onload = function() {
+                  var c = document.createElement('canvas');
+                  c.width = img.width; c.height = img.height;
+                  c.getContext('2d').drawImage(img, 0, 0);
+                  resolve(c.getContext('2d').getImageData(0, 0, img.width, img.height));
+                };
+                img.onerror = reject;
+                img.src = name;
+              });
+            }
+            Promise.all([load('menu.png'), load('kestrane-001.png')]).then(function(both) {
+              var a = both[0], b = both[1], wrong = 0;
+              for (var i = 0; i < a.data.length; ++i) if (a.data[i] !== b.data[i]) ++wrong;
+              done([b.width, b.height, wrong]);
+            }, function() { done(null); });""")
+        self.assertEqual(result, [640, 480, 0])
+
+
 class Keyboard(PageTest):
     def test_f4_opens_war_settings_and_esc_closes_it(self):
         page = self.page()
@@ -404,6 +442,15 @@ class Address(PageTest):
         page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
         self.assertEqual(page.messages()[0], 'kestrane: --com1=listen:5000: line "listen:5000" '
                                              'cannot be opened in a browser (none, tcp:HOST:PORT)')
+
+    def test_the_settings_file_is_named_in_the_address(self):
+        page = self.page("?settings=OTHER.SET")
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F5)
+        page.wait(lambda: page.js("try { return window.kestrane.readFile('OTHER.SET').length; }"
+                                  " catch (e) { return 0; }") == 36, 5, "OTHER.SET is saved")
+        self.assertEqual(page.js("return Module.FS.readdir('.').filter(function(n) {"
+                                 " return n.endsWith('.SET'); })"), ["OTHER.SET"])
 
     def test_a_script_beside_the_page_runs(self):
         self.server.put("demo.txt", "wait 300\ntap F4\n")
