@@ -336,6 +336,33 @@ class Keyboard(PageTest):
                   "the codename reads éaonymous")
 
 
+    def test_leaving_the_page_releases_held_keys(self):
+        # A held x repeats into the codename field until the page loses the
+        # focus: then the PC's keyboard has it released.
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F4)
+        page.wait_text("Codename :")
+        for _ in range(4):
+            page.tap(Keys.DOWN)
+        page.tap(Keys.ENTER, after=0.5)
+        page.tap("b")  # the first key after Enter types nothing
+
+        def codename():
+            line = next(line for line in page.text().splitlines() if "Codename :" in line)
+            return line.split("Codename :")[1].split("\u2551")[0].strip()
+
+        page.press("x")
+        time.sleep(1.2)
+        page.js("window.dispatchEvent(new Event('blur'))")
+        time.sleep(0.3)
+        held = codename()
+        self.assertRegex(held, "^xxx+")
+        time.sleep(1)
+        self.assertEqual(codename(), held)
+        page.release("x")
+
+
 class Pacing(PageTest):
     CASES = (("18 Hz", 1, 18.2), ("9 Hz", 2, 9.1))
 
