@@ -132,19 +132,23 @@ mergeInto(LibraryManager.library, {
   // (milliseconds of performance.now()), less when an event or a socket's
   // news arrives. True when something woke it. A timer alone lands late
   // (browsers hold back timers set from timers to 4 ms), and a program
-  // polling for the 1.25 ms of a vertical retrace would miss it: the timer
-  // ends a millisecond early and messages to itself take the rest.
+  // polling for the 1.25 ms of a vertical retrace would miss it: for a short
+  // wait the timer ends a millisecond early and messages to itself take the
+  // rest. A long wait (an idle screen's next timer tick) takes the timer
+  // alone, as a tick delivered a little late keeps its own time.
   kestrane_web_wait__deps: ['$KW'],
   kestrane_web_wait: function(deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
       if (KW.events.length) return wakeUp(1);
       var timer = null;
+      var precise = deadline - performance.now() < 20;
       var step = function() {
         if (!KW.wake) return;
         timer = null;
         var left = deadline - performance.now();
         if (left <= 0) return KW.wake(0);
-        if (left > 1.5) timer = setTimeout(step, left - 1);
+        if (!precise) timer = setTimeout(function() { KW.wake(0); }, left);
+        else if (left > 1.5) timer = setTimeout(step, left - 1);
         else KW.tick.postMessage(0);
       };
       if (!KW.tick) {
