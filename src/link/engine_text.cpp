@@ -161,7 +161,7 @@ constexpr std::array<const char*, kEngineTextCount> EngineText = {
     "\x09\x0B\x02\x04\x0C\x02",
     "View",
     "Missiles",
-    "Kestrane Space Combat, Edition " KESTRANE_VERSION,
+    "Kestrane Space Combat, Edition 1.12",
     "Waiting for connection. Press ESC to quit.",
     "Connected!  Exchanging parameters...",
 };
