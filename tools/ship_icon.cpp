@@ -6,6 +6,7 @@
 //
 //   ship_icon SIZE OUT.png [SIZE OUT.png]...
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,30 +104,51 @@ Square Around(const Picture& outline) {
   return {(left + right + 1 - margined) / 2, (top + bottom + 1 - margined) / 2, margined};
 }
 
-// RGBA pixels of the icon at `size`: each one the average of the picture
-// over its share of the square, weighted by the outline's cover.
+// How much of each picture pixel along one axis falls into each of `size`
+// equal parts of the `length` pixels from `start`, as fractions of the part.
+struct Share {
+  int pixel;
+  double weight;
+};
+
+std::vector<std::vector<Share>> Shares(int start, int length, int size) {
+  std::vector<std::vector<Share>> parts(static_cast<std::size_t>(size));
+  const double step = static_cast<double>(length) / size;
+  for (int i = 0; i < size; ++i) {
+    const double from = i * step;
+    const double to = from + step;
+    for (int p = static_cast<int>(from); p < to; ++p) {
+      const double weight = std::min<double>(p + 1, to) - std::max<double>(p, from);
+      if (weight > 0) parts[static_cast<std::size_t>(i)].push_back({start + p, weight / step});
+    }
+  }
+  return parts;
+}
+
+// RGBA pixels of the icon at `size`: each one the picture's mean over its
+// part of the square, weighted by the outline's cover, which is its opacity.
 std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, Square square, int size) {
+  const auto columns = Shares(square.left, square.side, size);
+  const auto rows = Shares(square.top, square.side, size);
   std::vector<std::uint8_t> rgba;
-  rgba.reserve(static_cast<std::size_t>(size) * size * 4);
-  for (int iy = 0; iy < size; ++iy) {
-    for (int ix = 0; ix < size; ++ix) {
-      std::uint64_t cover = 0, red = 0, green = 0, blue = 0, count = 0;
-      for (int y = square.top + iy * square.side / size; y < square.top + (iy + 1) * square.side / size; ++y) {
-        for (int x = square.left + ix * square.side / size; x < square.left + (ix + 1) * square.side / size;
-             ++x) {
-          ++count;
-          if (x < 0 || y < 0 || x >= kScaledWidth || y >= kScaledHeight) continue;
-          const std::size_t at = static_cast<std::size_t>(y * kScaledWidth + x);
-          const std::uint32_t weight = outline[at] & 0xFF;
+  rgba.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+  for (const auto& row : rows) {
+    for (const auto& column : columns) {
+      double cover = 0, red = 0, green = 0, blue = 0;
+      for (const Share& y : row) {
+        for (const Share& x : column) {
+          if (x.pixel < 0 || y.pixel < 0 || x.pixel >= kScaledWidth || y.pixel >= kScaledHeight) continue;
+          const std::size_t at = static_cast<std::size_t>(y.pixel * kScaledWidth + x.pixel);
+          const double weight = x.weight * y.weight * (outline[at] & 0xFF) / 255.0;
           cover += weight;
           red += weight * (picture[at] >> 16 & 0xFF);
           green += weight * (picture[at] >> 8 & 0xFF);
           blue += weight * (picture[at] & 0xFF);
         }
       }
-      const auto mean = [&](std::uint64_t sum) { return static_cast<std::uint8_t>(cover ? sum / cover : 0); };
-      rgba.insert(rgba.end(), {mean(red), mean(green), mean(blue),
-                               static_cast<std::uint8_t>(count ? cover / count : 0)});
+      const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+      const double mean = cover > 0 ? 1 / cover : 0;
+      rgba.insert(rgba.end(), {byte(red * mean), byte(green * mean), byte(blue * mean), byte(cover * 255)});
     }
   }
   return rgba;
