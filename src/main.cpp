@@ -1,8 +1,10 @@
 // Kestrane: parses the command line, builds the emulated PC and its host,
 // wires the serial ports, and runs the shell.
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -78,6 +80,23 @@ bool ParseTime(const std::string& text, int& seconds) {
   return true;
 }
 
+// The whole of a script file. stdio, not a stream: reading a directory must
+// fail, and a stream buffer takes it for an empty file.
+bool ReadScript(const std::string& name, std::string& text, std::string& error) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char chunk[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  const bool ok = std::ferror(f) == 0;
+  if (!ok) error = std::strerror(errno);
+  std::fclose(f);
+  return ok;
+}
+
 int LocalSecondOfDay() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -137,15 +156,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Script> script;
   if (!opt.script.empty()) {
-    std::ifstream in(opt.script, std::ios::binary);
-    if (!in) {
-      std::cerr << "kestrane: cannot read script " << opt.script << "\n";
+    std::string text, error;
+    if (!ReadScript(opt.script, text, error)) {
+      std::cerr << "kestrane: cannot read script " << opt.script << ": " << error << "\n";
       return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string error;
-    script = Script::Parse(text.str(), opt.script, error);
+    script = Script::Parse(text, opt.script, error);
     if (!script) {
       std::cerr << "kestrane: " << error << "\n";
       return 2;
@@ -177,6 +193,10 @@ int main(int argc, char** argv) {
   if (opt.video == "sdl") {
     std::string error;
     host = SdlHost::Create(pc, error);
+    if (!host && error == SdlHost::kNoDisplay) {
+      std::cerr << "kestrane: " << error << "\n";
+      return 2;
+    }
     if (!host) {
       std::cerr << "kestrane: cannot open the window: " << error << "\n"
                 << "  (run with --video=none for a headless run)\n";

@@ -80,10 +80,9 @@ void MoveObject(Pc& pc, WorldObject& object) {
   object.PosX = Wrap24(object.PosX + object.VelX);
   object.PosY = Wrap24(object.PosY + object.VelY);
   object.PosZ = Wrap24(object.PosZ + object.VelZ);
-  auto outside = [](std::int32_t v) { return v < -32768 || v > 32767; };
-  if (outside(object.PosX) || outside(object.PosY) || outside(object.PosZ)) {
-    RemoveObject(pc, object);
-  }
+  // A duel opponent's ship keeps its whole 24-bit position instead: only its
+  // own computer ends it, by its leave.
+  if (!object.InWorld() && !(object.State & kRemoteOwned)) RemoveObject(pc, object);
 }
 
 TurnResult TurnToward(WorldObject& object, std::uint16_t wantedPitch, std::uint16_t wantedYaw) {
@@ -201,7 +200,9 @@ void Debris(Pc& pc, int slot) {
 void Collisions(Pc& pc) {
   for (int slot = 0; slot < kWorldSlotLimit; ++slot) {
     WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
-    if (!object.IsActive()) continue;
+    // Outside the 16-bit world (a far duel opponent) the low 16 bits would
+    // alias a distant object onto the pilot.
+    if (!object.IsActive() || !object.InWorld()) continue;
     if (!BoxTest(Low16(object.PosX), Low16(object.PosY), Low16(object.PosZ), 100)) continue;
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
     if (slot == 0) {

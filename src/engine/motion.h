@@ -22,7 +22,8 @@ AimResult AimAngles(std::int16_t x, std::int16_t y, std::int16_t z);
 // VelX..VelZ from Speed, Pitch and Yaw; leaves the pitch in RotWorkB and the
 // yaw in RotWorkA (the spawn position reads them).
 void SetVelocity(WorldObject& object);
-// Adds the velocity; an object that leaves the signed 16-bit world is removed.
+// Adds the velocity; an object that leaves the signed 16-bit world is removed,
+// unless it is a duel opponent's ship (RemoteOwned).
 void MoveObject(Pc& pc, WorldObject& object);
 // Turns Pitch and Yaw toward the wanted angles by at most TurnRate each,
 // without folding the difference (across 0 it takes the long way).

@@ -17,10 +17,15 @@ constexpr std::uint8_t kInView = 0x80;
 // State
 constexpr std::uint8_t kHitByPlayer = 0x01;
 constexpr std::uint8_t kOnRadar = 0x02;
+// A duel opponent's ship: its fate is decided on the other computer. Local
+// hits, expiry and the world's edge never end it; its leave does (or touching
+// the pilot, who dies of it).
 constexpr std::uint8_t kRemoteOwned = 0x04;
 constexpr std::uint8_t kDrawn = 0x80;
 
 constexpr std::int8_t kNoTarget = -1;  // a missile's target: none means the pilot
+
+constexpr bool Fits16(std::int32_t v) { return v >= -32768 && v <= 32767; }
 
 // Positions are signed 24-bit values, kept in 32-bit words; nearness tests use
 // only their low 16 bits.
@@ -58,6 +63,9 @@ struct WorldObject {
     Flags = static_cast<std::uint8_t>((Flags & ~kKindMask) | ((kind << 1) & kKindMask));
   }
   bool IsActive() const { return (Flags & kActive) != 0; }
+  // Inside the signed 16-bit world, where the low 16 bits of a coordinate
+  // that the nearness tests read are its whole value.
+  bool InWorld() const { return Fits16(PosX) && Fits16(PosY) && Fits16(PosZ); }
 };
 
 constexpr int kTableSize = 20;

@@ -97,6 +97,17 @@ constexpr std::array<std::uint8_t, 0x54> MakeGreyAlt() {
 constexpr std::array<BiosKey, 0x59> kBiosKeys = bios_keys_detail::MakeTable();
 constexpr std::array<std::uint8_t, 0x54> kBiosGreyAlt = bios_keys_detail::MakeGreyAlt();
 
+// The keys of the main block that type a character, whose character a
+// keyboard layout changes: the US table's printable keys and the key beside
+// the left Shift that the US keyboard lacks. Keypad keys stay as the table has
+// them, so NumLock works the same on every layout.
+constexpr bool TypesCharacter(std::uint8_t scan) {
+  if (scan == 0x56) return true;
+  if (scan >= 0x37 && scan != 0x39) return false;
+  const int ch = kBiosKeys[scan].plain & 0xFF;
+  return ch >= 0x20 && ch < 0x7F;
+}
+
 // Shift-state bits of 0040:0017.
 constexpr std::uint8_t kRightShiftFlag = 0x01;
 constexpr std::uint8_t kLeftShiftFlag = 0x02;

@@ -2,6 +2,8 @@
 // Code page 437: the Unicode character that shows each code's glyph (code 0
 // shows as a space; 1..31 and 127 are the PC's symbol glyphs).
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace kestrane {
 
@@ -39,5 +41,35 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The code that types Unicode character `c`, or 0 when CP437 has none. Only
+// printable codes count: the glyphs of the control codes (the left arrow that
+// shows the code of ESC, say) are not typed.
+constexpr std::uint8_t Cp437Code(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0x80; i < kCp437.size(); ++i) {
+    if (kCp437[i] == c) return static_cast<std::uint8_t>(i);
+  }
+  return 0;
+}
+
+// The UTF-8 character at `pos`, moving `pos` past it; a malformed or overlong
+// sequence reads as U+FFFD and moves one byte on.
+constexpr char32_t NextUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || pos + length - 1 > text.size()) return 0xFFFD;
+  char32_t c = lead & (0x7Fu >> length);
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (next & 0x3Fu);
+  }
+  constexpr std::array<char32_t, 5> kLeast = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || c > 0x10FFFF) return 0xFFFD;
+  pos += length - 1;
+  return c;
+}
 
 }  // namespace kestrane

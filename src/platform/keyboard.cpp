@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+#include <utility>
+
 namespace kestrane {
 
 namespace {
@@ -8,10 +10,11 @@ std::size_t HeldIndex(KeyCode key) {
 }
 }  // namespace
 
-void Keyboard::Press(KeyCode key, Micros now) {
+void Keyboard::Press(KeyCode key, Micros now, LayoutText text) {
   held_[HeldIndex(key)] = true;
-  Send(key, false);
+  Send(key, false, text);
   repeatKey_ = key;
+  repeatText_ = text;
   nextRepeat_ = now + kRepeatDelay;
 }
 
@@ -19,7 +22,7 @@ void Keyboard::Release(KeyCode key, Micros now) {
   (void)now;
   if (!held_[HeldIndex(key)]) return;
   held_[HeldIndex(key)] = false;
-  Send(key, true);
+  Send(key, true, {});
   if (key == repeatKey_) nextRepeat_ = -1;
 }
 
@@ -33,32 +36,45 @@ void Keyboard::ReleaseAll(Micros now) {
 
 bool Keyboard::IsHeld(KeyCode key) const { return held_[HeldIndex(key)]; }
 
+bool Keyboard::AddText(std::uint8_t ch) {
+  if (!buffer_.empty()) {
+    buffer_.back().after += static_cast<char>(ch);
+  } else if (latched_) {
+    data_.after += static_cast<char>(ch);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Keyboard::Update(Micros now) {
   while (nextRepeat_ >= 0 && nextRepeat_ <= now) {
-    Send(repeatKey_, false);
+    Send(repeatKey_, false, repeatText_);
     nextRepeat_ += kRepeatPeriod;
   }
 }
 
 Micros Keyboard::NextEvent() const { return nextRepeat_; }
 
-void Keyboard::Send(KeyCode key, bool breakCode) {
-  if ((key & kExtended) == kExtended) Queue(0xE0);
-  Queue(static_cast<std::uint8_t>((key & 0x7F) | (breakCode ? 0x80 : 0)));
+void Keyboard::Send(KeyCode key, bool breakCode, LayoutText text) {
+  if ((key & kExtended) == kExtended) Queue(0xE0, {});
+  Queue(static_cast<std::uint8_t>((key & 0x7F) | (breakCode ? 0x80 : 0)), text);
 }
 
-void Keyboard::Queue(std::uint8_t byte) {
+void Keyboard::Queue(std::uint8_t byte, LayoutText text) {
   if (buffer_.size() >= kBufferSize) {
-    buffer_.back() = 0xFF;  // overrun
+    // Overrun: the key is lost, what was composed after the last code is not.
+    buffer_.back().byte = 0xFF;
+    buffer_.back().text = {};
     return;
   }
-  buffer_.push_back(byte);
+  buffer_.push_back({byte, text, {}});
   Latch();
 }
 
 void Keyboard::Latch() {
   if (latched_ || buffer_.empty()) return;
-  data_ = buffer_.front();
+  data_ = std::move(buffer_.front());
   buffer_.pop_front();
   latched_ = true;
   irqRaised_ = false;
@@ -73,7 +89,7 @@ bool Keyboard::IrqPending() {
   return false;
 }
 
-std::uint8_t Keyboard::ReadData() { return data_; }
+std::uint8_t Keyboard::ReadData() { return data_.byte; }
 
 void Keyboard::WriteControl(std::uint8_t value) {
   const bool ack = (value & 0x80) != 0 && (control_ & 0x80) == 0;

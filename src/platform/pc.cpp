@@ -1,11 +1,7 @@
 #include "platform/pc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "platform/bios_keys.h"
@@ -37,13 +33,18 @@ struct PcBios {
   static void Keyboard(Pc& pc, void*) {
     const std::uint8_t code = pc.In(Pc::kKeyboardData);
     const std::uint8_t control = pc.In(Pc::kSystemControl);
+    // The layout's text rides beside the byte: taken before the acknowledge
+    // lets the next byte into the port.
+    const LayoutText text = pc.keyboard_.LatchedText();
+    const std::string after(pc.keyboard_.LatchedAfter());
     pc.Out(Pc::kSystemControl, static_cast<std::uint8_t>(control | 0x80));
     pc.Out(Pc::kSystemControl, control);
-    Translate(pc, code);
+    Translate(pc, code, text);
+    for (const char ch : after) pc.PutKey(static_cast<std::uint8_t>(ch));
     pc.Out(Pc::kPicCommand, 0x20);
   }
 
-  static void Translate(Pc& pc, std::uint8_t code) {
+  static void Translate(Pc& pc, std::uint8_t code, LayoutText text) {
     if (code == 0xE0) {
       pc.extendedPrefix_ = true;
       return;
@@ -75,6 +76,9 @@ struct PcBios {
     std::uint16_t word = 0;
     if (grey) {
       word = GreyKey(scan, flags);
+    } else if (text.kind != LayoutText::Kind::kTable && TypesCharacter(scan)) {
+      // The layout's character (none for a dead key) with the key's own scan code.
+      if (text.kind == LayoutText::Kind::kChar) word = static_cast<std::uint16_t>((scan << 8) | text.ch);
     } else if (flags & kAltFlag) {
       word = key.alt;
     } else if (flags & kCtrlFlag) {
@@ -293,6 +297,11 @@ Micros Pc::NextDue() const {
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
   }
+  for (const auto& uart : uarts_) {
+    if (const Micros b = uart.line().NextByteDue(); b >= 0) {
+      due = std::min(due, std::max(b, now + 1));
+    }
+  }
   return due;
 }
 
@@ -361,6 +370,11 @@ void Pc::PutKey(std::uint16_t word) {
   if (next == keyHead_) return;  // buffer full: the BIOS beeps and drops the key
   keyBuffer_[keyTail_] = word;
   keyTail_ = next;
+}
+
+void Pc::TypeText(std::uint8_t ch) {
+  if (ch == 0 || keyboard_.AddText(ch)) return;
+  if (vectors_[0x09].routine == &PcBios::Keyboard) PutKey(ch);
 }
 
 bool Pc::KeyAvailable() {
@@ -432,38 +446,6 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
   return valid ? 0 : 255;
 }
 
-bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  // stdio, not a stream: a read error (a directory, say) must come back as
-  // false, and the stream buffer throws instead.
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  std::array<std::uint8_t, 4096> chunk{};
-  std::size_t n = 0;
-  // One DOS read at most: a device or a huge file named as the settings file
-  // must not fill memory; the callers take only a short head anyway.
-  while (bytes.size() < kMaxFileRead &&
-         (n = std::fread(chunk.data(), 1, std::min(chunk.size(), kMaxFileRead - bytes.size()), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-  }
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
-
-bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string temp = name + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (::fsync(::fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
-}
-
 // ---------------------------------------------------------------- the machine around
 
 void Pc::RequestQuit() {
@@ -475,6 +457,24 @@ void Pc::RequestQuit() {
 void Pc::Report(std::string_view line) {
   std::cerr << line << '\n';
   std::cerr.flush();
+}
+
+void Pc::WaitForCaller(int index) {
+  Line& line = uarts_[static_cast<std::size_t>(index)].line();
+  const std::string place = line.AwaitedCallerOn();
+  if (place.empty()) return;
+  Report("kestrane: COM" + std::to_string(index + 1) + " waits for a caller on " + place);
+  // A signal that comes just before a wait is seen when it ends.
+  constexpr Micros kVirtualLook = 100'000;
+  Poll();
+  while (!quitRequested_ && !line.Carrier()) {
+    if (clock_.IsVirtual()) {
+      WaitForHandles(kVirtualLook, WaitHandles());
+    } else {
+      WaitUntil(NextDue());
+    }
+    Poll();
+  }
 }
 
 int Pc::Exit(int code) {

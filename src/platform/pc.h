@@ -8,6 +8,7 @@
 // vector table; game code saves, replaces and restores them as on a PC.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -132,12 +133,25 @@ class Pc {
   // The program's command-line parameters (options already taken out).
   const std::vector<std::string>& CommandLine() const { return params_; }
   // Reads a file of the current directory, up to its first kMaxFileRead
-  // bytes; false if it cannot be opened or read.
+  // bytes; false if it cannot be opened or read. Only a regular file can be
+  // read: a FIFO, a device or a directory under the name counts as missing,
+  // and the call never blocks.
   static constexpr std::size_t kMaxFileRead = 65535;
   bool ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes);
-  // Replaces a file of the current directory: written to a temporary file in
-  // the same directory, then renamed, so a failed write leaves the old file.
+  // Replaces a file of the current directory: written to a new temporary file
+  // of an unpredictable name in the same directory, then renamed, so a failed
+  // write leaves the old file. False, and nothing touched, when the name holds
+  // something other than a regular file (or a link to one).
   bool WriteFile(const std::string& name, std::span<const std::uint8_t> bytes);
+  // What to write, made from the file's present bytes (null when it cannot
+  // be read).
+  using FileUpdate =
+      std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>* present)>;
+  // Reads, updates and replaces a file (as WriteFile) while holding an
+  // exclusive lock that other programs updating the same file wait for, so
+  // none of them writes over what another wrote meanwhile. False when the
+  // write fails.
+  bool UpdateFile(const std::string& name, const FileUpdate& update);
 
   // --- The machine around the PC ---
   // The window was closed, or SIGTERM/SIGHUP arrived: the program should end
@@ -146,12 +160,24 @@ class Pc {
   bool QuitRequested() const { return quitRequested_; }
   // A diagnostic line on standard error.
   void Report(std::string_view line);
+  // Before a door takes its start-up carrier: when COM`index + 1`'s line
+  // waits for a caller, says so and waits until the caller is there or the
+  // program is asked to end. The virtual clock stands still meanwhile, so a
+  // scripted run's times count from the call.
+  void WaitForCaller(int index);
   // The program is ending with `code`: runs the script's at-exit actions.
   int Exit(int code);
 
-  // Host side: physical keys.
-  void KeyDown(KeyCode key) { keyboard_.Press(key, Now()); }
+  // Host side: physical keys, with what the player's layout typed on them
+  // (the BIOS then queues the layout's character with the key's scan code).
+  void KeyDown(KeyCode key, LayoutText text = {}) { keyboard_.Press(key, Now(), text); }
   void KeyUp(KeyCode key) { keyboard_.Release(key, Now()); }
+  // A character with no key press of its own: composed by the host, or one
+  // a script types that the US keys lack. The BIOS queues it with scan code 0
+  // (as it does a character typed as Alt and keypad digits), after the keys
+  // still on their way; a program that has taken over int 9 never sees it.
+  // Code 0, a character CP437 lacks, gives no key.
+  void TypeText(std::uint8_t ch);
 
  private:
   friend struct PcBios;

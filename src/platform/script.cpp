@@ -17,6 +17,9 @@ namespace {
 constexpr Micros kTapLength = 40000;
 // Longer than any scripted run needs (about 24 days).
 constexpr long kMaxWaitMillis = 2147483647;
+// A bad line is shown up to this many characters.
+constexpr int kShownChars = 100;
+constexpr char kHex[] = "0123456789abcdef";
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -42,6 +45,26 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return "";
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
+}
+
+// Script text as an error message shows it: at most kShownChars characters,
+// and control bytes as \xNN, so the message stays one readable line.
+std::string Shown(const std::string& s) {
+  std::string out;
+  std::size_t at = 0;
+  for (int chars = 0; at < s.size() && chars < kShownChars; ++chars) {
+    const std::size_t start = at;
+    const char32_t c = NextUtf8(s, at);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out.append(s, start, at - start);
+    }
+  }
+  if (at < s.size()) out += "\u2026";  // an ellipsis
+  return out;
 }
 
 std::string TypedLine(const std::string& s) {
@@ -73,7 +96,6 @@ std::string DumpText(const Pc& pc) {
 }
 
 std::string DumpAttr(const Pc& pc) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (int row = 0; row < Video::kTextRows; ++row) {
     for (int col = 0; col < Video::kTextColumns; ++col) {
@@ -98,13 +120,19 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     const auto hash = raw.find('#');
     // `type` takes the rest of the line verbatim, "#" included.
     const std::string firstWord = Trim(raw).substr(0, 5);
-    // Its blanks count too: only the indent and a CRLF's CR go.
-    std::string line = firstWord == "type " ? TypedLine(raw) : Trim(raw.substr(0, hash));
+    // A NUL would end an argument early for the C functions below, so a line
+    // holding one is bad, comment and all.
+    const bool nul = raw.find('\0') != std::string::npos;
+    // A typed line's blanks count too: only the indent and a CRLF's CR go.
+    std::string line = nul                    ? Trim(raw)
+                       : firstWord == "type " ? TypedLine(raw)
+                                              : Trim(raw.substr(0, hash));
     if (line.empty()) continue;
     auto fail = [&](const std::string& why) {
-      error = name + ":" + std::to_string(number) + ": " + why + ": " + line;
+      error = name + ":" + std::to_string(number) + ": " + why + ": " + Shown(line);
       return nullptr;
     };
+    if (nul) return fail("NUL byte");
     const auto space = line.find(' ');
     const std::string cmd = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -138,10 +166,17 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
         target->push_back({cmd == "press" ? Op::Press : Op::Release, *key, 0, {}});
       }
     } else if (cmd == "type") {
-      for (char c : arg) {
-        const auto typed = KeyForChar(c);
-        if (!typed) return fail(std::string("cannot type '") + c + "'");
-        Tap(*target, typed->code, typed->shift);
+      for (std::size_t pos = 0; pos < arg.size();) {
+        const std::size_t start = pos;
+        const std::uint8_t code = Cp437Code(NextUtf8(arg, pos));
+        if (code == 0) return fail("cannot type '" + Shown(arg.substr(start, pos - start)) + "'");
+        if (const auto typed = code < 0x80 ? KeyForChar(static_cast<char>(code)) : std::nullopt) {
+          Tap(*target, typed->code, typed->shift);
+        } else {
+          // No US key types it: the character alone, as long as a tap.
+          target->push_back({Op::Text, 0, 0, {}, code});
+          target->push_back({Op::Wait, 0, kTapLength, {}});
+        }
       }
     } else if (dumpCmd == "dump-text" || dumpCmd == "dump-attr" || dumpCmd == "dump-vram" ||
                dumpCmd == "screenshot") {
@@ -170,6 +205,7 @@ void Perform(Pc& pc, const Script::Action& a) {
     case Op::Wait: break;
     case Op::Press: pc.KeyDown(a.key); break;
     case Op::Release: pc.KeyUp(a.key); break;
+    case Op::Text: pc.TypeText(a.ch); break;
     case Op::DumpText: WriteBytes(a.file, DumpText(pc)); break;
     case Op::DumpAttr: WriteBytes(a.file, DumpAttr(pc)); break;
     case Op::DumpVram: {

@@ -1,6 +1,7 @@
 #pragma once
 // Scripts: the automation interface. One command a line, run in order on the
 // PC's clock, feeding keys and taking dumps of the screen.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ class Script {
   // The at-exit dumps, taken as the program ends.
   void RunAtExit(Pc& pc);
 
-  enum class Op { Wait, Press, Release, DumpText, DumpAttr, DumpVram, Screenshot, Close };
+  enum class Op { Wait, Press, Release, Text, DumpText, DumpAttr, DumpVram, Screenshot, Close };
   struct Action {
     Op op;
     KeyCode key = 0;
     Micros delay = 0;  // Wait
     std::string file;
+    std::uint8_t ch = 0;  // Text: a CP437 character the US keys lack
   };
 
  private:

@@ -25,6 +25,7 @@ class Uart {
 
   void Attach(std::unique_ptr<Line> line);
   Line& line() { return *line_; }
+  const Line& line() const { return *line_; }
   // The PC's clock, handed to every line attached.
   void SetClock(const Clock& clock);
 

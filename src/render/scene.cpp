@@ -19,8 +19,6 @@ int HighSquare(std::int16_t v) {
   return static_cast<int>((m * m) >> 16);
 }
 
-bool Fits16(std::int32_t v) { return v >= -32768 && v <= 32767; }
-
 }  // namespace
 
 void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
@@ -34,8 +32,9 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
     if (!object.IsActive()) continue;
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~(kInRange | kInView));
 
-    // Out of radar range too long: the object leaves the world.
-    if (object.Unseen != 0 && (object.State & kOnRadar) == 0) {
+    // Out of radar range too long: the object leaves the world. Not a duel
+    // opponent's ship: only its own computer ends it, by its leave.
+    if (object.Unseen != 0 && (object.State & (kOnRadar | kRemoteOwned)) == 0) {
       object.Unseen = static_cast<std::uint8_t>(object.Unseen + 1);
       if (object.Unseen == 0) {
         RemoveObject(pc, object);
@@ -44,7 +43,7 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
     }
 
     // Range: a box of RangeLimit, then a sphere from the squares' high words.
-    if (!Fits16(object.PosX) || !Fits16(object.PosY) || !Fits16(object.PosZ)) {
+    if (!object.InWorld()) {
       EraseBlip(pc, object);
       continue;
     }

@@ -87,16 +87,55 @@ void SortScores(Scores& scores) {
   }
 }
 
+void AddToCounters(Scores& scores, int row, std::uint32_t kills, std::uint32_t deaths) {
+  // Unsigned sums wrap without overflow; back to signed is modular.
+  auto add = [](std::int32_t& counter, std::uint32_t amount) {
+    counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + amount);
+  };
+  const auto r = static_cast<std::size_t>(row - 1);
+  add(scores.Kills[r], kills);
+  add(scores.Deaths[r], deaths);
+}
+
+int TakeDuelRow(Scores& scores, std::string_view name) {
+  const std::string_view empty(&EmptyMark, 1);
+  std::size_t row = kSingleRows;
+  while (row < kScoreRows && scores.Names[row].view() != name && scores.Names[row].view() != empty)
+    ++row;
+  if (row == kScoreRows) {
+    row = kSingleRows;
+    for (std::size_t r = row + 1; r < kScoreRows; ++r)
+      if (scores.Kills[r] < scores.Kills[row]) row = r;
+    scores.Kills[row] = 0;
+    scores.Deaths[row] = 0;
+  }
+  scores.Names[row].Assign(name);
+  return static_cast<int>(row) + 1;
+}
+
 void LoadScores(Pc& pc, Scores& scores) {
   std::vector<std::uint8_t> bytes;
   if (!pc.ReadFile(kScoreFileName, bytes)) bytes.clear();
   scores = DecodeScores(bytes);
 }
 
-void SaveScores(Pc& pc, Scores& scores) {
-  SortScores(scores);
-  const ScoresImage image = EncodeScores(scores);
-  if (!pc.WriteFile(kScoreFileName, image)) DiskError(pc);
+void SaveScores(Pc& pc, Scores& scores, std::span<const ScoreBooking> bookings) {
+  const bool written = pc.UpdateFile(kScoreFileName, [&](const std::vector<std::uint8_t>* present) {
+    // Booked again with the rules of the battle launcher: the same row for a
+    // Single battle, the opponent's row found or taken for a duel. On the
+    // table this run loaded, that repeats what the run did.
+    if (present && present->size() >= kScoresBytes) {
+      scores = DecodeScores(*present);
+      for (const ScoreBooking& b : bookings) {
+        const int row = b.row != 0 ? b.row : TakeDuelRow(scores, b.opponent.view());
+        AddToCounters(scores, row, b.kills, b.deaths);
+      }
+    }
+    SortScores(scores);
+    const ScoresImage image = EncodeScores(scores);
+    return std::vector<std::uint8_t>(image.begin(), image.end());
+  });
+  if (!written) DiskError(pc);
 }
 
 std::string FormatScore(std::int32_t kills, std::int32_t deaths) {

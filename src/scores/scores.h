@@ -57,12 +57,34 @@ bool NameGreater(const ScoreName& a, const ScoreName& b);
 // their order. Rows 1..4 stay where they are.
 void SortScores(Scores& scores);
 
+// Adds a battle to the counters of `row` (1..14). They are 32-bit counters:
+// past 2^31 - 1 they go on from -2^31, as two's complement.
+void AddToCounters(Scores& scores, int row, std::uint32_t kills, std::uint32_t deaths);
+// The duel row (5..14) of opponent `name`: its own row or the first free one;
+// with all ten taken by others, the lowest-numbered row with the fewest kills
+// starts again from nothing. The row takes the name; returns its number.
+int TakeDuelRow(Scores& scores, std::string_view name);
+
+// A battle this run booked, kept so that it can be booked once more into a
+// table that another program sharing the directory wrote meanwhile.
+struct ScoreBooking {
+  int row = 0;         // a Single row 1..4, or 0: the duel row of `opponent`
+  ScoreName opponent;  // as its row is named
+  std::uint32_t kills = 0, deaths = 0;
+
+  friend bool operator==(const ScoreBooking&, const ScoreBooking&) = default;
+};
+
 // Fills the table from the score file; a file that cannot be read, or is too
 // short, gives the empty table, silently.
 void LoadScores(Pc& pc, Scores& scores);
-// Sorts the table and replaces the score file; a failed write shows the Disk
-// Error box and leaves the earlier file as it was.
-void SaveScores(Pc& pc, Scores& scores);
+// Replaces the score file, under a lock that other programs saving the same
+// file wait for: this run's `bookings` are booked again into the table the
+// file holds by then (or, when it cannot be read or is too short, `scores`,
+// this run's own table, is taken as it is), and the result is sorted, left in
+// `scores` and written. A run alone writes just its own table. A failed write
+// shows the Disk Error box and leaves the earlier file as it was.
+void SaveScores(Pc& pc, Scores& scores, std::span<const ScoreBooking> bookings);
 
 // A row's score, Kills / Deaths with two decimals rounded to the nearest
 // hundredth (halves away from zero), right-aligned in 11 columns; empty when

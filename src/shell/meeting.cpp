@@ -88,27 +88,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
 }
 
 void ChooseScoreRow(ShellState& s) {
-  Scores& scores = s.Scores;
-  const std::string_view empty(&EmptyMark, 1);
-  int row = kSingleRows + 1;
-  while (row <= kScoreRows) {
-    const std::string_view name = scores.Names[static_cast<std::size_t>(row - 1)].view();
-    if (name == s.EnemyName.view() || name == empty) break;
-    ++row;
-  }
-  if (row > kScoreRows) {
-    row = kSingleRows + 1;
-    for (int r = row + 1; r <= kScoreRows; ++r) {
-      if (scores.Kills[static_cast<std::size_t>(r - 1)] <
-          scores.Kills[static_cast<std::size_t>(row - 1)]) {
-        row = r;
-      }
-    }
-    scores.Kills[static_cast<std::size_t>(row - 1)] = 0;
-    scores.Deaths[static_cast<std::size_t>(row - 1)] = 0;
-  }
-  s.ScoreIndex = static_cast<std::int16_t>(row);
-  scores.Names[static_cast<std::size_t>(row - 1)].Assign(s.EnemyName.view());
+  s.ScoreIndex = static_cast<std::int16_t>(TakeDuelRow(s.Scores, s.EnemyName.view()));
 }
 
 bool MeetOpponent(Pc& pc, ShellState& s) {

@@ -23,9 +23,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s);
 // EnemyVers, EnemyName and EnemyKeyDamp. False when ESC or a door caller's
 // Ctrl-X ended it.
 bool ExchangeParameters(Pc& pc, ShellState& s);
-// Duel rows 5..14: the opponent's own row or the first unused one; with all
-// ten taken by others, the lowest-numbered row with the fewest kills starts
-// again from nothing. Sets ScoreIndex and the row's name.
+// The duel row of EnemyName (TakeDuelRow) into ScoreIndex.
 void ChooseScoreRow(ShellState& s);
 // The three in order; true when the battle may start.
 bool MeetOpponent(Pc& pc, ShellState& s);

@@ -35,18 +35,19 @@ std::uint8_t BuildBattleMode(const ShellState& s) {
 }
 
 void BookResult(ShellState& s, std::uint16_t battleResult) {
-  const auto row = static_cast<std::size_t>(s.ScoreIndex - 1);
-  if (row >= kScoreRows) return;
-  std::uint16_t points = battleResult;
-  if (battleResult & kEndLost) {
-    ++s.Scores.Deaths[row];
-    points = static_cast<std::uint16_t>(points & ~kEndLost);
-  }
+  if (s.ScoreIndex < 1 || s.ScoreIndex > kScoreRows) return;
+  ScoreBooking booking;
+  const auto points = static_cast<std::uint16_t>(battleResult & ~kEndLost);
+  if (battleResult & kEndLost) booking.deaths = 1;
   if (s.Settings.WarMode == kWarDuel) {
-    if (points > 0) ++s.Scores.Kills[row];
+    booking.kills = points > 0 ? 1 : 0;
+    booking.opponent = s.Scores.Names[static_cast<std::size_t>(s.ScoreIndex - 1)];
   } else {
-    s.Scores.Kills[row] += points;
+    booking.kills = points;
+    booking.row = s.ScoreIndex;
   }
+  AddToCounters(s.Scores, s.ScoreIndex, booking.kills, booking.deaths);
+  s.Bookings.push_back(booking);
 }
 
 void Play(Pc& pc, ShellState& s) {

@@ -106,10 +106,14 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
 
 }  // namespace
 
-std::uint16_t ModemStatusPort(std::uint16_t port) {
+int ComIndex(std::uint16_t port) {
   // Any number but 1..3 is COM4, as for the serial driver.
-  const std::size_t index = port >= 1 && port <= 3 ? port - 1u : 3u;
-  return static_cast<std::uint16_t>(Pc::kComBase[index] + Uart::kMsr);
+  return port >= 1 && port <= 3 ? port - 1 : 3;
+}
+
+std::uint16_t ModemStatusPort(std::uint16_t port) {
+  return static_cast<std::uint16_t>(Pc::kComBase[static_cast<std::size_t>(ComIndex(port))] +
+                                    Uart::kMsr);
 }
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
@@ -192,6 +196,8 @@ void StartUp(Pc& pc, ShellState& s) {
   s.SavedX = static_cast<std::uint16_t>(WhereX(pc));
   s.SavedY = static_cast<std::uint16_t>(WhereY(pc));
   s.OldAttr = s.TextAttr;
+  // A door's caller is on the line before its start-up carrier is taken.
+  if (IsDoor(s)) pc.WaitForCaller(ComIndex(s.Settings.Port));
   ReadModemStatus(pc, s);
   s.StartCarrier = s.ModemStatus & kCarrierDetect;
   if (IsDoor(s)) {
@@ -299,7 +305,7 @@ void MainMenu(Pc& pc, ShellState& s) {
 
 int ExitShell(Pc& pc, ShellState& s) {
   ComClose(pc);
-  SaveScores(pc, s.Scores);  // also when nothing changed
+  SaveScores(pc, s.Scores, s.Bookings);  // also when nothing changed
   RestoreScreen(pc, s.SavedScreen);
   GotoXY(pc, s.SavedX, s.SavedY);
   SetCursorTop(pc, 6);

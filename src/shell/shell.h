@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scores/scores.h"
 #include "settings/settings.h"
@@ -51,6 +52,7 @@ struct ShellState {
   std::string SetFileName;
   kestrane::Scores Scores;
   std::int16_t ScoreIndex = 0;
+  std::vector<ScoreBooking> Bookings;  // this run's battles, in order
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
@@ -117,6 +119,8 @@ void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2);
 // Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
 // return.
 void SendLine(Pc& pc, std::string_view text);
+// The PC's index (0..3) of the serial port COM`port`.
+int ComIndex(std::uint16_t port);
 // The I/O address of the modem status register of COM`port`.
 std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.

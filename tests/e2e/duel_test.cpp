@@ -1,10 +1,6 @@
 // Two copies of the game fight a duel over loopback TCP: one listens, the
 // other dials. Both run headless on the real clock, so that the two programs'
 // times agree the way two PCs' would.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,19 +10,6 @@
 
 namespace kestrane::e2e {
 namespace {
-
-// A loopback port that nothing listens on right now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) return -1;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // A duel settings file: War Mode Duel, Key Damp Yes, "Fast", COM1.
 std::string DuelSettings(const std::string& codename) {
@@ -55,11 +38,26 @@ Row ScoreRow(const std::string& file, int row) {
           file.substr(name + 1, static_cast<std::uint8_t>(file[name]))};
 }
 
-// Both press F2 at the same moment and meet; a few seconds into the battle
-// the listening side holds ESC. It books a death against the dialler's
-// codename; the dialler sees the opponent leave, wins 40 frames later and
-// books a kill. Each side leaves its menu with F8 afterwards.
-TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+// Both press F2 at the same moment and meet; some time into the battle the
+// listening side holds ESC. It books a death against the dialler's codename;
+// the dialler sees the opponent leave, wins 40 frames later and books a kill.
+// Each side leaves its menu with F8 afterwards: the winner's F8 comes a few
+// seconds after the leave, so it quits only if it is back in its menu by then.
+// Over telnet lines the two programs meet and play alike: the answering side's
+// offers change no byte of the game's stream.
+struct DuelCase {
+  const char* name;
+  const char* line;          // added to both LINE options
+  const char* leaverBattle;  // the leaver's keys from battle start to its ESC
+  const char* winnerBattle;  // the winner's keys, then the wait up to its F8
+};
+
+class DuelE2e : public testing::TestWithParam<DuelCase> {};
+
+std::string CaseName(const testing::TestParamInfo<DuelCase>& c) { return c.param.name; }
+
+TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
+  const DuelCase& c = GetParam();
   const int port = FreePort();
   ASSERT_GT(port, 0);
   Game leaver;
@@ -67,17 +65,13 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   leaver.Put("KESTRANE.SET", DuelSettings("Alpha Leader"));
   winner.Put("KESTRANE.SET", DuelSettings("Bravo"));
 
-  RunningGame leaving = leaver.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress F10\nwait 300\nrelease F10\n"
-      "wait 1000\npress Esc\nwait 500\nrelease Esc\n"
-      "wait 3000\ntap F8\n",
-      {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port)});
-  RunningGame winning = winner.Start(
-      "wait 1000\ntap F2\n"
-      "wait 1500\npress Up\nwait 500\nrelease Up\n"
-      "wait 4500\ntap F8\n",
-      {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port)});
+  RunningGame leaving =
+      leaver.Start(std::string("wait 1000\ntap F2\n") + c.leaverBattle +
+                       "press Esc\nwait 500\nrelease Esc\nwait 3000\ntap F8\n",
+                   {"--clock=real", "--com1=listen:127.0.0.1:" + std::to_string(port) + c.line});
+  RunningGame winning =
+      winner.Start(std::string("wait 1000\ntap F2\n") + c.winnerBattle + "tap F8\n",
+                   {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port) + c.line});
 
   const GameRun left = leaving.Wait(60);
   const GameRun won = winning.Wait(60);
@@ -94,6 +88,20 @@ TEST(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   EXPECT_EQ(win.deaths, 0);
   EXPECT_EQ(win.kills, 1);
 }
+
+// A few seconds of steering: the leaver speeds up, the winner climbs.
+constexpr const char* kShortLeaver = "wait 1500\npress F10\nwait 300\nrelease F10\nwait 1000\n";
+constexpr const char* kShortWinner = "wait 1500\npress Up\nwait 500\nrelease Up\nwait 4500\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Duels, DuelE2e,
+    testing::Values(DuelCase{"Short", "", kShortLeaver, kShortWinner},
+                    DuelCase{"ShortOverTelnet", ",telnet", kShortLeaver, kShortWinner},
+                    // 15 s without steering: the two fly apart, far out of each
+                    // other's radar range (about 900 frames, the 16-bit world
+                    // left behind); the winner's F8 comes 3 s after the leave.
+                    DuelCase{"LongWithoutSteering", "", "wait 16500\n", "wait 19500\n"}),
+    CaseName);
 
 }  // namespace
 }  // namespace kestrane::e2e

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,6 +68,14 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
+
+  // Calls a game that listens on `port`, instead of waiting for its call.
+  bool Call(int port) {
+    ::close(listener_);
+    listener_ = -1;
+    fd_ = e2e::Call(port);
+    return fd_ >= 0;
+  }
 
   bool Accept() {
     pollfd p{listener_, POLLIN, 0};
@@ -305,6 +316,160 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
   std::string blinking;
   for (std::size_t i = 0; i < kCarrierMessage.size(); ++i) blinking += "cf ";
   EXPECT_EQ(attr[0].substr(0, blinking.size()), blinking);
+}
+
+// ---------------------------------------------------------------- a listening door
+
+std::string ListenOption(int port, const std::string& option = "") {
+  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
+}
+std::string WaitMessage(int port) {
+  return "kestrane: COM1 waits for a caller on 127.0.0.1:" + std::to_string(port) + "\n";
+}
+
+// A door on a listening line, started before anyone calls: it says that it
+// waits, and its start-up takes the caller's carrier, as on a line connected
+// from the start. The caller gets the start texts; its Ctrl-X ends the door
+// in order, its hang-up is the carrier change that the next menu key sees.
+TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
+  struct Case {
+    const char* name;
+    bool hangUp;
+    int exitCode;
+    std::string afterStart;  // what the caller receives after the start texts
+  };
+  const Case cases[] = {
+      {"CtrlX", false, 0, kDoorQuitText},
+      {"HangUp", true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int port = FreePort();
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+    RunningGame running = game.Start("wait 10000\ntap Down\n", {ListenOption(port)});
+    ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+    Peer caller;
+    ASSERT_TRUE(caller.Call(port));
+    ASSERT_TRUE(caller.ReadUntil(kDoorStartTexts)) << caller.received();
+    if (c.hangUp) {
+      caller.HangUp();
+    } else {
+      ASSERT_TRUE(caller.Send({kCtrlX}));
+    }
+    caller.ReadToEnd();
+    const GameRun run = running.Wait();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
+    EXPECT_EQ(caller.received(), kDoorStartTexts + c.afterStart);
+    EXPECT_EQ(run.stderrText.find(kCarrierMessage) != std::string::npos, c.hangUp)
+        << run.stderrText;
+  }
+}
+
+// Nobody calls: a signal ends the waiting door in order, with the score file
+// written whole.
+TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const int port = FreePort();
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+    RunningGame running = game.Start("", {ListenOption(port)});
+    ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+    running.Signal(signal);
+    const GameRun run = running.Wait(30);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText, WaitMessage(port));
+    EXPECT_EQ(run.File("KESTRANE.SCO").size(), 462u);
+  }
+}
+
+// Debian's telnet client on a pseudo-terminal, as a user at a terminal runs
+// it: what it shows, and the keys typed into it.
+class TelnetClient {
+ public:
+  explicit TelnetClient(int port) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    const std::string terminal = ::ptsname(master_);
+    const std::string portText = std::to_string(port);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();  // the pseudo-terminal becomes the controlling terminal
+      const int fd = ::open(terminal.c_str(), O_RDWR);
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~TelnetClient() {
+    ::close(master_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  TelnetClient(const TelnetClient&) = delete;
+  TelnetClient& operator=(const TelnetClient&) = delete;
+
+  void Type(const std::string& keys) {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Reads until the screen shows `text` after `from`; false when the client
+  // ends or nothing more comes in time.
+  bool ReadUntil(const std::string& text, std::size_t from = 0) {
+    while (screen_.find(text, from) == std::string::npos) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 30000) != 1) return false;
+      char chunk[1024];
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      screen_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  const std::string& screen() const { return screen_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A telnet client calling a door on a telnet line: the door offers to echo,
+// so the client sends each key as it is typed and shows only the door's echo.
+// The start texts appear once; in the terminal, which the door's player opens
+// (its 0xEC reaches the caller), the typed characters come back once; Ctrl-X
+// ends the door at once, without a line end.
+TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
+  if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet";
+  const int port = FreePort();
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+  RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});
+  ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+  TelnetClient telnet(port);
+  const std::string started = "KestranC v. 1.12 started.";
+  ASSERT_TRUE(telnet.ReadUntil(started)) << telnet.screen();
+  ASSERT_TRUE(telnet.ReadUntil(kTerminalByte)) << telnet.screen();
+  const std::size_t opened = telnet.screen().find(kTerminalByte);
+  telnet.Type("hello");
+  ASSERT_TRUE(telnet.ReadUntil("hello", opened)) << telnet.screen();
+  telnet.Type({kCtrlX});
+  EXPECT_TRUE(telnet.ReadUntil("KestranC quitting, wait...", opened)) << telnet.screen();
+  const GameRun run = running.Wait(30);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(Count(telnet.screen(), started), 1u) << telnet.screen();
+  EXPECT_EQ(Count(telnet.screen(), "hello"), 1u) << telnet.screen();
+  EXPECT_EQ(telnet.screen().find("^X"), std::string::npos) << telnet.screen();
 }
 
 // ---------------------------------------------------------------- Line Settings

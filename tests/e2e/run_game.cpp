@@ -1,6 +1,8 @@
 #include "e2e/run_game.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ std::string GameRun::File(const std::string& name) const { return ReadWhole(dir 
 bool GameRun::Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
 
 RunningGame::RunningGame(RunningGame&& other) noexcept
-    : pid_(other.pid_), dir_(std::move(other.dir_)) {
+    : pid_(other.pid_), dir_(std::move(other.dir_)), stderrPath_(std::move(other.stderrPath_)) {
   other.pid_ = -1;
 }
 
@@ -55,8 +57,27 @@ GameRun RunningGame::Wait(int seconds) {
   }
   pid_ = -1;
   run.exitCode = ExitCode(status);
-  run.stderrText = ReadWhole(dir_ / "stderr.txt");
+  run.stderrText = ReadWhole(stderrPath_);
   return run;
+}
+
+bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    // Looked at, not reaped: Wait still collects the exit code.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0 ||
+        info.si_pid != 0) {
+      return false;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void RunningGame::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 Game::Game() {
@@ -67,6 +88,8 @@ Game::Game() {
   std::filesystem::create_directories(dir_);
 }
 
+Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
+
 void Game::Put(const std::string& name, const std::string& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary);
   out << bytes;
@@ -74,11 +97,33 @@ void Game::Put(const std::string& name, const std::string& bytes) {
 
 RunningGame Game::Start(const std::string& script, const std::vector<std::string>& args,
                         const std::string& startTime) {
-  Put("script.txt", script);
-  std::vector<std::string> argv = {KESTRANE_EXE, "--video=none", "--clock=virtual",
-                                   "--start-time=" + startTime, "--script=script.txt"};
+  const std::string scriptName = prefix_ + "script.txt";
+  Put(scriptName, script);
+  std::vector<std::string> all = {"--video=none", "--clock=virtual", "--start-time=" + startTime,
+                                  "--script=" + scriptName};
+  all.insert(all.end(), args.begin(), args.end());
+  return Exec(all);
+}
+
+RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = {KESTRANE_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  const auto errPath = dir_ / "stderr.txt";
+  // Built before the fork: in the child of a threaded test, changing the
+  // environment could deadlock.
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (!env.contains(var.substr(0, var.find('=')))) vars.push_back(var);
+  }
+  for (const auto& [name, value] : env) {
+    if (!value.empty()) vars.push_back(name + "=" + value);
+  }
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& v : vars) cenv.push_back(v.data());
+  cenv.push_back(nullptr);
+  const auto errPath = dir_ / (prefix_ + "stderr.txt");
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -87,18 +132,49 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     (void)err;
     (void)in;
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    ::execv(cargv[0], cargv.data());
+    ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }
-  return RunningGame(pid, dir_);
+  return RunningGame(pid, dir_, errPath);
 }
 
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
                   const std::string& startTime) {
   return Start(script, args, startTime).Wait();
+}
+
+namespace {
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  return a;
+}
+}  // namespace
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(0);
+  socklen_t length = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+int Call(int port) {
+  for (int waited = 0; waited < 20000; waited += 5) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    ::usleep(5000);
+  }
+  return -1;
 }
 
 std::string DefaultSettingsFile() {

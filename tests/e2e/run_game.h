@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct GameRun {
 // failed check never leaves it running.
 class RunningGame {
  public:
-  RunningGame(pid_t pid, std::filesystem::path dir) : pid_(pid), dir_(std::move(dir)) {}
+  RunningGame(pid_t pid, std::filesystem::path dir, std::filesystem::path stderrPath)
+      : pid_(pid), dir_(std::move(dir)), stderrPath_(std::move(stderrPath)) {}
   RunningGame(RunningGame&& other) noexcept;
   RunningGame(const RunningGame&) = delete;
   RunningGame& operator=(const RunningGame&) = delete;
@@ -35,29 +37,52 @@ class RunningGame {
   // Waits for the program to end; a program still running after `seconds`
   // is killed (exit code 128 + SIGKILL).
   GameRun Wait(int seconds = 240);
+  // Waits until the program has written `text` to standard error; false
+  // after `seconds`, or when it ended first.
+  bool WaitForStderr(const std::string& text, int seconds = 30);
+  // Sends the program a signal (SIGTERM, SIGHUP, ...).
+  void Signal(int signal);
 
  private:
   pid_t pid_;
   std::filesystem::path dir_;
+  std::filesystem::path stderrPath_;
 };
 
 class Game {
  public:
   Game();  // a new, empty directory
+  // Another program in the directory of `other`, as two BBS nodes running
+  // the door from one directory; its script and standard error files are
+  // named with `name` in front.
+  static Game Beside(const Game& other, const std::string& name);
   // Puts a file into the run's directory before it starts.
   void Put(const std::string& name, const std::string& bytes);
   // Starts `kestrane --video=none --clock=virtual --start-time=START
   // --script=script.txt ARGS` and returns at once.
   RunningGame Start(const std::string& script, const std::vector<std::string>& args = {},
                     const std::string& startTime = "12:00:00");
+  // Starts kestrane with exactly `args` and returns at once; `env` changes
+  // its environment (NAME to VALUE, or NAME removed when VALUE is empty).
+  RunningGame Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
   // Start, then Wait.
   GameRun Run(const std::string& script, const std::vector<std::string>& args = {},
               const std::string& startTime = "12:00:00");
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  Game(std::filesystem::path dir, std::string prefix)
+      : dir_(std::move(dir)), prefix_(std::move(prefix)) {}
+
   std::filesystem::path dir_;
+  std::string prefix_;  // of the script and standard error files
 };
+
+// A loopback port that nothing listens on right now.
+int FreePort();
+// Calls a loopback port until it takes the call (a program listens once it
+// has started); the connection, or -1 after 20 seconds.
+int Call(int port);
 
 // The 36 bytes of the settings file that the defaults make.
 std::string DefaultSettingsFile();

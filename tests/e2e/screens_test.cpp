@@ -167,6 +167,21 @@ TEST(Screens, WarSettingsChangedAndSavedWithF5) {
   EXPECT_EQ(set.substr(29, 7), std::string("\x01\x00\x00\x00\x00\x00T", 7));
 }
 
+TEST(Screens, CodenameTypedBeyondTheUsKeysIsSavedInCp437) {
+  Game game;
+  const GameRun run = game.Run(
+      "wait 500\ntap F4\n"
+      "tap Up\n"                                      // the codename editor
+      "press Ctrl\ntap End\nrelease Ctrl\n"           // delete to the end: ""
+      "type Z\u00fcrich\n"
+      "tap Enter\ntap Esc\nwait 200\n"
+      "tap F5\nwait 200\ntap Esc\n");
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  const std::string set = run.File("KESTRANE.SET");
+  ASSERT_EQ(set.size(), 36u);
+  EXPECT_EQ(set.substr(4, 7), "\x06Z\x81rich");
+}
+
 TEST(Screens, ClosingTheWindowLeavesEveryScreenInOrder) {
   for (const char* open : {"tap F1", "tap F4", "tap F4\ntap Up\ntype Q", "tap F7"}) {
     Game game;

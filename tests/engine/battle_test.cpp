@@ -65,6 +65,50 @@ TEST_F(BattleTest, DuelSetUpHasNoShipsAndTwoMissiles) {
   BattleFinish(pc);
 }
 
+// Two pilots fly apart without steering, 40 units a frame, for the frames of
+// the parameter: the opponent is out of radar range after about 335 frames
+// and outside the 16-bit world after about 820. Its ship stays all the same,
+// so that its leave, answered once, still ends the battle as a win 40 frames
+// later.
+class DuelLeaveTest : public BattleTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
+  const int frames = GetParam();
+  BattleEntry(pc, kName, kModeDuel | kModeNoLinkStart);
+  for (int n = 0; n < frames; ++n) {
+    line->Arrive("\x80");
+    BattleFrame(pc);
+    ASSERT_EQ(EndCheck(pc), 0);
+  }
+  const WorldObject& ship = ObjectTable[0];
+  EXPECT_TRUE(ship.IsActive());
+  EXPECT_EQ(ship.Behaviour, kRemoteShip);
+  EXPECT_EQ(ship.PosX, 4000);
+  EXPECT_EQ(ship.PosZ, -40 * frames);
+
+  line->Arrive("\xC2");
+  // Should the leave be lost, the battle would wait for ever: ESC then ends
+  // it, long after the 40 frames.
+  line->At(pc.Now() + 3'000'000, [this](FakeLine&) { pc.RequestQuit(); });
+  int finish = 0;
+  std::uint16_t end = 0;
+  while (end == 0) {
+    BattleFrame(pc);
+    end = EndCheck(pc);
+    ++finish;
+  }
+  EXPECT_EQ(end, kEndWon);
+  EXPECT_EQ(finish, 41);  // the frame that takes the leave, then 40
+  EXPECT_FALSE(ship.IsActive());
+  EXPECT_EQ(BattleState.BattlePoints, 0);  // out of view: no point
+  // One answer to every control byte, the leave's included, and nothing
+  // after it.
+  EXPECT_EQ(Sent().size(), static_cast<std::size_t>(frames + 1));
+  BattleFinish(pc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, DuelLeaveTest, testing::Values(600, 1000));
+
 TEST_F(BattleTest, NameLengthLimit) {
   std::array<std::uint8_t, 24> name{};
   name.fill('x');

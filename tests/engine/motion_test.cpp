@@ -78,6 +78,17 @@ TEST_F(MotionTest, MoveOutOfTheWorldRemovesSilently) {
   EXPECT_FALSE(o.IsActive());
   EXPECT_EQ(o.State & kOnRadar, 0);
   EXPECT_EQ(BattleState.BattlePoints, 0);
+
+  // A duel opponent's ship flies on past the edge, its position whole.
+  WorldObject& opponent = ObjectTable[0];
+  opponent.Flags = kActive;
+  opponent.State = kRemoteOwned;
+  opponent.PosZ = -32760;
+  opponent.VelZ = -7;
+  MoveObject(pc, opponent);
+  MoveObject(pc, opponent);
+  EXPECT_TRUE(opponent.IsActive());
+  EXPECT_EQ(opponent.PosZ, -32774);
 }
 
 WorldObject& PlaceMissile(int slot, std::int32_t x, std::int32_t y, std::int32_t z) {
@@ -263,8 +274,14 @@ TEST_F(MotionTest, CollisionRules) {
 
   BattleState.PlayerDead = 0;
   BattleState.Shields = 71;
-  ObjectTable[0].Flags = kActive;  // the opponent: fatal at once
+  ObjectTable[0].Flags = kActive;  // a duel opponent outside the 16-bit world
+  ObjectTable[0].State = kRemoteOwned;
   ObjectTable[0].Hits = 1;
+  ObjectTable[0].PosZ = 65536 + 10;  // whose low 16 bits would be near
+  Collisions(pc);
+  EXPECT_TRUE(ObjectTable[0].IsActive());
+  EXPECT_EQ(BattleState.PlayerDead, 0);
+  ObjectTable[0].PosZ = 10;  // the opponent: fatal at once
   Collisions(pc);
   EXPECT_EQ(BattleState.PlayerDead, 1);
   EXPECT_EQ(BattleState.Shields, 71);

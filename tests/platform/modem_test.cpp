@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,27 @@ class ModemTest : public ::testing::Test {
     });
     return text;
   }
+  // Takes a new call's CONNECT line: it comes at the line's speed, a byte
+  // per character time (ten bits), and the carrier rises only as its last
+  // byte is taken, so the program has read the whole line first.
+  void TakeConnectLine(unsigned baud = 9600) {
+    const std::string line = "\r\nCONNECT " + std::to_string(baud) + "\r\n";
+    const Micros character = 10'000'000 / baud;
+    std::optional<std::uint8_t> byte;
+    PumpUntil({modem_.get()}, [&] { return (byte = modem_->Receive()).has_value(); });
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (i > 0) {
+        Pass(character - 1);
+        EXPECT_EQ(modem_->Receive(), std::nullopt) << i;
+        EXPECT_EQ(modem_->NextByteDue(), clock_.Now() + 1) << i;
+        Pass(1);
+        byte = modem_->Receive();
+      }
+      EXPECT_EQ(byte, std::optional<std::uint8_t>(line[i])) << i;
+      EXPECT_EQ(modem_->Carrier(), i + 1 == line.size()) << i;
+    }
+    EXPECT_EQ(modem_->NextByteDue(), -1);
+  }
   void Pass(Micros micros) {
     clock_.AdvanceTo(clock_.Now() + micros);
     modem_->Poll();
@@ -101,8 +123,16 @@ class ModemTest : public ::testing::Test {
     const int listener = Keep(ListenRaw(port));
     Type("ATDT 127.0.0.1:" + std::to_string(port) + "\r");
     const int peer = Accept(listener);
+    // The echo is there at once, the CONNECT once the call is up.
     const std::string echo = "ATDT 127.0.0.1:" + std::to_string(port) + "\r";
-    EXPECT_EQ(TakeUntil(echo + "\r\nCONNECT 9600\r\n"), echo + "\r\nCONNECT 9600\r\n");
+    std::string echoed;
+    while (echoed.size() < echo.size()) {
+      const auto byte = modem_->Receive();
+      if (!byte) break;
+      echoed += static_cast<char>(*byte);
+    }
+    EXPECT_EQ(echoed, echo);
+    TakeConnectLine();
     return peer;
   }
 
@@ -187,7 +217,10 @@ TEST_F(ModemTest, OnlineCommandModeReturnsWithAto) {
   Type("+++");
   Pass(2 * kSecond);
   EXPECT_EQ(Take(), "\r\nOK\r\n");
+  // Back online: the carrier never went, so it stays while the CONNECT is
+  // read.
   Type("ATO\r");
+  EXPECT_TRUE(modem_->Carrier());
   EXPECT_EQ(Take(), "ATO\r\r\nCONNECT 9600\r\n");
   Type("ok");
   EXPECT_EQ(PeerReads(peer, 2), "+++ok");
@@ -198,10 +231,11 @@ TEST_F(ModemTest, ConnectShowsTheUartSpeed) {
   modem_->Configure(48, 0x03);  // 2400 baud
   int port = 0;
   const int listener = Keep(ListenRaw(port));
-  Type("ATE0\rATD127.0.0.1:" + std::to_string(port) + "\r");
+  Type("ATE0\r");
+  EXPECT_EQ(Take(), "ATE0\r\r\nOK\r\n");
+  Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
   Accept(listener);
-  EXPECT_EQ(TakeUntil("ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n"),
-            "ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n");
+  TakeConnectLine(2400);
 }
 
 TEST_F(ModemTest, NoCarrierWhenTheCallIsRefused) {
@@ -270,8 +304,7 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
   EXPECT_EQ(Take(), "");
   EXPECT_FALSE(modem_->Carrier());
   Pass(kSecond);
-  EXPECT_EQ(Take(), "\r\nCONNECT 9600\r\n");
-  EXPECT_TRUE(modem_->Carrier());
+  TakeConnectLine();
 
   // A second caller finds the line busy.
   const int second = Keep(ConnectRaw(port));
@@ -294,7 +327,7 @@ TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
   Keep(ConnectRaw(port));
   EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
   Pass(2 * kSecond);
-  EXPECT_EQ(Take(), "\r\nCONNECT 9600\r\n");
+  TakeConnectLine();
 }
 
 TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
@@ -319,8 +352,8 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   EXPECT_EQ(Take(), "");
   EXPECT_FALSE(modem_->Carrier());
   Pass(2 * kSecond);
-  EXPECT_EQ(TakeUntil("\r\nCONNECT 9600\r\nearly"), "\r\nCONNECT 9600\r\nearly");
-  EXPECT_TRUE(modem_->Carrier());
+  TakeConnectLine();
+  EXPECT_EQ(TakeUntil("early"), "early");
 }
 
 }  // namespace

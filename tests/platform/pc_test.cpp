@@ -1,9 +1,13 @@
 // The emulated PC's devices, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/key_names.h"
+#include "platform/line/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 
@@ -233,6 +237,62 @@ TEST(Bios, NumLockTurnsTheKeypadIntoDigits) {
   EXPECT_EQ(pc.ReadKey(), 0x4800);
 }
 
+std::vector<std::uint16_t> ReadAllKeys(Pc& pc) {
+  std::vector<std::uint16_t> words;
+  while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+  return words;
+}
+
+constexpr LayoutText LayoutChar(std::uint8_t ch) { return {LayoutText::Kind::kChar, ch}; }
+
+// The layout's text changes the BIOS's words, never the codes on port 0x60.
+TEST(Bios, LayoutTextRidesBesideTheCodes) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  ScanRecorder rec;
+  const Vector bios = pc.GetVector(0x09);
+  pc.SetVector(0x09, {&ScanRecorder::Handler, &rec});
+  pc.KeyDown(0x15, LayoutChar('z'));
+  pc.KeyUp(0x15);
+  pc.TypeText(0x82);  // composed after the key: rides with its break code
+  pc.Poll();
+  pc.TypeText(0x81);  // nothing on its way, int 9 taken over: lost
+  pc.Poll();
+  EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x15, 0x95}));
+  pc.SetVector(0x09, bios);
+  EXPECT_EQ(ReadAllKeys(pc), std::vector<std::uint16_t>{});
+
+  // A composed character keeps its place among keys still on their way, and
+  // with nothing on its way it is queued at once.
+  pc.KeyDown(0x1E, LayoutChar('q'));
+  pc.KeyUp(0x1E);
+  pc.TypeText(0x82);
+  pc.KeyDown(0x1A, LayoutChar(0x81));
+  pc.KeyUp(0x1A);
+  pc.TypeText(0x00);  // a character CP437 lacks, with no key: nothing
+  pc.Poll();
+  pc.TypeText(0x9C);
+  EXPECT_EQ(ReadAllKeys(pc), (std::vector<std::uint16_t>{0x1E71, 0x0082, 0x1A81, 0x009C}));
+
+  // A dead key types nothing; text beside keys that do not type characters
+  // leaves the table's words.
+  pc.KeyDown(0x0D, {LayoutText::Kind::kNothing, 0});
+  pc.KeyUp(0x0D);
+  pc.KeyDown(0x47, LayoutChar('7'));  // keypad 7 with the host's NumLock on
+  pc.KeyUp(0x47);
+  pc.KeyDown(0x3B, {LayoutText::Kind::kNothing, 0});
+  pc.KeyUp(0x3B);
+  EXPECT_EQ(ReadAllKeys(pc), (std::vector<std::uint16_t>{0x4700, 0x3B00}));
+
+  // A held key repeats the layout's character.
+  const Micros pressed = pc.clock().Now();
+  pc.KeyDown(0x15, LayoutChar('z'));
+  RunUntil(pc, pressed + Seconds(1));
+  pc.KeyUp(0x15);
+  const std::vector<std::uint16_t> held = ReadAllKeys(pc);
+  EXPECT_GE(held.size(), 5u);
+  EXPECT_EQ(std::count(held.begin(), held.end(), 0x157A), static_cast<std::ptrdiff_t>(held.size()));
+}
+
 TEST(Dos, AnswersTheDesqviewCheckAsPlainDos) {
   Pc pc(Clock::Kind::Virtual, kNoon);
   EXPECT_EQ(pc.SetDate(1, 0x4445, 0x5351), 255);
@@ -249,18 +309,79 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
   EXPECT_EQ(read, b);
   EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
   EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
-  // An endless device stops at one DOS read.
-  ASSERT_TRUE(pc.ReadFile("/dev/zero", read));
-  EXPECT_EQ(read.size(), Pc::kMaxFileRead);
+}
+
+// A line that answers callers: the caller comes at the `callAt`-th poll;
+// `quitAt` asks the program to end at that poll instead.
+class AnsweringLine final : public Line {
+ public:
+  AnsweringLine(Pc& pc, int callAt, int quitAt) : pc_(pc), callAt_(callAt), quitAt_(quitAt) {}
+  void Poll() override {
+    ++polls;
+    if (polls == quitAt_) pc_.RequestQuit();
+  }
+  bool CanSend() override { return true; }
+  void Send(std::uint8_t) override {}
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return polls >= callAt_; }
+  std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  Micros NextByteDue() const override { return due; }
+
+  int polls = 0;
+  Micros due = -1;
+
+ private:
+  Pc& pc_;
+  int callAt_, quitAt_;
+};
+
+TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill) {
+  struct Case {
+    int callAt, quitAt;
+    const char* said;
+    bool carrier;
+  };
+  const Case cases[] = {
+      {0, -1, "", true},  // a caller is there: no wait, nothing said
+      {3, -1, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", true},
+      {1000, 3, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", false},  // a signal
+  };
+  for (const Case& c : cases) {
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto owned = std::make_unique<AnsweringLine>(pc, c.callAt, c.quitAt);
+    AnsweringLine& line = *owned;
+    pc.com(1).Attach(std::move(owned));
+    const Micros start = pc.clock().Now();
+    ::testing::internal::CaptureStderr();
+    pc.WaitForCaller(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.callAt;
+    EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
+    EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
+    EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+  }
+}
+
+TEST(PcLines, ASleepingPcWakesForALinesNextByte) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(0).Attach(std::move(owned));
+  line.due = pc.clock().Now() + 1000;  // sooner than the next timer tick may be
+  while (pc.clock().Now() < line.due) pc.Idle();
+  EXPECT_EQ(pc.clock().Now(), line.due);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
-  const char* bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
-                       "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
-                       "at-exit screenshot a.png", "type \x01"};
-  for (const char* line : bad) {
+  using namespace std::string_literals;
+  // A NUL makes any line bad, even one that would be read as a command or a comment.
+  const std::string bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
+                             "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
+                             "at-exit screenshot a.png", "type \x01", "type \u20ac", "type \xFC",
+                             "type \u263A", "wait 10\0junk"s, "tap Esc\0"s, "# a comment \0"s,
+                             "\0"s};
+  for (const std::string& line : bad) {
     std::string error;
-    EXPECT_EQ(Script::Parse(std::string("wait 10\n") + line + "\n", "s.txt", error), nullptr) << line;
+    EXPECT_EQ(Script::Parse("wait 10\n" + line + "\n", "s.txt", error), nullptr) << line;
     EXPECT_NE(error.find("s.txt:2"), std::string::npos) << error;
   }
   std::string error;
@@ -268,6 +389,33 @@ TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
             nullptr)
       << error;
   EXPECT_EQ(error, "");
+}
+
+// The bad line in the message: its first hundred characters, cut between
+// characters, with control bytes spelled out.
+TEST(Script, ShowsABadLineShortAndOnOneLine) {
+  using namespace std::string_literals;
+  const std::string a99(99, 'a');
+  struct Case {
+    std::string line, error;
+  };
+  const Case kCases[] = {
+      {"jump " + std::string(95, 'x'), "s:1: unknown command: jump " + std::string(95, 'x')},
+      {"jump " + std::string(96, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      {"jump " + std::string(1 << 20, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      // The hundredth character is two bytes, the one after it three.
+      {a99 + "\u00e9\u2554b", "s:1: unknown command: " + a99 + "\u00e9\u2026"},
+      // Bytes that are no UTF-8 count one each.
+      {a99 + "\xC3\xC3", "s:1: unknown command: " + a99 + "\xC3\u2026"},
+      {"wait 10\0junk"s, "s:1: NUL byte: wait 10\\x00junk"},
+      {"type a\x1b[2J", "s:1: cannot type '\\x1b': type a\\x1b[2J"},
+      {"type 5\u20ac", "s:1: cannot type '\u20ac': type 5\u20ac"},
+  };
+  for (const Case& c : kCases) {
+    std::string error;
+    EXPECT_EQ(Script::Parse(c.line + "\n", "s", error), nullptr);
+    EXPECT_EQ(error, c.error) << c.line.substr(0, 120);
+  }
 }
 
 TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
@@ -288,6 +436,18 @@ TEST(Script, TypesWithShiftAndDumpsTheTextPage) {
   const std::string attr = DumpAttr(pc);
   EXPECT_EQ(attr.substr(0, 6), "1e 07 ");
   EXPECT_EQ(attr.size(), 25u * (80 * 3));
+}
+
+// Characters the US keys lack are typed alone, with scan code 0.
+TEST(Script, TypesCp437CharactersGivenAsUtf8) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  std::string error;
+  auto script = Script::Parse("type Z\u00fcr\u00e9 \u00a3\n", "s", error);
+  ASSERT_TRUE(script) << error;
+  pc.SetScript(std::move(script));
+  std::vector<std::uint16_t> typed;
+  while (typed.size() < 6) typed.push_back(pc.ReadKey());
+  EXPECT_EQ(typed, (std::vector<std::uint16_t>{0x2C5A, 0x0081, 0x1372, 0x0082, 0x3920, 0x009C}));
 }
 
 TEST(KeyNames, CoverTheScriptKeys) {

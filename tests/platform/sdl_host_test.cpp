@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/host/keymap.h"
 #include "platform/key_names.h"
@@ -196,6 +197,12 @@ class SdlWindow : public ::testing::Test {
     event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
   }
+  static void PushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+  }
   static void PushWindowEvent(Uint8 what) {
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
@@ -274,6 +281,84 @@ TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   host->Pump(pc);
   EXPECT_FALSE(pc.keyboard().IsHeld(0xE048));
+}
+
+// What SDL reports for keys on other layouts (German, mostly), and the BIOS
+// words that come of it.
+TEST_F(SdlWindow, KeysTypeTheLayoutsCharacters) {
+  struct Event {
+    Uint32 type;  // SDL_KEYDOWN, SDL_KEYUP or SDL_TEXTINPUT
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+    Uint16 mod = 0;
+    const char* text = "";  // SDL_TEXTINPUT
+    Uint8 repeat = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<std::uint16_t> words;
+  };
+  constexpr Uint32 kDown = SDL_KEYDOWN, kUp = SDL_KEYUP, kText = SDL_TEXTINPUT;
+  const Case kCases[] = {
+      {"z at the US Y key", {{kDown, SDL_SCANCODE_Y}, {kText, {}, 0, "z"}, {kUp, SDL_SCANCODE_Y}}, {0x157A}},
+      {"u umlaut", {{kDown, SDL_SCANCODE_LEFTBRACKET}, {kText, {}, 0, "\u00fc"}, {kUp, SDL_SCANCODE_LEFTBRACKET}},
+       {0x1A81}},
+      {"shifted",
+       {{kDown, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {kDown, SDL_SCANCODE_2, KMOD_LSHIFT}, {kText, {}, 0, "\""},
+        {kUp, SDL_SCANCODE_2, KMOD_LSHIFT}, {kUp, SDL_SCANCODE_LSHIFT}},
+       {0x0322}},
+      {"AltGr",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_MODE}, {kDown, SDL_SCANCODE_Q, KMOD_MODE}, {kText, {}, 0, "@"},
+        {kUp, SDL_SCANCODE_Q, KMOD_MODE}, {kUp, SDL_SCANCODE_RALT}},
+       {0x1040}},
+      {"the key beside left Shift", {{kDown, SDL_SCANCODE_NONUSBACKSLASH}, {kText, {}, 0, "<"}}, {0x563C}},
+      {"dead key, then e",
+       {{kDown, SDL_SCANCODE_EQUALS}, {kUp, SDL_SCANCODE_EQUALS}, {kDown, SDL_SCANCODE_E}, {kText, {}, 0, "\u00e9"},
+        {kUp, SDL_SCANCODE_E}},
+       {0x1282}},
+      {"dead key, then text alone",
+       {{kDown, SDL_SCANCODE_EQUALS}, {kUp, SDL_SCANCODE_EQUALS}, {kText, {}, 0, "\u00e9"}}, {0x0082}},
+      {"composed text keeps its place",
+       {{kDown, SDL_SCANCODE_A}, {kText, {}, 0, "a"}, {kUp, SDL_SCANCODE_A}, {kText, {}, 0, "\u00e9\u20ac\u00fc"},
+        {kDown, SDL_SCANCODE_B}, {kText, {}, 0, "b"}, {kUp, SDL_SCANCODE_B}},
+       {0x1E61, 0x0082, 0x0081, 0x3062}},
+      {"outside CP437", {{kDown, SDL_SCANCODE_E, KMOD_MODE}, {kText, {}, 0, "\u20ac"}}, {0x1200}},
+      {"a key the PC lacks", {{kDown, SDL_SCANCODE_INTERNATIONAL3}, {kText, {}, 0, "\u00a5"}}, {0x009D}},
+      {"SDL's repeats",
+       {{kDown, SDL_SCANCODE_A}, {kText, {}, 0, "a"}, {kDown, SDL_SCANCODE_A, 0, "", 1}, {kText, {}, 0, "a"},
+        {kUp, SDL_SCANCODE_A}},
+       {0x1E61}},
+      {"F1, Up, Enter, Backspace, Tab, Esc",
+       {{kDown, SDL_SCANCODE_F1}, {kDown, SDL_SCANCODE_UP}, {kDown, SDL_SCANCODE_RETURN},
+        {kDown, SDL_SCANCODE_BACKSPACE}, {kDown, SDL_SCANCODE_TAB}, {kDown, SDL_SCANCODE_ESCAPE}},
+       {0x3B00, 0x4800, 0x1C0D, 0x0E08, 0x0F09, 0x011B}},
+      {"keypad", {{kDown, SDL_SCANCODE_KP_7}, {kText, {}, 0, "7"}}, {0x4700}},
+      {"Alt+letter",
+       {{kDown, SDL_SCANCODE_LALT, KMOD_LALT}, {kDown, SDL_SCANCODE_Y, KMOD_LALT}, {kText, {}, 0, "z"},
+        {kUp, SDL_SCANCODE_Y, KMOD_LALT}, {kUp, SDL_SCANCODE_LALT}},
+       {0x1500}},
+      {"Ctrl+letter",
+       {{kDown, SDL_SCANCODE_LCTRL, KMOD_LCTRL}, {kDown, SDL_SCANCODE_Y, KMOD_LCTRL},
+        {kUp, SDL_SCANCODE_Y, KMOD_LCTRL}, {kUp, SDL_SCANCODE_LCTRL}},
+       {0x1519}},
+  };
+  Pc& pc = Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
+  for (const Case& c : kCases) {
+    for (const Event& e : c.events) {
+      if (e.type == kText) {
+        PushText(e.text);
+      } else {
+        Push(e.type, e.scancode, e.mod, e.repeat);
+      }
+    }
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // lets go of what a case holds
+    host->Pump(pc);
+    pc.Poll();  // the BIOS's int 9
+    std::vector<std::uint16_t> words;
+    while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+    EXPECT_EQ(words, c.words) << c.name;
+  }
 }
 
 TEST_F(SdlWindow, AltEnterAndF11ToggleFullScreenUnseenByThePc) {

@@ -16,7 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
                        kGa = 249, kSe = 240, kNop = 241;
-constexpr std::uint8_t kBinary = 0, kEcho = 1, kSga = 3, kNaws = 31;
+constexpr std::uint8_t kBinary = 0, kEcho = 1, kSga = 3, kTerminalType = 24, kNaws = 31,
+                       kTerminalSpeed = 32, kLinemode = 34, kNewEnviron = 39;
 
 class Replies final : public Telnet::Sink {
  public:
@@ -34,8 +35,9 @@ class Replies final : public Telnet::Sink {
 
 class TelnetCodec : public ::testing::Test {
  protected:
-  void SetUp() override {
-    codec.Start(replies);
+  void SetUp() override { Restart(Telnet::Side::Calling); }
+  void Restart(Telnet::Side side) {
+    codec.Start(side, replies);
     replies.Take();
   }
   // Decodes `in` one byte per call and returns the data bytes it carried.
@@ -52,12 +54,19 @@ class TelnetCodec : public ::testing::Test {
   Replies replies;
 };
 
+// Both sides offer and ask for binary mode and suppress-go-ahead; the
+// answering side also offers to echo.
 TEST(TelnetStart, OffersAndAsksForBinaryAndSuppressGoAhead) {
-  Telnet codec;
-  Replies replies;
-  codec.Start(replies);
-  EXPECT_EQ(replies.bytes,
-            (Bytes{kIac, kWill, kBinary, kIac, kDo, kBinary, kIac, kWill, kSga, kIac, kDo, kSga}));
+  const Bytes both = {kIac, kWill, kBinary, kIac, kDo, kBinary, kIac, kWill, kSga, kIac, kDo, kSga};
+  Bytes answering = both;
+  answering.insert(answering.end(), {kIac, kWill, kEcho});
+  for (const auto& [side, offers] : {std::pair{Telnet::Side::Calling, both},
+                                     std::pair{Telnet::Side::Answering, answering}}) {
+    Telnet codec;
+    Replies replies;
+    codec.Start(side, replies);
+    EXPECT_EQ(replies.bytes, offers) << static_cast<int>(side);
+  }
 }
 
 TEST_F(TelnetCodec, DataPassesAndADoubledIacIsOneByte) {
@@ -98,6 +107,65 @@ TEST_F(TelnetCodec, RefusesOtherOptionsAndAgreesWithoutLooping) {
   }
 }
 
+// The answering side echoes (the program's own echo, which a server's chat
+// sends) and lets no peer echo; the calling side lets its peer echo, as a
+// terminal calling a server wants, and echoes nothing itself.
+TEST_F(TelnetCodec, EchoIsTheAnsweringSides) {
+  struct Case {
+    Telnet::Side side;
+    Bytes in;
+    Bytes reply;
+  };
+  const Case cases[] = {
+      {Telnet::Side::Answering, {kIac, kDo, kEcho}, {}},  // the answer to our offer
+      {Telnet::Side::Answering, {kIac, kWill, kEcho}, {kIac, kDont, kEcho}},
+      {Telnet::Side::Calling, {kIac, kWill, kEcho}, {kIac, kDo, kEcho}},
+      {Telnet::Side::Calling, {kIac, kDo, kEcho}, {kIac, kWont, kEcho}},
+  };
+  for (const Case& c : cases) {
+    Restart(c.side);
+    EXPECT_TRUE(Decode(c.in).empty());
+    EXPECT_EQ(replies.Take(), c.reply) << static_cast<int>(c.side) << " " << int(c.in[1]);
+  }
+  // A client that stops and starts the echo again is answered each time.
+  Restart(Telnet::Side::Answering);
+  EXPECT_TRUE(Decode({kIac, kDo, kEcho, kIac, kDont, kEcho, kIac, kDo, kEcho}).empty());
+  EXPECT_EQ(replies.Take(), (Bytes{kIac, kWont, kEcho, kIac, kWill, kEcho}));
+}
+
+// What telnet clients send when they call an answering side: the answers to
+// its offers, and their own offers, which it refuses (no line mode, no window
+// size or terminal type: a character at a time, every byte as it is).
+TEST_F(TelnetCodec, AnsweringSideMeetsStandardClients) {
+  struct Case {
+    const char* client;
+    Bytes in;
+    Bytes reply;
+  };
+  const Case cases[] = {
+      // Debian's telnet.
+      {"telnet",
+       {kIac, kDo, kBinary, kIac, kWill, kBinary, kIac, kDo, kSga, kIac, kWill, kSga, kIac, kDo,
+        kEcho},
+       {}},
+      // A client that offers its own options first, then answers ours.
+      {"offering",
+       {kIac, kWill, kNaws, kIac, kWill, kTerminalSpeed, kIac, kWill, kTerminalType, kIac, kWill,
+        kNewEnviron, kIac, kDo, kEcho, kIac, kWill, kLinemode, kIac, kDo, kSga, kIac, kWill, kSga,
+        kIac, kDo, kBinary, kIac, kWill, kBinary},
+       {kIac, kDont, kNaws, kIac, kDont, kTerminalSpeed, kIac, kDont, kTerminalType, kIac, kDont,
+        kNewEnviron, kIac, kDont, kLinemode}},
+  };
+  for (const Case& c : cases) {
+    Restart(Telnet::Side::Answering);
+    EXPECT_EQ(Decode(c.in), Bytes{}) << c.client;
+    EXPECT_EQ(replies.Take(), c.reply) << c.client;
+    // Agreed: data passes unchanged from then on.
+    EXPECT_EQ(Decode({'a', 13, 0, kIac, kIac}), (Bytes{'a', 13, 0, kIac})) << c.client;
+    EXPECT_TRUE(replies.bytes.empty()) << c.client;
+  }
+}
+
 // A read may end anywhere inside a command; the codec keeps its place.
 TEST_F(TelnetCodec, ACommandSplitAcrossReadsIsStillOneCommand) {
   EXPECT_EQ(Decode({'a', kIac}), Bytes{'a'});
@@ -116,7 +184,7 @@ TEST(TelnetReplies, AreNeverCutShortWhenTheQueueIsFull) {
   for (std::size_t capacity = 0; capacity <= 7; ++capacity) {
     Telnet codec;
     Replies start;
-    codec.Start(start);
+    codec.Start(Telnet::Side::Calling, start);
     Replies replies(capacity);
     for (std::uint8_t option : {kEcho, kNaws, kEcho}) {
       std::uint8_t d = 0;

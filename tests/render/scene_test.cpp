@@ -193,7 +193,11 @@ TEST_F(ScenePassTest, UnseenObjectsExpire) {
   WorldObject& shown = Place(9, 20000, 0, 0);
   shown.Unseen = 200;
   shown.State = kOnRadar;  // leaves the radar this frame, counting starts next frame
+  WorldObject& opponent = Place(0, 20000, 0, 0);  // a duel opponent never expires
+  opponent.Unseen = 255;
+  opponent.State = kRemoteOwned;
   Pass();
+  EXPECT_TRUE(opponent.IsActive());
   EXPECT_FALSE(lost.IsActive());
   EXPECT_TRUE(waiting.IsActive());
   EXPECT_EQ(waiting.Unseen, 255);

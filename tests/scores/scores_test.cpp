@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,27 @@ TEST(ScoreFormat, TwoDecimalsRoundedRightAligned) {
   for (const Case& c : cases) EXPECT_EQ(FormatScore(c.kills, c.deaths), c.text) << c.kills << "/" << c.deaths;
 }
 
+TEST(ScoreCounters, WrapAsTwosComplementPastTheLargestValue) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t before;
+    std::uint32_t added;
+    std::int32_t after;
+  };
+  const Case cases[] = {
+      {kMax, 1, kMin}, {kMax - 10, 32767, kMin + 32756}, {-1, 1, 0}, {kMin, 0, kMin}, {5, 32767, 32772},
+  };
+  for (const Case& c : cases) {
+    Scores s = EmptyTable();
+    s.Kills[6] = c.before;
+    s.Deaths[6] = c.before;
+    AddToCounters(s, 7, c.added, c.added);
+    EXPECT_EQ(s.Kills[6], c.after) << c.before << " + " << c.added;
+    EXPECT_EQ(s.Deaths[6], c.after) << c.before << " + " << c.added;
+  }
+}
+
 // A PC whose current directory is a fresh temporary one.
 class ScoreFiles : public ::testing::Test {
  protected:
@@ -186,7 +208,7 @@ TEST_F(ScoreFiles, MissingFileLoadsEmptyAndSaveWritesSortedRecord) {
   s.Names[4].Assign("bob");
   s.Names[5].Assign("Anna");
   s.Kills[1] = 3;
-  SaveScores(pc_, s);
+  SaveScores(pc_, s, {});
   const std::vector<std::uint8_t> bytes = FileBytes(kScoreFileName);
   ASSERT_EQ(bytes.size(), kScoresBytes);
   EXPECT_EQ(bytes[4], 3);
@@ -203,7 +225,7 @@ TEST_F(ScoreFiles, MissingFileLoadsEmptyAndSaveWritesSortedRecord) {
 TEST_F(ScoreFiles, UnchangedTableIsWrittenToo) {
   Scores s;
   LoadScores(pc_, s);
-  SaveScores(pc_, s);
+  SaveScores(pc_, s, {});
   EXPECT_EQ(FileBytes(kScoreFileName).size(), kScoresBytes);
 }
 
@@ -219,18 +241,145 @@ TEST_F(ScoreFiles, ShortOrUnreadableFileLoadsEmpty) {
   EXPECT_EQ(s, EmptyTable());
 }
 
+// What a run does to its table: a Single battle into its row, a duel into the
+// opponent's row, found or taken as the battle launcher does; and the note of
+// it that the exit books again.
+void Battle(Scores& table, std::vector<ScoreBooking>& bookings, ScoreBooking booking) {
+  const int row = booking.row != 0 ? booking.row : TakeDuelRow(table, booking.opponent.view());
+  AddToCounters(table, row, booking.kills, booking.deaths);
+  bookings.push_back(booking);
+}
+
+ScoreBooking Single(int row, std::uint32_t kills, std::uint32_t deaths) {
+  return {row, {}, kills, deaths};
+}
+ScoreBooking Duel(std::string_view name, std::uint32_t kills, std::uint32_t deaths) {
+  return {0, ScoreName::Of(name), kills, deaths};
+}
+
+// All ten duel rows taken, names in order, bytes past the names' ends that
+// are not zero: the file a long-used directory holds.
+Scores FullTable() {
+  Scores s = EmptyTable();
+  for (int i = 0; i < 10; ++i) {
+    ScoreName& name = s.Names[static_cast<std::size_t>(4 + i)];
+    name.chars.fill(static_cast<char>('a' + i));
+    name.Assign(std::string("P") + static_cast<char>('0' + i));
+    s.Kills[static_cast<std::size_t>(4 + i)] = 10 - (i % 3);
+  }
+  s.Kills[0] = 123;
+  s.Deaths[0] = std::numeric_limits<std::int32_t>::max();
+  return s;
+}
+
+TEST_F(ScoreFiles, ARunAloneWritesExactlyItsOwnSortedTable) {
+  const std::vector<std::vector<ScoreBooking>> runs = {
+      {},
+      {Single(1, 7, 1), Single(1, 0, 1)},
+      {Duel("P3", 1, 0), Duel("Newcomer", 0, 1), Duel("Newcomer", 1, 1), Single(4, 2, 0)},
+      {Duel("Zed", 1, 0), Duel("Amy", 0, 0), Duel("P9", 0, 1)},  // two take rows over
+  };
+  for (const auto& battles : runs) {
+    const ScoresImage planted = EncodeScores(FullTable());
+    WriteBytes(kScoreFileName, {planted.begin(), planted.end()});
+    Scores s;
+    LoadScores(pc_, s);
+    std::vector<ScoreBooking> bookings;
+    for (const ScoreBooking& b : battles) Battle(s, bookings, b);
+    Scores expected = s;
+    SortScores(expected);
+    const ScoresImage image = EncodeScores(expected);
+
+    SaveScores(pc_, s, bookings);
+    EXPECT_EQ(FileBytes(kScoreFileName), std::vector<std::uint8_t>(image.begin(), image.end()))
+        << battles.size() << " battles";
+    EXPECT_EQ(s, expected);
+  }
+}
+
+TEST_F(ScoreFiles, BookingsGoIntoTheTableAnotherProgramWroteMeanwhile) {
+  // This run starts from the empty table, books, and before it ends another
+  // program sharing the directory writes `theirs`.
+  struct Case {
+    const char* what;
+    Scores theirs;
+    std::vector<ScoreBooking> mine;
+    std::vector<std::pair<std::string, std::pair<std::int32_t, std::int32_t>>> rows;  // name: kills, deaths
+  };
+  Scores twoOthers = EmptyTable();
+  twoOthers.Names[4].Assign("Bob");
+  twoOthers.Kills[4] = 3;
+  twoOthers.Deaths[4] = 1;
+  twoOthers.Names[5].Assign("Cy");
+  twoOthers.Deaths[1] = 5;
+  twoOthers.Kills[1] = 40;
+  const Case cases[] = {
+      {"counters add up", twoOthers,
+       {Single(2, 9, 1), Duel("Bob", 1, 0), Duel("Ann", 0, 1)},
+       {{"Two   Enemy Ships", {49, 6}}, {"Ann", {0, 1}}, {"Bob", {4, 1}}, {"Cy", {0, 0}}}},
+      {"a full table: the fewest kills make room", FullTable(),
+       {Duel("Newcomer", 1, 1), Duel("Newcomer", 1, 0)},
+       // P2, P5 and P8 have 8 kills; P2 comes first.
+       {{"Newcomer", {2, 1}}, {"P0", {10, 0}}, {"P5", {8, 0}}, {"P8", {8, 0}}}},
+      {"a counter at its largest", FullTable(), {Single(1, 1, 1)},
+       {{"One   Enemy Ship", {124, std::numeric_limits<std::int32_t>::min()}}}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(kScoreFileName);
+    Scores s;
+    LoadScores(pc_, s);
+    std::vector<ScoreBooking> bookings;
+    for (const ScoreBooking& b : c.mine) Battle(s, bookings, b);
+    const ScoresImage theirs = EncodeScores(c.theirs);
+    WriteBytes(kScoreFileName, {theirs.begin(), theirs.end()});
+
+    SaveScores(pc_, s, bookings);
+    const Scores saved = DecodeScores(FileBytes(kScoreFileName));
+    EXPECT_EQ(saved, s) << c.what;
+    for (const auto& [name, counters] : c.rows) {
+      int row = 1;
+      while (row <= kScoreRows && Name(saved, row) != name) ++row;
+      ASSERT_LE(row, kScoreRows) << c.what << ": " << name;
+      EXPECT_EQ(saved.Kills[row - 1], counters.first) << c.what << ": " << name;
+      EXPECT_EQ(saved.Deaths[row - 1], counters.second) << c.what << ": " << name;
+    }
+    for (int row = 6; row <= kScoreRows; ++row)
+      EXPECT_FALSE(NameGreater(saved.Names[row - 2], saved.Names[row - 1])) << c.what << " sorted";
+  }
+}
+
+TEST_F(ScoreFiles, AFileUnreadableAtTheEndGivesThisRunsTable) {
+  Scores s;
+  LoadScores(pc_, s);
+  std::vector<ScoreBooking> bookings;
+  Battle(s, bookings, Duel("Bob", 1, 0));
+  Scores expected = s;
+  SortScores(expected);
+  for (const std::size_t size : {std::size_t{0}, kScoresBytes - 1}) {
+    WriteBytes(kScoreFileName, std::vector<std::uint8_t>(size, 7));
+    Scores mine = s;
+    SaveScores(pc_, mine, bookings);
+    EXPECT_EQ(DecodeScores(FileBytes(kScoreFileName)), expected) << size;
+  }
+}
+
 TEST_F(ScoreFiles, FailedWriteShowsDiskErrorAndKeepsNothingHalfWritten) {
   std::filesystem::create_directories(std::filesystem::path(kScoreFileName) / "x");
   Scores s;
   LoadScores(pc_, s);
   const Micros before = pc_.Now();
-  SaveScores(pc_, s);
+  SaveScores(pc_, s, {});
   EXPECT_GE(pc_.Now() - before, 1500 * 1000);
   std::string row13;
   for (int column = 25; column <= 54; ++column) row13 += static_cast<char>(CellChar(pc_, column, 13));
   EXPECT_EQ(row13, "\xBA        Disk Error          \xBA");
   EXPECT_TRUE(std::filesystem::is_directory(kScoreFileName));
-  EXPECT_FALSE(std::filesystem::exists(kScoreFileName + ".tmp"));
+  // No temporary file stays behind; the lock file does.
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{kScoreFileName, kScoreFileName + ".lock"}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/host/keymap.h"
 #include "platform/host/png.h"
 #include "platform/pc.h"
@@ -39,6 +41,12 @@ void DefaultWindowSize(int& width, int& height) {
   height = kScaledHeight * scale;
 }
 
+// Whether SDL's video driver shows its windows to anybody.
+bool HasDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string_view(driver) != "offscreen" && std::string_view(driver) != "dummy";
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
@@ -53,11 +61,17 @@ SdlHost::SdlHost(Pc& pc)
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool onPurpose = chosen && *chosen;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = onPurpose ? SDL_GetError() : kNoDisplay;
     return false;
   }
   videoStarted_ = true;
+  if (!onPurpose && !HasDisplay()) {
+    error = kNoDisplay;
+    return false;
+  }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
   window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -67,6 +81,7 @@ bool SdlHost::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  SDL_StartTextInput();
   // No vsync: presenting must never hold up the PC's single thread.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) {
@@ -160,6 +175,13 @@ void SdlHost::HandleEvents(Pc& pc) {
   // leave events queued behind it for the next turn.
   SDL_PumpEvents();
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (event.type == SDL_TEXTINPUT) {
+      FinishPress(pc, event.text.text);
+      continue;
+    }
+    // Any other event means the waiting press typed nothing (an input
+    // method's preview of what it composes aside).
+    if (event.type != SDL_TEXTEDITING) FinishPress(pc, {});
     switch (event.type) {
       case SDL_QUIT:
         pc.RequestQuit();
@@ -194,6 +216,7 @@ void SdlHost::HandleEvents(Pc& pc) {
         break;
     }
   }
+  FinishPress(pc, {});
 }
 
 void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
@@ -208,7 +231,10 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     if (const KeyCode code = SetOneCode(scancode)) pc.KeyUp(code);
     return;
   }
-  if (key.repeat) return;
+  if (key.repeat) {
+    press_ = Press{0, false};  // the PC repeats by itself; SDL's repeated text goes too
+    return;
+  }
   const bool altEnter = scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
   if (scancode == SDL_SCANCODE_F11 || altEnter) {
     hostKeys_[index] = true;
@@ -220,7 +246,26 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     SaveNumberedScreenshot(pc);
     return;
   }
-  if (const KeyCode code = SetOneCode(scancode)) pc.KeyDown(code);
+  // AltGr (KMOD_MODE) is no Alt here: it types the layout's characters.
+  press_ = Press{SetOneCode(scancode), (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0};
+}
+
+void SdlHost::FinishPress(Pc& pc, std::string_view text) {
+  std::size_t pos = 0;
+  if (press_) {
+    const Press press = *press_;
+    press_.reset();
+    if (!press.typing) {
+      if (press.code != 0) pc.KeyDown(press.code);
+      return;
+    }
+    if (press.code != 0) {
+      // The first character is the key's; no text at all is a dead key's.
+      pc.KeyDown(press.code, text.empty() ? LayoutText{LayoutText::Kind::kNothing, 0}
+                                          : LayoutText{LayoutText::Kind::kChar, Cp437Code(NextUtf8(text, pos))});
+    }
+  }
+  while (pos < text.size()) pc.TypeText(Cp437Code(NextUtf8(text, pos)));
 }
 
 void SdlHost::ToggleFullscreen() {

@@ -2,6 +2,11 @@
 // The SDL2 host: one resizable window showing the PC's screen at 4:3, the
 // keys by physical position, and the speaker through SDL audio.
 //
+// Each key press is paired with the text SDL's text input gives for it (the
+// event right after it), so the BIOS can queue the player's layout's
+// character in CP437; Ctrl and Alt combinations keep the US table's words.
+// Text with no key press before it (a composed character) is typed alone.
+//
 // The picture is scaled sharply: a whole-number pre-scale with nearest pixels
 // into an intermediate texture, then a linear filter to the window, letterboxed
 // at 4:3, so every row keeps an even height. F11 or Alt+Enter toggles full
@@ -14,11 +19,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/display.h"
 #include "platform/host/host.h"
+#include "platform/keyboard.h"
 #include "platform/speaker_pcm.h"
 
 namespace kestrane {
@@ -34,10 +42,16 @@ class SdlHost final : public Host {
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
 
+  // Create's error when there is no display to show the window on.
+  static constexpr const char* kNoDisplay =
+      "no display: run it in a desktop session, or use --video=none with a script";
+
   // Opens the window on `pc`'s screen and, if there is one, the audio device
   // (without one the program runs silent). Null, with `error` set, when SDL's
-  // video cannot start or the window cannot be made. The host registers a
-  // speaker listener on `pc`, which must outlive the host.
+  // video cannot start or the window cannot be made. Without a display SDL
+  // settles for a driver that shows nothing, and nobody could press a key: that
+  // too fails, with kNoDisplay, unless SDL_VIDEODRIVER chose the driver. The
+  // host registers a speaker listener on `pc`, which must outlive the host.
   static std::unique_ptr<SdlHost> Create(Pc& pc, std::string& error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -57,6 +71,9 @@ class SdlHost final : public Host {
   // Handles every waiting event.
   void HandleEvents(Pc& pc);
   void HandleKey(Pc& pc, const SDL_KeyboardEvent& key);
+  // Hands the waiting key press to the PC with `text`, the text that
+  // followed it; text without a waiting press is typed on its own.
+  void FinishPress(Pc& pc, std::string_view text);
   void ToggleFullscreen();
   void SaveNumberedScreenshot(Pc& pc);
   void Present(Pc& pc, bool force);
@@ -82,6 +99,12 @@ class SdlHost final : public Host {
 
   // Keys whose press was taken by the host, so their release is taken too.
   std::array<bool, SDL_NUM_SCANCODES> hostKeys_{};
+  // A key press waiting for the event after it, which may be its text.
+  struct Press {
+    KeyCode code;  // 0: no key for the PC (one it lacks, or an SDL repeat)
+    bool typing;   // its text is typed: not with Ctrl or Alt, nor for a repeat
+  };
+  std::optional<Press> press_;
 
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerPcm> pcm_;

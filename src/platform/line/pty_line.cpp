@@ -31,7 +31,7 @@ class PtyLine final : public StreamLine {
     pollfd p{master_, POLLIN, 0};
     poll(&p, 1, 0);
     const bool otherEndOpen = (p.revents & POLLHUP) == 0;
-    if (otherEndOpen && !Connected()) Connect(master_, master_, false);
+    if (otherEndOpen && !Connected()) Connect(master_, master_, false, Telnet::Side::Answering);
     if (!otherEndOpen && Connected()) Disconnect();
   }
 

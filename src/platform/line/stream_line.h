@@ -37,8 +37,9 @@ class StreamLine : public Line {
   virtual void HungUp() { Disconnect(); }
 
   // A new connection on `in` / `out` (the same descriptor for a socket);
-  // `owned` descriptors are closed when the connection ends.
-  void Connect(int in, int out, bool owned);
+  // `owned` descriptors are closed when the connection ends. `side` says
+  // whether this end called or answered, for telnet.
+  void Connect(int in, int out, bool owned, Telnet::Side side);
   void Disconnect();
   bool Connected() const { return in_ >= 0; }
   int descriptor() const { return in_; }

@@ -76,7 +76,7 @@ class TcpLine final : public StreamLine {
     const int fd = connecting_;
     connecting_ = -1;
     SetNoDelay(fd);
-    Connect(fd, fd, true);
+    Connect(fd, fd, true, Telnet::Side::Calling);
   }
 
   void Abandon() {

@@ -1,0 +1,175 @@
+// The PC's DOS file services, on the host's file system. The directory may be
+// shared (two BBS nodes running the door from one directory), so nothing here
+// follows a link planted under a name it creates, waits on a FIFO or device,
+// or lets two programs' updates of one file undo each other.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/pc.h"
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long an update waits for another program's lock: far longer than one
+// read-modify-rename of a small file takes.
+constexpr auto kLockWait = 5s;
+
+// A file descriptor, closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&&) = delete;
+  ~Fd() { Close(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // False when closing reports an error (a write that failed late).
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsRegularName(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens without blocking (a FIFO would wait for a writer, a serial device for
+// its carrier) and keeps the descriptor only if it is a regular file: the
+// name may have changed since it was looked at.
+Fd OpenRegular(const std::string& name, int flags, mode_t mode = 0) {
+  Fd fd(::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  struct stat st {};
+  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return Fd();
+  return fd;
+}
+
+// Creates NAME.XXXXXXXX.tmp exclusively: O_EXCL never follows a link planted
+// under the name, and the random part keeps anyone from planting the name in
+// advance. Unlike mkstemp's 0600 it creates the file with the mode a plain
+// create gives (0666 less the umask), so the file renamed into place has the
+// permissions it always had, and the other programs sharing the directory can
+// still read it.
+Fd CreateTemporary(const std::string& name, std::string& temp) {
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::array<std::uint8_t, 8> random{};
+    if (::getentropy(random.data(), random.size()) != 0) return Fd();
+    temp = name + ".";
+    for (const std::uint8_t r : random) temp += kLetters[r % kLetters.size()];
+    temp += ".tmp";
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return Fd();
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Held while alive: an exclusive flock on NAME.lock beside the file. The file
+// itself cannot carry the lock: the rename that replaces it brings a new
+// inode, so a program that waited on the old one would wake holding a lock
+// the next one no longer sees; and a missing file has nothing to lock. The
+// lock file is made once and never written, moved or removed, so every
+// program locks the same inode. flock rather than fcntl, whose lock is
+// dropped when any descriptor of the file in the process is closed.
+// Best effort: where no lock can be had (a read-only directory, a file system
+// without locks, something other than a regular file under the lock's name)
+// or another program keeps it past kLockWait, the update goes on without it.
+class UpdateLock {
+ public:
+  UpdateLock(Pc& pc, const std::string& name)
+      : fd_(OpenRegular(name + ".lock", O_RDONLY | O_CREAT | O_NOFOLLOW, 0666)) {
+    if (!fd_.valid()) return;
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        pc.Report(name + ".lock: still held by another program; writing without it");
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+ private:
+  Fd fd_;
+};
+
+}  // namespace
+
+bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  // Not even opened unless it is a regular file: opening a device can have
+  // effects of its own.
+  if (!IsRegularName(name)) return false;
+  const Fd fd = OpenRegular(name, O_RDONLY);
+  if (!fd.valid()) return false;
+  bytes.clear();
+  std::array<std::uint8_t, 4096> chunk{};
+  // One DOS read at most: a huge file named as the settings file must not
+  // fill memory; the callers take only a short head anyway.
+  while (bytes.size() < kMaxFileRead) {
+    const ssize_t n =
+        ::read(fd.get(), chunk.data(), std::min(chunk.size(), kMaxFileRead - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+  }
+  return true;
+}
+
+bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  // A missing name, or a link to nothing, is created; a regular file (or a
+  // link to one) is replaced; anything else is left as it is.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+  std::string temp;
+  Fd fd = CreateTemporary(name, temp);
+  if (!fd.valid()) return false;
+  bool ok = WriteAll(fd.get(), bytes);
+  ok = ::fsync(fd.get()) == 0 && ok;
+  ok = fd.Close() && ok;
+  if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool Pc::UpdateFile(const std::string& name, const FileUpdate& update) {
+  const UpdateLock lock(*this, name);
+  std::vector<std::uint8_t> present;
+  const bool readable = ReadFile(name, present);
+  return WriteFile(name, update(readable ? &present : nullptr));
+}
+
+}  // namespace kestrane
