@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/directory.h"
-#include "platform/host/sdl_host.h"
-#include "platform/line/line.h"
+#include "platform/directory.h"
+#include "platform/host/window.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "platform/version.h"
 #include "platform/wav_writer.h"
-#include "shell/meeting.h"
 #include "shell/shell.h"
 
 namespace {
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Host> host;
   if (opt.video == "sdl") {
     std::string error;
-    host = SdlHost::Create(pc, error);
-    if (!host && error == SdlHost::kNoDisplay) {
+    host = OpenWindow(pc, error);
+    if (!host && error == kNoDisplay) {
       std::cerr << "kestrane: " << error << "\n";
       return 2;
     }

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/world.h"
-#include "platform/host/display.h"
-#include "platform/host/png.h"
+#include "state/world.h"
+#include "platform/display.h"
+#include "platform/png.h"
 #include "platform/pc.h"
 #include "render/models.h"
 #include "render/screen.h"
-#include "render/trig.h"
+#include "maths/trig.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "shell/edit_field.h"
 #include "shell/shell.h"
+#include "textui/edit_field.h"
 
 namespace kestrane {
 namespace {

@@ -1,8 +1,9 @@
 #include "shell/meeting.h"
 
 #include "link/com.h"
-#include "link/engine_text.h"
 #include "platform/pc.h"
+#include "platform/version.h"
+#include "render/engine_text.h"
 #include "shell/shell.h"
 
 namespace kestrane {

@@ -2,6 +2,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "scores/score_view.h"
 #include "settings/line_settings.h"
 #include "settings/war_settings.h"
@@ -21,8 +22,9 @@ constexpr std::array<std::string_view, kMenuLines - 1> kMenuItems = {
 constexpr std::string_view kBackToBbs = "    Back to BBS      (F8)   ";
 constexpr std::string_view kQuitToDos = "    Quit to DOS      (F8)   ";
 
-constexpr std::string_view kDoorStarted =
-    "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n";
+constexpr auto kDoorStartedText = Join("\n\rKestranC v. ", kProgramVersion,
+                                       " started. Select \"Play Kestrane\" on your end!\n");
+constexpr std::string_view kDoorStarted = kDoorStartedText.view();
 constexpr std::string_view kDoorHowToQuit = "(Or enter Ctrl-X to quit back to the BBS)\n";
 constexpr std::string_view kDoorQuitting = "\n\rKestranC quitting, wait...\n";
 constexpr std::string_view kSleepMessage = "   2-minute sleep time exceeded!   ";
@@ -126,45 +128,6 @@ void ReceiveCh(Pc& pc, ShellState& s) {
 
 void ReadModemStatus(Pc& pc, ShellState& s) {
   s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));
-}
-
-void ReadCode(Pc& pc, ShellState& s) {
-  if (s.PendingScan != 0) {
-    s.Ch = s.PendingScan;
-    s.PendingScan = 0;
-    return;
-  }
-  const std::uint16_t key = pc.ReadKey();
-  s.Ch = static_cast<std::uint8_t>(key & 0xFF);
-  // A scan code 0 (Alt with a keypad digit) cannot be pending: it reads as 0.
-  if (s.Ch == 0) s.PendingScan = static_cast<std::uint8_t>(key >> 8);
-}
-
-void ReadCh(Pc& pc, ShellState& s) {
-  ReadCode(pc, s);
-  if (s.Ch == 0) ReadCode(pc, s);
-}
-
-bool KeyWaiting(Pc& pc, const ShellState& s) { return s.PendingScan != 0 || pc.KeyAvailable(); }
-
-void FlushKeys(Pc& pc, ShellState& s) {
-  s.PendingScan = 0;
-  while (pc.KeyAvailable()) pc.ReadKey();
-}
-
-void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2) {
-  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
-  const int width = x2 - x1 + 1;
-  for (int y = y1; y <= y2; ++y) WriteCells(pc, x1, y, ' ', width, s.TextAttr);
-  WriteFrameLine(pc, x1, y1, Frame::TopLeft, width - 2, Frame::TopRight, s.TextAttr);
-  for (int y = y1 + 1; y < y2; ++y) {
-    WriteCells(pc, x1, y, Frame::Vertical, 1, s.TextAttr);
-    WriteCells(pc, x2, y, Frame::Vertical, 1, s.TextAttr);
-    WriteCells(pc, x2 + 1, y, ' ', 1, kShadowAttr);
-  }
-  WriteFrameLine(pc, x1, y2, Frame::BottomLeft, width - 2, Frame::BottomRight, s.TextAttr);
-  WriteCells(pc, x2 + 1, y2, ' ', 1, kShadowAttr);
-  WriteCells(pc, x1 + 1, y2 + 1, ' ', width, kShadowAttr);
 }
 
 void SendLine(Pc& pc, std::string_view text) {

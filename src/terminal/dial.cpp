@@ -4,8 +4,8 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
-#include "shell/edit_field.h"
 #include "shell/shell.h"
+#include "textui/edit_field.h"
 
 namespace kestrane {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "shell/shell.h"
 #include "terminal/dial.h"
 
@@ -28,9 +29,11 @@ constexpr std::string_view kHangUp = "+++~~~~~ATH";
 constexpr std::string_view kAnswerOff = "AT S0=0";
 constexpr std::string_view kAnswerOn = "AT S0=1";
 constexpr std::string_view kServerShutdown = "  Kestrane server shutdown.";
-constexpr std::string_view kServerActive =
-    "  Kestrane v. 1.12 server active -- Waiting for caller...";
-constexpr std::string_view kWelcome = "This is Kestrane v. 1.12 server, Welcome!";
+constexpr auto kServerActiveText =
+    Join("  Kestrane v. ", kProgramVersion, " server active -- Waiting for caller...");
+constexpr std::string_view kServerActive = kServerActiveText.view();
+constexpr auto kWelcomeText = Join("This is Kestrane v. ", kProgramVersion, " server, Welcome!");
+constexpr std::string_view kWelcome = kWelcomeText.view();
 constexpr std::string_view kChatActive = "Automatic Chat Mode active.";
 
 // Status labels; the trailing ═ cover a longer label they replace.

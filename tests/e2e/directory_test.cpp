@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -70,7 +71,7 @@ TEST(Directory, RelativeNamesAreFoundInIt) {
   // The script of the directory the program was started in would stop it.
   const GameRun run = game.Run("no such command\n", {"--directory=play", "my.set"});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
-  EXPECT_EQ(run.File("play/my.set"), DefaultSettingsFile());
+  EXPECT_EQ(run.File("play/my.set"), test::DefaultSettingsFile());
   EXPECT_TRUE(run.Has("play/menu.txt"));
   EXPECT_TRUE(run.Has("play/KESTRANE.SCO"));
   for (const char* name : {"my.set", "menu.txt", "KESTRANE.SCO"}) EXPECT_FALSE(run.Has(name)) << name;

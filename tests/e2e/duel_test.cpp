@@ -3,39 +3,18 @@
 // times agree the way two PCs' would.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
 
 // A duel settings file: War Mode Duel, Key Damp Yes, "Fast", COM1.
 std::string DuelSettings(const std::string& codename) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[0] = 1;
-  bytes[4] = static_cast<char>(codename.size());
-  bytes.replace(5, 24, codename + std::string(24 - codename.size(), '\0'));
-  return bytes;
-}
-
-// The score file: Kills at 0, Deaths at 56 (14 signed 32-bit values each),
-// then 14 names of a length byte and 24 characters.
-struct Row {
-  std::int32_t kills, deaths;
-  std::string name;
-};
-Row ScoreRow(const std::string& file, int row) {
-  auto int32 = [&file](std::size_t offset) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(file[offset + i]);
-    return static_cast<std::int32_t>(v);
-  };
-  const auto i = static_cast<std::size_t>(row - 1);
-  const std::size_t name = 112 + 25 * i;
-  return {int32(4 * i), int32(56 + 4 * i),
-          file.substr(name + 1, static_cast<std::uint8_t>(file[name]))};
+  return test::SettingsFile{.warMode = 1, .codename = codename}.Bytes();
 }
 
 // Both press F2 at the same moment and meet; some time into the battle the
@@ -58,8 +37,8 @@ std::string CaseName(const testing::TestParamInfo<DuelCase>& c) { return c.param
 
 TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
   const DuelCase& c = GetParam();
-  const int port = FreePort();
-  ASSERT_GT(port, 0);
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game leaver;
   Game winner;
   leaver.Put("KESTRANE.SET", DuelSettings("Alpha Leader"));
@@ -73,17 +52,17 @@ TEST_P(DuelE2e, TheLeaverLosesAndTheOtherSideWins) {
       winner.Start(std::string("wait 1000\ntap F2\n") + c.winnerBattle + "tap F8\n",
                    {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port) + c.line});
 
-  const GameRun left = leaving.Wait(60);
-  const GameRun won = winning.Wait(60);
+  const GameRun left = leaving.Wait(40);
+  const GameRun won = winning.Wait(40);
   ASSERT_EQ(left.exitCode, 0) << left.stderrText;
   ASSERT_EQ(won.exitCode, 0) << won.stderrText;
 
   // The duel rows are sorted by name at exit; each side met one opponent.
-  const Row lost = ScoreRow(left.File("KESTRANE.SCO"), 5);
+  const test::ScoreRow lost = test::ReadScoreRow(left.File("KESTRANE.SCO"), 5);
   EXPECT_EQ(lost.name, "Bravo");
   EXPECT_EQ(lost.deaths, 1);
   EXPECT_EQ(lost.kills, 0);
-  const Row win = ScoreRow(won.File("KESTRANE.SCO"), 5);
+  const test::ScoreRow win = test::ReadScoreRow(won.File("KESTRANE.SCO"), 5);
   EXPECT_EQ(win.name, "Alpha Leader");
   EXPECT_EQ(win.deaths, 0);
   EXPECT_EQ(win.kills, 1);

@@ -13,12 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -35,13 +41,11 @@ const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
 
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
-std::string SettingsFile(WarMode war, bool door, int baud = 0) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[0] = war;
-  bytes[31] = static_cast<char>(baud & 0xFF);
-  bytes[32] = static_cast<char>(baud >> 8);
-  bytes[34] = door ? 1 : 0;
-  return bytes;
+std::string SettingsFile(WarMode war, bool door, std::uint16_t baud = 0) {
+  return test::SettingsFile{.warMode = static_cast<std::uint8_t>(war),
+                            .baud = baud,
+                            .bbsDoor = static_cast<std::uint8_t>(door ? 1 : 0)}
+      .Bytes();
 }
 
 // The other computer: listens on an ephemeral loopback port that the game
@@ -61,6 +65,8 @@ class Peer {
     port_ = ntohs(a.sin_port);
   }
   ~Peer() {
+    flooder_.request_stop();
+    if (flooder_.joinable()) flooder_.join();
     if (listener_ >= 0) ::close(listener_);
     if (fd_ >= 0) ::close(fd_);
   }
@@ -73,7 +79,7 @@ class Peer {
   bool Call(int port) {
     ::close(listener_);
     listener_ = -1;
-    fd_ = e2e::Call(port);
+    fd_ = test::Call(port);
     return fd_ >= 0;
   }
 
@@ -123,6 +129,28 @@ class Peer {
   // Hangs up on the game (its side reads end of stream) but keeps reading.
   void HangUp() { ::shutdown(fd_, SHUT_WR); }
 
+  // From now on a thread of its own sends `byte` over and over, as fast as
+  // the connection takes it, until the game hangs up; when `reading`, it
+  // takes and drops what the game sends. The other reads are then unused.
+  void Flood(char byte, bool reading) {
+    flooder_ = std::jthread([this, byte, reading](const std::stop_token& stop) {
+      const std::string chunk(65536, byte);
+      char drop[4096];
+      const auto events = static_cast<short>(POLLOUT | (reading ? POLLIN : 0));
+      while (!stop.stop_requested()) {
+        pollfd p{fd_, events, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        if ((p.revents & POLLIN) && ::read(fd_, drop, sizeof drop) <= 0) return;
+        if (p.revents & (POLLERR | POLLHUP)) return;
+        if ((p.revents & POLLOUT) &&
+            ::send(fd_, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN) {
+          return;
+        }
+      }
+    });
+  }
+
   const std::string& received() const { return received_; }
   bool ended() const { return ended_; }
 
@@ -133,6 +161,7 @@ class Peer {
   int port_ = 0;
   std::string received_;
   bool ended_ = false;
+  std::jthread flooder_;
 };
 
 // ---------------------------------------------------------------- not a door
@@ -224,6 +253,86 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   EXPECT_EQ(peer.received().find('\x80'), std::string::npos);
   EXPECT_EQ(peer.received().find(kTerminalByte), std::string::npos);
 }
+
+// ---------------------------------------------------------------- a flood
+
+// A peer that sends without pause, reading what the game sends or never
+// reading, while the game sits in a menu or fights it in a duel: the bytes
+// come in no faster than the line's speed, so the program still answers, and
+// a script's close or SIGTERM ends it in order, its score file written.
+enum class FloodedIn { SingleMenu, DuelMenu, DuelBattle };
+enum class QuitBy { ScriptClose, Sigterm };
+using FloodCase = std::tuple<FloodedIn, bool, QuitBy>;
+
+class Flood : public ::testing::TestWithParam<FloodCase> {};
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// From the quit to the end of the program: tens of milliseconds from a menu,
+// half a second from a battle (the held ESC reaches the menu by its key
+// repeat), with room for a loaded machine; a program held by the flood
+// would not end at all.
+constexpr milliseconds kQuitBound{2000};
+
+TEST_P(Flood, CloseAndSigtermStillEndTheProgramInOrder) {
+  const auto [where, reading, quitBy] = GetParam();
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(where == FloodedIn::SingleMenu ? kSingle : kDuel, false));
+  // The battle needs the meeting first.
+  const milliseconds closeAt{where == FloodedIn::DuelBattle ? 6000 : 2000};
+  const std::string script =
+      quitBy == QuitBy::ScriptClose ? "wait " + std::to_string(closeAt.count()) + "\nclose\n" : "";
+  const Clock::time_point started = Clock::now();
+  RunningGame running = game.Start(script, {peer.ComOption(), "--clock=real"});
+  ASSERT_TRUE(peer.Accept());
+  if (where == FloodedIn::DuelBattle) {
+    const std::string parameters = "1.12Anonymous\xC5";
+    while (peer.received().empty()) {
+      ASSERT_TRUE(peer.Send(kPlayByte));
+      peer.ReadSome(20);
+      ASSERT_FALSE(peer.ended());
+    }
+    ASSERT_TRUE(peer.Send(kPlayByte));
+    ASSERT_TRUE(peer.ReadUntil(parameters)) << peer.received();
+    ASSERT_TRUE(peer.Send("1.12Flood\xC4"));
+    ASSERT_TRUE(peer.ReadUntil(parameters + "\x80")) << "the battle's start byte";
+  }
+  // In the battle the opponent's control bytes, in a menu plain text.
+  peer.Flood(where == FloodedIn::DuelBattle ? '\x80' : 'A', reading);
+  Clock::time_point quit = started + closeAt;
+  if (quitBy == QuitBy::Sigterm) {
+    std::this_thread::sleep_for(milliseconds(1000));
+    quit = Clock::now();
+    running.Signal(SIGTERM);
+  } else {
+    ASSERT_LT(Clock::now() + milliseconds(500), quit) << "the flood began too late to be tried";
+  }
+  const GameRun run = running.Wait(20);
+  const auto quitToEnd = std::chrono::duration_cast<milliseconds>(Clock::now() - quit);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_LT(quitToEnd, kQuitBound) << quitToEnd.count() << " ms";
+  const std::string scores = run.File("KESTRANE.SCO");
+  EXPECT_EQ(scores.size(), 462u);
+  if (where == FloodedIn::DuelBattle) {
+    EXPECT_NE(scores.find("Flood"), std::string::npos) << "the battle is booked";
+  }
+}
+
+std::string FloodCaseName(const ::testing::TestParamInfo<FloodCase>& param) {
+  const auto [where, reading, quitBy] = param.param;
+  const char* const places[] = {"SingleMenu", "DuelMenu", "DuelBattle"};
+  return std::string(places[static_cast<int>(where)]) + (reading ? "Reading" : "NeverReading") +
+         (quitBy == QuitBy::ScriptClose ? "Close" : "Sigterm");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Flood,
+    ::testing::Combine(::testing::Values(FloodedIn::SingleMenu, FloodedIn::DuelMenu,
+                                         FloodedIn::DuelBattle),
+                       ::testing::Bool(), ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
+    FloodCaseName);
 
 // ---------------------------------------------------------------- a door
 
@@ -344,7 +453,8 @@ TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int port = FreePort();
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
     Game game;
     game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
     RunningGame running = game.Start("wait 10000\ntap Down\n", {ListenOption(port)});
@@ -371,7 +481,8 @@ TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
 TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    const int port = FreePort();
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
     Game game;
     game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
     RunningGame running = game.Start("", {ListenOption(port)});
@@ -451,7 +562,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // ends the door at once, without a line end.
 TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
   if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet";
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
   RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -88,6 +90,12 @@ Game::Game() {
   std::filesystem::create_directories(dir_);
 }
 
+Game::~Game() {
+  // Kept when the test failed, to look at what the run left behind. A program
+  // beside another leaves the directory to the other.
+  if (prefix_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
+}
+
 Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
 
 void Game::Put(const std::string& name, const std::string& bytes) {
@@ -141,51 +149,6 @@ RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std:
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
                   const std::string& startTime) {
   return Start(script, args, startTime).Wait();
-}
-
-namespace {
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  return a;
-}
-}  // namespace
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(0);
-  socklen_t length = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-int Call(int port) {
-  for (int waited = 0; waited < 20000; waited += 5) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
-    ::close(fd);
-    ::usleep(5000);
-  }
-  return -1;
-}
-
-std::string DefaultSettingsFile() {
-  std::string bytes(36, '\0');
-  bytes[1] = 1;  // KeyDamp Yes
-  bytes[3] = 1;  // one enemy
-  bytes[4] = 9;
-  bytes.replace(5, 9, "Anonymous");
-  bytes[29] = 1;  // COM1
-  bytes[35] = 'T';
-  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& dump) {

@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
-
-// Settings with a Hayes modem and a codename of our own.
-std::string HayesSettings(const std::string& codename) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[4] = static_cast<char>(codename.size());
-  bytes.replace(5, codename.size(), codename);
-  bytes[33] = 1;  // HayesModem
-  return bytes;
-}
 
 // What the game sends up to the end of `tail` (or until it hangs up).
 std::string ReadUntil(int fd, const std::string& tail) {
@@ -93,14 +86,16 @@ TEST(TerminalGame, F6OpensTheTerminalAndTheModemAnswersACommand) {
 // line feed and carriage return. On quitting, the menu's Ctrl-X reaches the
 // caller too.
 TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game game;
-  game.Put("KESTRANE.SET", HayesSettings("Kestrel"));
+  // A Hayes modem and a codename of our own.
+  game.Put("KESTRANE.SET", test::SettingsFile{.codename = "Kestrel", .hayesModem = 1}.Bytes());
   RunningGame running = game.Start(
       "wait 500\ntap F6\nwait 3000\ntap F3\nwait 60000\ndump-text server.txt\n"
       "tap Esc\nwait 300\ntap Esc\n",
       {"--com1=modem:127.0.0.1:" + std::to_string(port)});
-  const int caller = Call(port);
+  const int caller = test::Call(port);
   ASSERT_GE(caller, 0);
   const std::string greeting =
       "\n\r\n\r"

@@ -1,5 +1,5 @@
 // What a -C / --directory value stands for.
-#include "platform/host/directory.h"
+#include "platform/directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The display renderer, the text font and the PNG screenshots.
-#include "platform/host/display.h"
+#include "platform/display.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/font.h"
-#include "platform/host/png.h"
+#include "platform/font.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 #include "platform/video.h"
 
 namespace kestrane {

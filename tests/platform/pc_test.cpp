@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/key_names.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {
@@ -105,6 +106,50 @@ TEST(Interrupts, MaskedOrDisabledLinesWaitForTheirTurn) {
   RunUntil(pc, Seconds(1.5));
   EXPECT_EQ(counter.ticks, afterCatchUp);
   EXPECT_GE(afterCatchUp, seen);
+}
+
+// A burst from the line reaches the receive buffer one character time after
+// another (start, data, parity and stop bits at the divisor's rate), on the
+// microsecond; the first byte after a silence is there at once.
+TEST(Uart, ReceivesAtTheSpeedOfItsLineFormat) {
+  struct Case {
+    const char* format;
+    std::uint16_t divisor;
+    std::uint8_t lcr;
+    std::int64_t characterNanos;
+  };
+  for (const Case c : {Case{"9600 8N1", 12, 0x03, 1041667}, Case{"2400 8N1", 48, 0x03, 4166667},
+                       Case{"300 7E2", 384, 0x1E, 36666667}, Case{"19200 5N1.5", 6, 0x04, 390625}}) {
+    SCOPED_TRACE(c.format);
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto cable = std::make_unique<FakeLine>(pc);
+    FakeLine& line = *cable;
+    pc.com(0).Attach(std::move(cable));
+    pc.Out(0x3FB, static_cast<std::uint8_t>(0x80 | c.lcr));
+    pc.Out(0x3F8, static_cast<std::uint8_t>(c.divisor & 0xFF));
+    pc.Out(0x3F9, static_cast<std::uint8_t>(c.divisor >> 8));
+    pc.Out(0x3FB, c.lcr);
+    EXPECT_EQ(pc.com(0).CharacterNanos(), c.characterNanos);
+
+    RunUntil(pc, Seconds(1));
+    const Micros arrival = pc.clock().Now();
+    line.Arrive("abcd");
+    std::string got;
+    std::vector<Micros> at;
+    while (got.size() < 4) {
+      if (pc.In(0x3FD) & 0x01) {
+        at.push_back(pc.clock().Now());
+        got += static_cast<char>(pc.In(0x3F8));
+      } else {
+        pc.Idle();
+      }
+    }
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(at[0], arrival);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_EQ(at[i] - at[0], (static_cast<std::int64_t>(i) * c.characterNanos + 999) / 1000) << i;
+    }
+  }
 }
 
 TEST(Video, ModeSetClearsMemoryAsTheBiosDoes) {

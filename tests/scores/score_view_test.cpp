@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scores/scores.h"
-#include "shell/screen_fixture.h"
+#include "support/shell_fixture.h"
 
 namespace kestrane {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "../shell/screen_fixture.h"
 #include "link/com.h"
+#include "support/shell_fixture.h"
 
 namespace kestrane {
 namespace {

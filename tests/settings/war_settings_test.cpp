@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/screen_fixture.h"
+#include "support/shell_fixture.h"
 
 namespace kestrane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/screen_fixture.h"
+#include "support/shell_fixture.h"
 
 namespace kestrane {
 namespace {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "settings/settings.h"
-#include "shell/fake_line.h"
 #include "shell/shell.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {

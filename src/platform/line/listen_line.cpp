@@ -17,7 +17,7 @@ class ListenLine final : public StreamLine {
       : StreamLine(telnet), listener_(listener), address_(address) {}
   ~ListenLine() override { close(listener_); }
 
-  int WaitHandle() const override { return Connected() ? descriptor() : listener_; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : listener_; }
   std::string AwaitedCallerOn() const override { return Connected() ? "" : address_; }
 
  private:

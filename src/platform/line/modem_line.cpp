@@ -174,7 +174,7 @@ class ModemLine final : public StreamLine {
   }
 
   int WaitHandle() const override {
-    if (mode_ == Mode::Data) return descriptor();
+    if (mode_ == Mode::Data) return ReadHandle();
     if (mode_ == Mode::Dialling) return dialing_;
     return listener_;
   }

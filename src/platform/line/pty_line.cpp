@@ -24,7 +24,7 @@ class PtyLine final : public StreamLine {
     close(master_);
   }
 
-  int WaitHandle() const override { return Connected() ? master_ : -1; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : -1; }
 
  private:
   void Maintain() override {

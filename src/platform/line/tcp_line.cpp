@@ -39,7 +39,7 @@ class TcpLine final : public StreamLine {
     nextAttempt_ = LineMillis() + kRetryMillis;
   }
 
-  int WaitHandle() const override { return Connected() ? descriptor() : -1; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : -1; }
 
  private:
   void Maintain() override {
