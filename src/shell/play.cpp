@@ -80,7 +80,6 @@ void Play(Pc& pc, ShellState& s) {
 
   SetTextMode(pc);
   RestoreScreen(pc, s.SavedScreen);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane
