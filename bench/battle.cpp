@@ -6,14 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/battle.h"
-#include "engine/keyboard.h"
-#include "engine/world.h"
+#include "battle/battle.h"
 #include "link/com.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "render/panel.h"
 #include "render/screen.h"
+#include "rules/keyboard.h"
+#include "state/battle_state.h"
+#include "state/world.h"
 
 namespace {
 

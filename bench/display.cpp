@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/host/display.h"
+#include "platform/display.h"
 #include "platform/video.h"
 
 namespace kestrane {

@@ -1,5 +1,6 @@
 // Whole-program figures: start-up to a drawn menu, the cost of an idle menu on
-// the real clock, virtual-clock speed, resident memory.
+// the real clock (also with a peer flooding the line), virtual-clock speed,
+// resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "flooder.h"
 
 namespace {
 
@@ -94,6 +97,13 @@ void IdleMenu(benchmark::State& state, const std::vector<std::string>& args) {
 
 void BM_IdleMenuHeadless(benchmark::State& state) { IdleMenu(state, {"--video=none"}); }
 BENCHMARK(BM_IdleMenuHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The idle menu while a peer floods the line (at the UART's 9600 baud).
+void BM_FloodedMenuHeadless(benchmark::State& state) {
+  const kestrane::Flooder flooder;
+  IdleMenu(state, {"--video=none", "--com1=" + flooder.DialLine()});
+}
+BENCHMARK(BM_FloodedMenuHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // The window needs a display: run under Xvfb (`xvfb-run bench_program`).
 void BM_IdleMenuWindow(benchmark::State& state) {

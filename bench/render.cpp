@@ -2,12 +2,12 @@
 // scene pass and presenting the view.
 #include <benchmark/benchmark.h>
 
-#include "engine/world.h"
+#include "maths/trig.h"
 #include "platform/pc.h"
 #include "render/models.h"
 #include "render/scene.h"
 #include "render/screen.h"
-#include "render/trig.h"
+#include "state/world.h"
 
 namespace kestrane {
 namespace {

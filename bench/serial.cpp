@@ -1,20 +1,28 @@
 // Round trip of one byte between two emulated PCs joined by loopback TCP:
 // A sends, B's receive interrupt puts it in B's ring, B reads it and sends it
 // back, A's interrupt and ring, A reads it. The duel exchanges one byte per
-// frame each way, so this bounds how fast the lock-step can go.
+// frame each way, so this bounds how fast the lock-step can go. Both UARTs
+// run at 19200 baud and receive no faster than that: one byte each 521 us.
+//
+// And a peer that floods the line: what the receive interrupt delivers to
+// the game, and the emulator's share of a core meanwhile.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "flooder.h"
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 
 namespace kestrane {
@@ -54,6 +62,10 @@ void BM_RoundTripOverTcp(benchmark::State& state) {
   std::uint8_t rxFlag = 0;
   ComOpen(near, 1, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
   ComSetLine(near, 19200, 8, 1, 'N');
+  far.Out(0x3FB, 0x83);  // divisor 6, 8N1
+  far.Out(0x3F8, 6);
+  far.Out(0x3F9, 0);
+  far.Out(0x3FB, 0x03);
 
   std::uint8_t value = 0;
   for (auto _ : state) {
@@ -67,6 +79,60 @@ void BM_RoundTripOverTcp(benchmark::State& state) {
   ComClose(near);
 }
 BENCHMARK(BM_RoundTripOverTcp)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+double ThreadCpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_THREAD, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The game's main flow takes the flood from its ring for a second per
+// iteration, idling when the ring is empty, at the baud rate given.
+void BM_FloodIntoTheRing(benchmark::State& state) {
+  const Flooder flooder;
+  std::string error;
+  Pc pc(Clock::Kind::Real, 12 * 3600);
+  pc.com(0).Attach(MakeLine(flooder.DialLine(), error));
+  while (!pc.com(0).line().Carrier()) pc.Poll();
+
+  std::array<std::uint8_t, 501> ring{};
+  std::uint16_t rxRead = 0, rxWrite = 0;
+  std::uint8_t rxFlag = 0;
+  ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
+  ComSetLine(pc, static_cast<std::uint16_t>(state.range(0)), 8, 1, 'N');
+
+  std::uint64_t bytes = 0;
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      std::uint16_t byte = 0;
+      ComReceive(pc, byte);
+      if (byte != 0) {
+        ++bytes;
+      } else {
+        pc.Idle();
+      }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ThreadCpuSeconds() - cpuStart;
+    wall += seconds;
+    state.SetIterationTime(seconds);
+  }
+  ComClose(pc);
+  state.counters["bytes_per_second"] = static_cast<double>(bytes) / wall;
+  state.counters["line_bytes_per_second"] = static_cast<double>(state.range(0)) / 10.0;
+  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_FloodIntoTheRing)
+    ->Arg(2400)
+    ->Arg(9600)
+    ->Arg(19200)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kestrane

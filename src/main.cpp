@@ -13,14 +13,13 @@
 
 #ifdef __EMSCRIPTEN__
 #include <cstdlib>
-
-#include "platform/host/web_host.h"
-#else
-#include "platform/host/sdl_host.h"
 #endif
-#include "platform/line/line.h"
+#include "platform/directory.h"
+#include "platform/host/window.h"
+#include "platform/line/make_line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "platform/version.h"
 #include "platform/wav_writer.h"
 #include "shell/shell.h"
 
@@ -52,6 +51,11 @@ constexpr const char* kUsage =
     "                          tty:/dev/..., stdio, fd:N; add ,telnet to a TCP line to speak\n"
     "                          telnet\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  -C DIR, --directory=DIR first change to DIR, made if missing: the settings and\n"
+    "                          score files are kept there, and relative names (the\n"
+    "                          settings file, --script, --wav, tty:) are found there;\n"
+    "                          a leading ~/ is the home directory and ~/.local/share\n"
+    "                          the XDG data home ($XDG_DATA_HOME when set)\n"
     "  --help, --version\n";
 
 struct Options {
@@ -60,6 +64,7 @@ struct Options {
   int startSecond = -1;
   std::string script;
   std::string wav;
+  std::string directory;
   std::string lines[4] = {"none", "none", "none", "none"};
   std::vector<std::string> params;
 };
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "kestrane " KESTRANE_VERSION "\n";
+      std::cout << "kestrane " KESTRANE_VERSION " (game edition " << kProgramVersion << ")\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
 #ifdef __EMSCRIPTEN__
@@ -141,6 +146,10 @@ int main(int argc, char** argv) {
       opt.script = v;
     } else if (OptionValue(arg, "--wav", v)) {
       opt.wav = v;
+    } else if (OptionValue(arg, "--directory", v) || arg == "-C") {
+      if (arg == "-C") v = ++i < argc ? argv[i] : "";
+      if (v.empty()) return Usage("-C and --directory need a directory");
+      opt.directory = v;
     } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       opt.lines[arg[5] - '1'] = arg.substr(7);
@@ -148,6 +157,14 @@ int main(int argc, char** argv) {
       return Usage("unknown option " + arg);
     } else {
       opt.params.push_back(arg);
+    }
+  }
+
+  if (!opt.directory.empty()) {
+    std::string error;
+    if (!EnterDirectory(opt.directory, error)) {
+      std::cerr << "kestrane: " << error << "\n";
+      return 2;
     }
   }
 
@@ -190,13 +207,10 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Host> host;
-#ifdef __EMSCRIPTEN__
-  if (opt.video == KESTRANE_VIDEO) host = std::make_unique<WebHost>(pc);
-#else
   if (opt.video == KESTRANE_VIDEO) {
     std::string error;
-    host = SdlHost::Create(pc, error);
-    if (!host && error == SdlHost::kNoDisplay) {
+    host = OpenWindow(pc, error);
+    if (!host && error == kNoDisplay) {
       std::cerr << "kestrane: " << error << "\n";
       return 2;
     }
@@ -206,7 +220,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-#endif
   pc.SetHost(host.get());
   pc.SetScript(std::move(script));
   pc.SetCommandLine(opt.params);

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "maths/trig.h"
 #include "render/models.h"
 #include "render/screen.h"
-#include "render/trig.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <iostream>
 #include <string>
 
-#include "platform/wav_reader.h"
 #include "sound/sample.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_stream.h"
+#include "tools/wav_reader.h"
 
 using namespace kestrane;
 

@@ -162,8 +162,12 @@ std::uint16_t ComPortBase() { return CurrentPort.base; }
 void ComTransmit(Pc& pc, std::uint8_t byte) {
   if (byte == kXon) XonWatchOn = false;
   // A slow line or a peer that stops reading holds the transmitter: wait, as
-  // long as it takes.
-  while ((pc.In(Port(kLsr)) & kThrEmpty) == 0) pc.Idle();
+  // long as it takes, unless the program is asked to end (a peer that never
+  // reads must not keep it from ending); the byte is then dropped.
+  while ((pc.In(Port(kLsr)) & kThrEmpty) == 0) {
+    if (pc.QuitRequested()) return;
+    pc.Idle();
+  }
   switch (TxAdjust) {
     case TxAdjustKind::SetBit7: byte = static_cast<std::uint8_t>(byte | 0x80); break;
     case TxAdjustKind::ClearBit7: byte = static_cast<std::uint8_t>(byte & 0x7F); break;

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "platform/bios_keys.h"
-#include "platform/host/headless.h"
+#include "platform/headless.h"
 #include "platform/script.h"
 
 namespace kestrane {
@@ -294,8 +294,16 @@ Micros Pc::NextDue() const {
   // menu need not wake sixty times a second for it.
   if (retraceWatched_) due = std::min(due, Video::NextRetrace(now));
   if (const Micros k = keyboard_.NextEvent(); k >= 0) due = std::min(due, std::max(k, now + 1));
+  for (const auto& uart : uarts_) {
+    if (const Micros r = uart.NextReceive(); r >= 0) due = std::min(due, std::max(r, now + 1));
+  }
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
+  }
+  for (const auto& uart : uarts_) {
+    if (const Micros b = uart.line().NextByteDue(); b >= 0) {
+      due = std::min(due, std::max(b, now + 1));
+    }
   }
   return due;
 }
@@ -310,11 +318,15 @@ std::vector<int> Pc::WaitHandles() {
 
 // Lets time pass to `due`: the real clock sleeps in the host, the virtual
 // clock jumps. Live lines run on real time, so on the virtual clock their
-// peers get a moment before time jumps.
+// peers get a moment before time jumps; not while a UART paces what it
+// receives: then the line's own pace decides, and a burst already waiting
+// on the line comes in without a pause for the peer at every byte.
 void Pc::WaitUntil(Micros due) {
   const std::vector<int> handles = WaitHandles();
   if (clock_.IsVirtual()) {
-    if (!handles.empty()) WaitForHandles(1000, handles);
+    const bool pacing = std::any_of(uarts_.begin(), uarts_.end(),
+                                    [](const Uart& uart) { return uart.NextReceive() >= 0; });
+    if (!handles.empty() && !pacing) WaitForHandles(1000, handles);
     clock_.AdvanceTo(due);
   } else {
     host_->Wait(*this, due, handles);
@@ -454,6 +466,24 @@ bool Pc::EndsWithoutExit() const { return host_->EndsWithoutExit(); }
 void Pc::Report(std::string_view line) {
   std::cerr << line << '\n';
   std::cerr.flush();
+}
+
+void Pc::WaitForCaller(int index) {
+  Line& line = uarts_[static_cast<std::size_t>(index)].line();
+  const std::string place = line.AwaitedCallerOn();
+  if (place.empty()) return;
+  Report("kestrane: COM" + std::to_string(index + 1) + " waits for a caller on " + place);
+  // A signal that comes just before a wait is seen when it ends.
+  constexpr Micros kVirtualLook = 100'000;
+  Poll();
+  while (!quitRequested_ && !line.Carrier()) {
+    if (clock_.IsVirtual()) {
+      WaitForHandles(kVirtualLook, WaitHandles());
+    } else {
+      WaitUntil(NextDue());
+    }
+    Poll();
+  }
 }
 
 int Pc::Exit(int code) {

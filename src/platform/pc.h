@@ -163,6 +163,11 @@ class Pc {
   bool EndsWithoutExit() const;
   // A diagnostic line on standard error.
   void Report(std::string_view line);
+  // Before a door takes its start-up carrier: when COM`index + 1`'s line
+  // waits for a caller, says so and waits until the caller is there or the
+  // program is asked to end. The virtual clock stands still meanwhile, so a
+  // scripted run's times count from the call.
+  void WaitForCaller(int index);
   // The program is ending with `code`: runs the script's at-exit actions.
   int Exit(int code);
 

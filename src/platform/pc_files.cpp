@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace kestrane {

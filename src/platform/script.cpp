@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "platform/host/png.h"
+#include "platform/png.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
 

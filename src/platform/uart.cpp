@@ -18,12 +18,38 @@ void Uart::Attach(std::unique_ptr<Line> line) {
 
 void Uart::Poll() {
   line_->Poll();
-  if (!dataReady_) {
-    if (auto byte = line_->Receive()) {
-      rbr_ = *byte;
-      dataReady_ = true;
-    }
-  }
+  if (dataReady_) return;
+  const std::int64_t now = Nanos();
+  if (now < nextDueNanos_) return;
+  // Taken from the line only now, as the byte takes the register: a line that
+  // times things by what the UART has taken (the modem's carrier after its
+  // CONNECT line) sees the moment the program can read it.
+  const auto byte = line_->Receive();
+  if (!byte) return;
+  rbr_ = *byte;
+  dataReady_ = true;
+  // A line that keeps sending keeps its pace when a poll comes a little late
+  // (the host's sleep overshoots); after a pause the count starts afresh, so
+  // bytes never bunch up to catch up.
+  const std::int64_t character = CharacterNanos();
+  nextDueNanos_ = (now - nextDueNanos_ < character ? nextDueNanos_ : now) + character;
+}
+
+std::int64_t Uart::Nanos() const { return clock_ ? clock_->Now() * 1000 : nextDueNanos_; }
+
+Micros Uart::NextReceive() const {
+  return !dataReady_ && Nanos() < nextDueNanos_ ? (nextDueNanos_ + 999) / 1000 : -1;
+}
+
+std::int64_t Uart::CharacterNanos() const {
+  // Counted in half bits: five data bits with "two" stop bits have one and a half.
+  const unsigned dataBits = 5u + (lcr_ & 0x03u);
+  const unsigned parityBits = (lcr_ & 0x08u) ? 1u : 0u;
+  const unsigned stopHalves = (lcr_ & 0x04u) ? (dataBits == 5 ? 3u : 4u) : 2u;
+  const unsigned halfBits = 2u * (1u + dataBits + parityBits) + stopHalves;
+  const std::uint64_t divisor = divisor_ == 0 ? 65536u : divisor_;  // 0 counts as 65536
+  const std::uint64_t halfBitRate = 2u * 115200u;
+  return static_cast<std::int64_t>((halfBits * divisor * 1'000'000'000u + halfBitRate - 1) / halfBitRate);
 }
 
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }
@@ -33,7 +59,8 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
   switch (offset) {
     case kData:
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
-      // The next byte waiting on the line takes the register at once.
+      // The next byte waiting on the line takes the register as soon as
+      // it is due.
       dataReady_ = false;
       {
         const std::uint8_t byte = rbr_;

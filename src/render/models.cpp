@@ -1,8 +1,8 @@
 #include "render/models.h"
 
+#include "maths/trig.h"
 #include "render/projection.h"
 #include "render/screen.h"
-#include "render/trig.h"
 
 namespace kestrane {
 

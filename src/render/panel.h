@@ -1,7 +1,8 @@
 #pragma once
 // The cockpit around the view window: the fixed panel painted once before a
-// battle, the gauges redrawn when their values change, the XOR-drawn 3D radar
-// and the crosshair. All but the crosshair write straight into screen memory.
+// battle, the gauges redrawn when their values change, and the crosshair. All
+// but the crosshair write straight into screen memory. The radar inside the
+// panel is render/radar.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,23 +54,6 @@ void ResetPanelMemory();
 // Frame step 1: the shield and laser regeneration, then the gauges whose
 // values changed.
 void UpdatePanel(Pc& pc);
-
-// --- Radar ---
-// RadarBox: 128 columns by 32 rows at screen (256, 160); the pilot sits at
-// column 61, row 15. UpdateBlip and EraseBlip are in render/radar.h.
-constexpr int kRadarX = 256;
-constexpr int kRadarY = 160;
-constexpr int kRadarColumns = 128;
-constexpr int kRadarRows = 32;
-constexpr int kRadarCentreColumn = 61;
-constexpr int kRadarCentreRow = 15;
-
-// A blip's radar position from an object's front-view camera coordinates.
-std::array<std::int8_t, 3> BlipPosition(std::int16_t x, std::int16_t y, std::int16_t z);
-
-// XORs a blip (stalk and head) into the radar; drawing it twice removes it.
-// Pixels that would fall outside RadarBox are left out.
-void DrawBlip(Pc& pc, std::int8_t bx, std::int8_t by, std::int8_t bz);
 
 // --- Crosshair ---
 // ORs the crosshair into ViewBuffer in the front and rear views.

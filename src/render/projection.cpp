@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/divide.h"
+#include "maths/divide.h"
 #include "render/models.h"
 
 namespace kestrane {

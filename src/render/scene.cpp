@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/world.h"
+#include "maths/trig.h"
 #include "render/models.h"
 #include "render/radar.h"
 #include "render/screen.h"
-#include "render/trig.h"
+#include "state/world.h"
 
 namespace kestrane {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "engine/divide.h"
+#include "maths/divide.h"
 
 namespace kestrane {
 

@@ -21,6 +21,10 @@ constexpr std::size_t ScreenRowOffset(int y) {
   return kScreenBankSize * static_cast<std::size_t>(y & 1) +
          kScreenBytesPerRow * static_cast<std::size_t>(y >> 1);
 }
+// The screen byte holding pixel (x, y).
+constexpr std::size_t ScreenByte(int x, int y) {
+  return ScreenRowOffset(y) + static_cast<std::size_t>(x / 8);
+}
 
 // --- The view buffer ---
 constexpr int kViewWidth = 512;

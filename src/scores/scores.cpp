@@ -7,7 +7,7 @@
 
 #include "platform/pc.h"
 #include "settings/settings.h"
-#include "shell/text.h"
+#include "textui/text.h"
 
 namespace kestrane {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/short_string.h"
+#include "textui/short_string.h"
 
 namespace kestrane {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "shell/text.h"
+#include "textui/text.h"
 
 namespace kestrane {
 namespace {

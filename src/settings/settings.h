@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "shell/short_string.h"
+#include "textui/short_string.h"
 
 namespace kestrane {
 

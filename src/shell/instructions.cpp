@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "platform/version.h"
 #include "shell/shell.h"
 
 namespace kestrane {
@@ -14,6 +15,8 @@ struct HelpLine {
   std::uint8_t colour;
   std::string_view text;
 };
+
+constexpr auto kTitle = Join("                        K E S T R A N C  Version ", kProgramVersion);
 
 constexpr std::uint8_t kHeading = Colour::Green;
 constexpr std::uint8_t kBody = Colour::Yellow;
@@ -72,7 +75,7 @@ void Instructions(Pc& pc, ShellState& s) {
   for (int row = 1; row <= kScreenRows; ++row) {
     WriteCells(pc, 1, row, ' ', kScreenColumns, s.TextAttr);
   }
-  WriteText(pc, 1, 1, "                        K E S T R A N C  Version 1.12", s.TextAttr);
+  WriteText(pc, 1, 1, kTitle.view(), s.TextAttr);
   WriteText(pc, 1, 4, "  Quick Summary of menu functions", s.TextAttr);
   WriteText(pc, 44, 4, "Keys used in the actual game", s.TextAttr);
   WriteCells(pc, 3, 5, kRule, 36, s.TextAttr);
@@ -87,10 +90,11 @@ void Instructions(Pc& pc, ShellState& s) {
   WriteText(pc, 45, 22, "So Enjoy! (I do, at least...)", s.TextAttr);
 
   FlushKeys(pc, s);
+  // Any code closes the screen; an extended key's scan code stays for the
+  // menu to read.
   ReadCode(pc, s);
 
   RestoreScreen(pc, saved);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -10,8 +10,6 @@ namespace kestrane {
 class Pc;
 struct ShellState;
 
-// The version text each side sends first.
-constexpr std::string_view kProgramVersion = "1.12";
 // The end byte of the parameters: this plus the sender's Key Damp (0 or 1).
 constexpr std::uint8_t kParametersEnd = 0xC4;
 

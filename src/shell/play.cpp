@@ -1,11 +1,11 @@
 #include "shell/play.h"
 
-#include "engine/battle.h"
-#include "engine/keyboard.h"
-#include "link/engine_text.h"
+#include "battle/battle.h"
 #include "platform/pc.h"
+#include "render/engine_text.h"
 #include "render/panel.h"
 #include "render/screen.h"
+#include "rules/keyboard.h"
 #include "scores/scores.h"
 #include "shell/meeting.h"
 #include "shell/shell.h"
@@ -87,7 +87,6 @@ void Play(Pc& pc, ShellState& s) {
 
   SetTextMode(pc);
   RestoreScreen(pc, s.SavedScreen);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -1,7 +1,7 @@
 #pragma once
 // The shell: start-up, the main menu with the requests from the other
 // computer, the BBS door behaviour and the exit. Every shell screen works on
-// the one ShellState and the text helpers of shell/text.h.
+// the one ShellState and the text helpers of textui/.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,25 +10,16 @@
 
 #include "scores/scores.h"
 #include "settings/settings.h"
-#include "shell/short_string.h"
-#include "shell/text.h"
+#include "textui/console.h"
+#include "textui/short_string.h"
+#include "textui/text.h"
 
 namespace kestrane {
 
 class Pc;
 
-// Key codes as they arrive in Ch: a plain key's character, an extended key's
-// scan code.
-namespace Code {
-constexpr std::uint8_t Backspace = 8;
-constexpr std::uint8_t CtrlX = 24;
-constexpr std::uint8_t Enter = 13;
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66;
-constexpr std::uint8_t Up = 72, Left = 75, Right = 77, Down = 80, Insert = 82, Delete = 83;
-}  // namespace Code
-
-// What a sub-screen leaves in Ch, so no code typed inside it acts in the menu.
+// The code a menu turn goes on with after a sub-screen, so no code typed
+// inside it acts in the menu.
 constexpr std::uint8_t NeutralKey = 153;
 
 // Bytes between the two computers in the shell phase.
@@ -46,8 +37,9 @@ constexpr std::size_t kMenuTextLength = 28;
 
 inline const std::string kDefaultSetFileName = "KESTRANE.SET";
 
-// The shell's global state, one data area for the whole run.
-struct ShellState {
+// The shell's global state, one data area for the whole run; the text
+// screens' registers (PendingScan, TextAttr) are its TextConsole part.
+struct ShellState : TextConsole {
   kestrane::Settings Settings;
   std::string SetFileName;
   kestrane::Scores Scores;
@@ -57,12 +49,6 @@ struct ShellState {
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
   std::int16_t LineNr = 1;  // highlighted menu line, 1..8
-  std::uint8_t Ch = 0;      // the current key code or received byte
-  // The scan code of an extended key whose first code (0) has been read; the
-  // next code read.
-  std::uint8_t PendingScan = 0;
-  // Attribute of the cursor-style text output (the one in effect).
-  std::uint8_t TextAttr = Attr(Colour::LightGrey, Colour::Black);
   std::uint8_t OldAttr = Attr(Colour::LightGrey, Colour::Black);  // in effect at start-up
   std::array<std::string_view, kMenuLines> MenuText{};            // [0] is line 1
   TextScreen SavedScreen{};
@@ -94,37 +80,30 @@ void StartUp(Pc& pc, ShellState& s);
 // Turns of the menu until LeaveRequest.
 void MainMenu(Pc& pc, ShellState& s);
 // One turn: draw, wait for a key or request, act, the door's question, the
-// carrier watch.
-void MenuTurn(Pc& pc, ShellState& s);
+// carrier watch. Returns the code the turn ended on: the key or request code
+// it acted on, NeutralKey after a sub-screen, the door's answer after its
+// question; when the wait ended with no key or request to serve, the byte
+// received last (0 after the time-out).
+std::uint8_t MenuTurn(Pc& pc, ShellState& s);
 void DrawMenu(Pc& pc, ShellState& s);
-// The action of one menu code (function keys, Enter, ESC, Up, Down).
-void MenuAction(Pc& pc, ShellState& s, std::uint8_t code);
+// The action of one menu code (function keys, Enter, ESC, Up, Down); true
+// when it ran a sub-screen.
+bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code);
 // Puts the start-up screen back, writes the exit messages; returns the exit
 // code (not yet handed to the PC).
 int ExitShell(Pc& pc, ShellState& s);
 
-// Reads one key into Ch: a plain key's character, or an extended key's scan
-// code.
-void ReadCh(Pc& pc, ShellState& s);
-// Reads one code into Ch: a plain key's character; for an extended key a 0,
-// and its scan code at the next read.
-void ReadCode(Pc& pc, ShellState& s);
-// A code is waiting: a key in the BIOS buffer, or a pending scan code.
-bool KeyWaiting(Pc& pc, const ShellState& s);
-// Throws away every waiting key and a pending scan code.
-void FlushKeys(Pc& pc, ShellState& s);
-// The shell's framed box in yellow on blue with its black shadow; leaves the
-// text colours at yellow on blue.
-void DrawBox(Pc& pc, ShellState& s, int x1, int y1, int x2, int y2);
 // Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
 // return.
 void SendLine(Pc& pc, std::string_view text);
+// The PC's index (0..3) of the serial port COM`port`.
+int ComIndex(std::uint16_t port);
 // The I/O address of the modem status register of COM`port`.
 std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.
 bool IsDoor(const ShellState& s);
-// The next received byte (0 when none) into Ch.
-void ReceiveCh(Pc& pc, ShellState& s);
+// The next received byte, 0 when none.
+std::uint8_t ReceiveByte(Pc& pc);
 
 // Reads the modem status register of the settings' port into ModemStatus.
 void ReadModemStatus(Pc& pc, ShellState& s);

@@ -55,7 +55,9 @@ void PlaySample(Pc& pc, std::span<const std::uint8_t> stream) {
   ProgramTimer(pc, kSampleDivisor);
   pc.Sti();
 
-  while (!player.Finished) pc.Idle();
+  // A program asked to end (its window closed, a signal) stops the sound
+  // rather than keep the one who asked waiting for it.
+  while (!player.Finished && !pc.QuitRequested()) pc.Idle();
 
   pc.Cli();
   ProgramTimer(pc, 0);  // 65536: the standard 18.2 Hz tick

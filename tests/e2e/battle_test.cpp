@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -28,12 +29,6 @@ int BarLength(const std::string& vram, int y) {
     if (At(vram, y, x) & (0x80 >> (x % 8))) ++lit;
   }
   return lit;
-}
-
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-  return static_cast<std::int32_t>(v);
 }
 
 const std::string kStart =
@@ -93,7 +88,7 @@ TEST(BattleE2e, CockpitGaugesViewAndBooking) {
   // Row 1 (one enemy ship) has the death; it sorts by score, so find it by
   // its counters.
   int deaths = 0;
-  for (int row = 0; row < 14; ++row) deaths += Int32At(scores, 4 * 14 + 4 * row);
+  for (int row = 1; row <= 14; ++row) deaths += test::ReadScoreRow(scores, row).deaths;
   EXPECT_EQ(deaths, 1);
 }
 
@@ -104,7 +99,7 @@ TEST(BattleE2e, ClosingTheWindowSurrendersAndBooks) {
   const std::string scores = run.File("KESTRANE.SCO");
   ASSERT_EQ(scores.size(), 462u);
   int deaths = 0;
-  for (int row = 0; row < 14; ++row) deaths += Int32At(scores, 4 * 14 + 4 * row);
+  for (int row = 1; row <= 14; ++row) deaths += test::ReadScoreRow(scores, row).deaths;
   EXPECT_EQ(deaths, 1);
 }
 

@@ -8,23 +8,13 @@
 #include <string>
 
 #include "e2e/run_game.h"
-#include "link/engine_text.h"
-#include "link/message.h"
+#include "render/engine_text.h"
+#include "render/message.h"
 #include "settings/settings.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
-
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-  return static_cast<std::int32_t>(v);
-}
-// The score file: Kills of rows 1..14, then Deaths.
-std::int32_t Kills(const std::string& scores, int row) { return Int32At(scores, 4 * (row - 1)); }
-std::int32_t Deaths(const std::string& scores, int row) {
-  return Int32At(scores, 56 + 4 * (row - 1));
-}
 
 // Screen byte of pixel row y (even rows first bank, odd rows 0x2000 on) and
 // pixel column x.
@@ -94,8 +84,8 @@ TEST(CombatE2e, ShootDownTheFirstEnemyThenGetWornDown) {
 
   const std::string scores = run.File("KESTRANE.SCO");
   ASSERT_EQ(scores.size(), 462u);
-  EXPECT_GE(Kills(scores, 1), 1);  // the first enemy, destroyed in view
-  EXPECT_EQ(Deaths(scores, 1), 1);
+  EXPECT_GE(test::ReadScoreRow(scores, 1).kills, 1);  // the first enemy, destroyed in view
+  EXPECT_EQ(test::ReadScoreRow(scores, 1).deaths, 1);
 }
 
 // Battle keys only: in the menu they move the highlight or do nothing, so a
@@ -127,9 +117,9 @@ TEST(CombatE2e, SoakOfSingleBattlesWithFourEnemies) {
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   const std::string scores = run.File("KESTRANE.SCO");
   ASSERT_EQ(scores.size(), 462u);
-  EXPECT_GE(Deaths(scores, 4), 100);
-  EXPECT_GE(Kills(scores, 4), 0);
-  for (int row = 1; row <= 3; ++row) EXPECT_EQ(Deaths(scores, row), 0);
+  EXPECT_GE(test::ReadScoreRow(scores, 4).deaths, 100);
+  EXPECT_GE(test::ReadScoreRow(scores, 4).kills, 0);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(test::ReadScoreRow(scores, row).deaths, 0);
 }
 
 }  // namespace

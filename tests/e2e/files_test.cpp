@@ -13,6 +13,7 @@
 
 #include "e2e/run_game.h"
 #include "scores/scores.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -90,7 +91,7 @@ TEST(FilesE2e, LinksPlantedAtTheOldTemporaryNamesLeadNowhere) {
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(run.File("target-set"), "the settings link's target");
   EXPECT_EQ(run.File("target-sco"), "the score link's target");
-  EXPECT_EQ(run.File("KESTRANE.SET"), DefaultSettingsFile());
+  EXPECT_EQ(run.File("KESTRANE.SET"), test::DefaultSettingsFile());
   EXPECT_EQ(run.File(kScoreFileName).size(), kScoresBytes);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(run.dir)) names.push_back(entry.path().filename());

@@ -4,18 +4,27 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -32,13 +41,11 @@ const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
 
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
-std::string SettingsFile(WarMode war, bool door, int baud = 0) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[0] = war;
-  bytes[31] = static_cast<char>(baud & 0xFF);
-  bytes[32] = static_cast<char>(baud >> 8);
-  bytes[34] = door ? 1 : 0;
-  return bytes;
+std::string SettingsFile(WarMode war, bool door, std::uint16_t baud = 0) {
+  return test::SettingsFile{.warMode = static_cast<std::uint8_t>(war),
+                            .baud = baud,
+                            .bbsDoor = static_cast<std::uint8_t>(door ? 1 : 0)}
+      .Bytes();
 }
 
 // The other computer: listens on an ephemeral loopback port that the game
@@ -58,6 +65,8 @@ class Peer {
     port_ = ntohs(a.sin_port);
   }
   ~Peer() {
+    flooder_.request_stop();
+    if (flooder_.joinable()) flooder_.join();
     if (listener_ >= 0) ::close(listener_);
     if (fd_ >= 0) ::close(fd_);
   }
@@ -65,6 +74,14 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
+
+  // Calls a game that listens on `port`, instead of waiting for its call.
+  bool Call(int port) {
+    ::close(listener_);
+    listener_ = -1;
+    fd_ = test::Call(port);
+    return fd_ >= 0;
+  }
 
   bool Accept() {
     pollfd p{listener_, POLLIN, 0};
@@ -112,6 +129,28 @@ class Peer {
   // Hangs up on the game (its side reads end of stream) but keeps reading.
   void HangUp() { ::shutdown(fd_, SHUT_WR); }
 
+  // From now on a thread of its own sends `byte` over and over, as fast as
+  // the connection takes it, until the game hangs up; when `reading`, it
+  // takes and drops what the game sends. The other reads are then unused.
+  void Flood(char byte, bool reading) {
+    flooder_ = std::jthread([this, byte, reading](const std::stop_token& stop) {
+      const std::string chunk(65536, byte);
+      char drop[4096];
+      const auto events = static_cast<short>(POLLOUT | (reading ? POLLIN : 0));
+      while (!stop.stop_requested()) {
+        pollfd p{fd_, events, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        if ((p.revents & POLLIN) && ::read(fd_, drop, sizeof drop) <= 0) return;
+        if (p.revents & (POLLERR | POLLHUP)) return;
+        if ((p.revents & POLLOUT) &&
+            ::send(fd_, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN) {
+          return;
+        }
+      }
+    });
+  }
+
   const std::string& received() const { return received_; }
   bool ended() const { return ended_; }
 
@@ -122,6 +161,7 @@ class Peer {
   int port_ = 0;
   std::string received_;
   bool ended_ = false;
+  std::jthread flooder_;
 };
 
 // ---------------------------------------------------------------- not a door
@@ -167,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"DuelTerminalRequest", kDuel, kTerminalByte, kTerminalByte + kCtrlX},
         // Single never reads the line in the menu.
         MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
-        // A received "<" reads as F2 in Ch and stops the line polling.
+        // A received "<" is the F2 code and stops the line polling.
         MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -213,6 +253,86 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   EXPECT_EQ(peer.received().find('\x80'), std::string::npos);
   EXPECT_EQ(peer.received().find(kTerminalByte), std::string::npos);
 }
+
+// ---------------------------------------------------------------- a flood
+
+// A peer that sends without pause, reading what the game sends or never
+// reading, while the game sits in a menu or fights it in a duel: the bytes
+// come in no faster than the line's speed, so the program still answers, and
+// a script's close or SIGTERM ends it in order, its score file written.
+enum class FloodedIn { SingleMenu, DuelMenu, DuelBattle };
+enum class QuitBy { ScriptClose, Sigterm };
+using FloodCase = std::tuple<FloodedIn, bool, QuitBy>;
+
+class Flood : public ::testing::TestWithParam<FloodCase> {};
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// From the quit to the end of the program: tens of milliseconds from a menu,
+// half a second from a battle (the held ESC reaches the menu by its key
+// repeat), with room for a loaded machine; a program held by the flood
+// would not end at all.
+constexpr milliseconds kQuitBound{2000};
+
+TEST_P(Flood, CloseAndSigtermStillEndTheProgramInOrder) {
+  const auto [where, reading, quitBy] = GetParam();
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(where == FloodedIn::SingleMenu ? kSingle : kDuel, false));
+  // The battle needs the meeting first.
+  const milliseconds closeAt{where == FloodedIn::DuelBattle ? 6000 : 2000};
+  const std::string script =
+      quitBy == QuitBy::ScriptClose ? "wait " + std::to_string(closeAt.count()) + "\nclose\n" : "";
+  const Clock::time_point started = Clock::now();
+  RunningGame running = game.Start(script, {peer.ComOption(), "--clock=real"});
+  ASSERT_TRUE(peer.Accept());
+  if (where == FloodedIn::DuelBattle) {
+    const std::string parameters = "1.12Anonymous\xC5";
+    while (peer.received().empty()) {
+      ASSERT_TRUE(peer.Send(kPlayByte));
+      peer.ReadSome(20);
+      ASSERT_FALSE(peer.ended());
+    }
+    ASSERT_TRUE(peer.Send(kPlayByte));
+    ASSERT_TRUE(peer.ReadUntil(parameters)) << peer.received();
+    ASSERT_TRUE(peer.Send("1.12Flood\xC4"));
+    ASSERT_TRUE(peer.ReadUntil(parameters + "\x80")) << "the battle's start byte";
+  }
+  // In the battle the opponent's control bytes, in a menu plain text.
+  peer.Flood(where == FloodedIn::DuelBattle ? '\x80' : 'A', reading);
+  Clock::time_point quit = started + closeAt;
+  if (quitBy == QuitBy::Sigterm) {
+    std::this_thread::sleep_for(milliseconds(1000));
+    quit = Clock::now();
+    running.Signal(SIGTERM);
+  } else {
+    ASSERT_LT(Clock::now() + milliseconds(500), quit) << "the flood began too late to be tried";
+  }
+  const GameRun run = running.Wait(20);
+  const auto quitToEnd = std::chrono::duration_cast<milliseconds>(Clock::now() - quit);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_LT(quitToEnd, kQuitBound) << quitToEnd.count() << " ms";
+  const std::string scores = run.File("KESTRANE.SCO");
+  EXPECT_EQ(scores.size(), 462u);
+  if (where == FloodedIn::DuelBattle) {
+    EXPECT_NE(scores.find("Flood"), std::string::npos) << "the battle is booked";
+  }
+}
+
+std::string FloodCaseName(const ::testing::TestParamInfo<FloodCase>& param) {
+  const auto [where, reading, quitBy] = param.param;
+  const char* const places[] = {"SingleMenu", "DuelMenu", "DuelBattle"};
+  return std::string(places[static_cast<int>(where)]) + (reading ? "Reading" : "NeverReading") +
+         (quitBy == QuitBy::ScriptClose ? "Close" : "Sigterm");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Flood,
+    ::testing::Combine(::testing::Values(FloodedIn::SingleMenu, FloodedIn::DuelMenu,
+                                         FloodedIn::DuelBattle),
+                       ::testing::Bool(), ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
+    FloodCaseName);
 
 // ---------------------------------------------------------------- a door
 
@@ -305,6 +425,163 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
   std::string blinking;
   for (std::size_t i = 0; i < kCarrierMessage.size(); ++i) blinking += "cf ";
   EXPECT_EQ(attr[0].substr(0, blinking.size()), blinking);
+}
+
+// ---------------------------------------------------------------- a listening door
+
+std::string ListenOption(int port, const std::string& option = "") {
+  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
+}
+std::string WaitMessage(int port) {
+  return "kestrane: COM1 waits for a caller on 127.0.0.1:" + std::to_string(port) + "\n";
+}
+
+// A door on a listening line, started before anyone calls: it says that it
+// waits, and its start-up takes the caller's carrier, as on a line connected
+// from the start. The caller gets the start texts; its Ctrl-X ends the door
+// in order, its hang-up is the carrier change that the next menu key sees.
+TEST(ListeningDoor, WaitsForItsCallerAndTakesTheCallersCarrier) {
+  struct Case {
+    const char* name;
+    bool hangUp;
+    int exitCode;
+    std::string afterStart;  // what the caller receives after the start texts
+  };
+  const Case cases[] = {
+      {"CtrlX", false, 0, kDoorQuitText},
+      {"HangUp", true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+    RunningGame running = game.Start("wait 10000\ntap Down\n", {ListenOption(port)});
+    ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+    Peer caller;
+    ASSERT_TRUE(caller.Call(port));
+    ASSERT_TRUE(caller.ReadUntil(kDoorStartTexts)) << caller.received();
+    if (c.hangUp) {
+      caller.HangUp();
+    } else {
+      ASSERT_TRUE(caller.Send({kCtrlX}));
+    }
+    caller.ReadToEnd();
+    const GameRun run = running.Wait();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
+    EXPECT_EQ(caller.received(), kDoorStartTexts + c.afterStart);
+    EXPECT_EQ(run.stderrText.find(kCarrierMessage) != std::string::npos, c.hangUp)
+        << run.stderrText;
+  }
+}
+
+// Nobody calls: a signal ends the waiting door in order, with the score file
+// written whole.
+TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
+    Game game;
+    game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+    RunningGame running = game.Start("", {ListenOption(port)});
+    ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+    running.Signal(signal);
+    const GameRun run = running.Wait(30);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText, WaitMessage(port));
+    EXPECT_EQ(run.File("KESTRANE.SCO").size(), 462u);
+  }
+}
+
+// Debian's telnet client on a pseudo-terminal, as a user at a terminal runs
+// it: what it shows, and the keys typed into it.
+class TelnetClient {
+ public:
+  explicit TelnetClient(int port) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    const std::string terminal = ::ptsname(master_);
+    const std::string portText = std::to_string(port);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();  // the pseudo-terminal becomes the controlling terminal
+      const int fd = ::open(terminal.c_str(), O_RDWR);
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~TelnetClient() {
+    ::close(master_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  TelnetClient(const TelnetClient&) = delete;
+  TelnetClient& operator=(const TelnetClient&) = delete;
+
+  void Type(const std::string& keys) {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Reads until the screen shows `text` after `from`; false when the client
+  // ends or nothing more comes in time.
+  bool ReadUntil(const std::string& text, std::size_t from = 0) {
+    while (screen_.find(text, from) == std::string::npos) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 30000) != 1) return false;
+      char chunk[1024];
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      screen_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  const std::string& screen() const { return screen_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A telnet client calling a door on a telnet line: the door offers to echo,
+// so the client sends each key as it is typed and shows only the door's echo.
+// The start texts appear once; in the terminal, which the door's player opens
+// (its 0xEC reaches the caller), the typed characters come back once; Ctrl-X
+// ends the door at once, without a line end.
+TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
+  if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet";
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+  RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});
+  ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+  TelnetClient telnet(port);
+  const std::string started = "KestranC v. 1.12 started.";
+  ASSERT_TRUE(telnet.ReadUntil(started)) << telnet.screen();
+  ASSERT_TRUE(telnet.ReadUntil(kTerminalByte)) << telnet.screen();
+  const std::size_t opened = telnet.screen().find(kTerminalByte);
+  telnet.Type("hello");
+  ASSERT_TRUE(telnet.ReadUntil("hello", opened)) << telnet.screen();
+  telnet.Type({kCtrlX});
+  EXPECT_TRUE(telnet.ReadUntil("KestranC quitting, wait...", opened)) << telnet.screen();
+  const GameRun run = running.Wait(30);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(Count(telnet.screen(), started), 1u) << telnet.screen();
+  EXPECT_EQ(Count(telnet.screen(), "hello"), 1u) << telnet.screen();
+  EXPECT_EQ(telnet.screen().find("^X"), std::string::npos) << telnet.screen();
 }
 
 // ---------------------------------------------------------------- Line Settings

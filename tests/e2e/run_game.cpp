@@ -1,8 +1,12 @@
 #include "e2e/run_game.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
@@ -59,12 +63,37 @@ GameRun RunningGame::Wait(int seconds) {
   return run;
 }
 
+bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    // Looked at, not reaped: Wait still collects the exit code.
+    siginfo_t info{};
+    const int options = WEXITED | WNOHANG | WNOWAIT;
+    if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0 ||
+        info.si_pid != 0) {
+      return false;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void RunningGame::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
 Game::Game() {
   static std::atomic<int> counter{0};
   dir_ = std::filesystem::temp_directory_path() /
          ("kestrane-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
+}
+
+Game::~Game() {
+  // Kept when the test failed, to look at what the run left behind. A program
+  // beside another leaves the directory to the other.
+  if (prefix_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
 }
 
 Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
@@ -120,17 +149,6 @@ RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std:
 GameRun Game::Run(const std::string& script, const std::vector<std::string>& args,
                   const std::string& startTime) {
   return Start(script, args, startTime).Wait();
-}
-
-std::string DefaultSettingsFile() {
-  std::string bytes(36, '\0');
-  bytes[1] = 1;  // KeyDamp Yes
-  bytes[3] = 1;  // one enemy
-  bytes[4] = 9;
-  bytes.replace(5, 9, "Anonymous");
-  bytes[29] = 1;  // COM1
-  bytes[35] = 'T';
-  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& dump) {

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built game headless with a script, in a fresh directory of its
-// own, and collects what it left behind. A run either ends before Run returns,
+// own (removed after a passing test), and collects what it left behind. A run either ends before Run returns,
 // or is started and waited for later while the test plays the other end of a
 // line.
 #include <sys/types.h>
@@ -36,7 +36,12 @@ class RunningGame {
 
   // Waits for the program to end; a program still running after `seconds`
   // is killed (exit code 128 + SIGKILL).
-  GameRun Wait(int seconds = 240);
+  GameRun Wait(int seconds = 40);
+  // Waits until the program has written `text` to standard error; false
+  // after `seconds`, or when it ended first.
+  bool WaitForStderr(const std::string& text, int seconds = 30);
+  // Sends the program a signal (SIGTERM, SIGHUP, ...).
+  void Signal(int signal);
 
  private:
   pid_t pid_;
@@ -47,6 +52,10 @@ class RunningGame {
 class Game {
  public:
   Game();  // a new, empty directory
+  // Removes the directory, unless the test has failed.
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
   // Another program in the directory of `other`, as two BBS nodes running
   // the door from one directory; its script and standard error files are
   // named with `name` in front.
@@ -72,9 +81,6 @@ class Game {
   std::filesystem::path dir_;
   std::string prefix_;  // of the script and standard error files
 };
-
-// The 36 bytes of the settings file that the defaults make.
-std::string DefaultSettingsFile();
 
 // Text of a dump-text file as 25 lines (without their line ends).
 std::vector<std::string> Lines(const std::string& dump);

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "e2e/run_game.h"
-#include "platform/wav_reader.h"
 #include "sound/sample.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
+#include "tools/wav_reader.h"
 
 namespace kestrane::e2e {
 namespace {

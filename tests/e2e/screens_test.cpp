@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -43,39 +44,32 @@ void ExpectScreen(const GameRun& run, const std::string& golden) {
   EXPECT_EQ(run.File("after.attr"), run.File("menu.attr"));
 }
 
-void Put32(std::string& bytes, std::size_t offset, std::int32_t value) {
-  for (std::size_t i = 0; i < 4; ++i)
-    bytes[offset + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
-}
-
-void PutName(std::string& bytes, int row, std::uint8_t length, const std::string& chars) {
-  const std::size_t at = 112 + 25 * static_cast<std::size_t>(row - 1);
-  bytes[at] = static_cast<char>(length);
-  bytes.replace(at + 1, chars.size(), chars);
-}
-
 // A hand-made table: scores to round, a negative counter, a counter above 16
 // bits, an overlong name length, a free row with counters, duel rows unsorted.
 std::string CraftedScores() {
-  std::string bytes(462, '\0');
-  Put32(bytes, 0, 7);
-  Put32(bytes, 56, 2);
-  Put32(bytes, 4, 1);
-  Put32(bytes, 60, 3);
-  Put32(bytes, 8, 2);
-  Put32(bytes, 64, 3);
-  Put32(bytes, 12, 5);
+  using test::DeathsAt;
+  using test::KillsAt;
+  using test::Put32;
+  using test::PutName;
+  std::string bytes(test::kScoreFileBytes, '\0');
+  Put32(bytes, KillsAt(1), 7);
+  Put32(bytes, DeathsAt(1), 2);
+  Put32(bytes, KillsAt(2), 1);
+  Put32(bytes, DeathsAt(2), 3);
+  Put32(bytes, KillsAt(3), 2);
+  Put32(bytes, DeathsAt(3), 3);
+  Put32(bytes, KillsAt(4), 5);
   PutName(bytes, 1, 5, "Other");  // rows 1..4 keep their fixed names
   PutName(bytes, 5, 3, "bob");
-  Put32(bytes, 16, 40000);
-  Put32(bytes, 72, 3);
+  Put32(bytes, KillsAt(5), 40000);
+  Put32(bytes, DeathsAt(5), 3);
   PutName(bytes, 6, 4, "Anna");
-  Put32(bytes, 20, -12);
-  Put32(bytes, 76, 4);
+  Put32(bytes, KillsAt(6), -12);
+  Put32(bytes, DeathsAt(6), 4);
   PutName(bytes, 7, 200, "anna with a long name he");
-  Put32(bytes, 24, 1);
-  Put32(bytes, 36, 9);  // row 10: free, with counters
-  Put32(bytes, 92, 4);
+  Put32(bytes, KillsAt(7), 1);
+  Put32(bytes, KillsAt(10), 9);  // row 10: free, with counters
+  Put32(bytes, DeathsAt(10), 4);
   return bytes;
 }
 
@@ -109,16 +103,8 @@ TEST(Screens, ScoreViewFromF7WithACraftedFile) {
   // Written back at exit, sorted: Anna, anna..., bob, then the free rows.
   const std::string saved = run.File("KESTRANE.SCO");
   ASSERT_EQ(saved.size(), 462u);
-  auto name = [&](int row) {
-    const std::size_t at = 112 + 25 * static_cast<std::size_t>(row - 1);
-    return saved.substr(at + 1, static_cast<unsigned char>(saved[at]));
-  };
-  auto kills = [&](int row) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(saved[4 * (row - 1) + i])) << (8 * i);
-    return static_cast<std::int32_t>(v);
-  };
+  auto name = [&](int row) { return test::ReadScoreRow(saved, row).name; };
+  auto kills = [&](int row) { return test::ReadScoreRow(saved, row).kills; };
   EXPECT_EQ(name(1), "One   Enemy Ship");
   EXPECT_EQ(kills(1), 7);
   EXPECT_EQ(name(5), "Anna");

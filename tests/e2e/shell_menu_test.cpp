@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -114,20 +115,20 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
     std::string written;   // the file that F5 writes
     std::string expected;  // its bytes
   };
-  std::string longer = DefaultSettingsFile();
+  std::string longer = test::DefaultSettingsFile();
   longer[3] = 3;  // Enemies 3
   longer += "tail";
-  std::string mended = DefaultSettingsFile();
+  std::string mended = test::DefaultSettingsFile();
   mended[3] = 9;     // Enemies out of range: loads as 1
   mended[4] = static_cast<char>(200);  // codename length: 24
   std::string mendedSaved = mended;
   mendedSaved[3] = 1;
   mendedSaved[4] = 24;
   const Case cases[] = {
-      {{}, "", "KESTRANE.SET", DefaultSettingsFile()},
+      {{}, "", "KESTRANE.SET", test::DefaultSettingsFile()},
       {{"MY.SET"}, longer, "MY.SET", longer.substr(0, 36)},
       {{"MY.SET"}, mended, "MY.SET", mendedSaved},
-      {{"MY.SET", "OTHER.SET"}, longer, "KESTRANE.SET", DefaultSettingsFile()},
+      {{"MY.SET", "OTHER.SET"}, longer, "KESTRANE.SET", test::DefaultSettingsFile()},
   };
   for (const Case& c : cases) {
     Game game;
@@ -144,9 +145,9 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
 }
 
 TEST(ShellMenu, ClosingTheWindowEndsThroughTheNormalExit) {
-  std::string door = DefaultSettingsFile();
+  std::string door = test::DefaultSettingsFile();
   door[34] = 1;  // BbsDoor: the question box takes the close as "yes"
-  for (const std::string& settings : {DefaultSettingsFile(), door}) {
+  for (const std::string& settings : {test::DefaultSettingsFile(), door}) {
     Game game;
     game.Put("KESTRANE.SET", settings);
     const GameRun run = game.Run(

@@ -7,55 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/run_game.h"
+#include "support/files.h"
+#include "support/net.h"
 
 namespace kestrane::e2e {
 namespace {
 
-// Settings with a Hayes modem and a codename of our own.
-std::string HayesSettings(const std::string& codename) {
-  std::string bytes = DefaultSettingsFile();
-  bytes[4] = static_cast<char>(codename.size());
-  bytes.replace(5, codename.size(), codename);
-  bytes[33] = 1;  // HayesModem
-  return bytes;
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  return a;
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  socklen_t length = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-// Calls the modem's port until it answers the connection (it listens once
-// the program has started); -1 after 20 seconds.
-int Call(int port) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
-    ::close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// What the game sends up to the end of `tail` (or until it hangs up).
+std::string ReadUntil(int fd, const std::string& tail) {
+  std::string text;
+  while (!text.ends_with(tail)) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) break;
+    char byte = 0;
+    if (::read(fd, &byte, 1) != 1) break;
+    text += byte;
   }
-  return -1;
+  return text;
 }
 
 // Everything the game sends until it hangs up.
@@ -109,30 +81,34 @@ TEST(TerminalGame, F6OpensTheTerminalAndTheModemAnswersACommand) {
 
 // The server on a Hayes modem: F3 switches auto-answer on, the modem takes
 // the caller at the next ring, and the caller is greeted with the codename.
-// The carrier is seen with the first byte of the modem's CONNECT line; the
-// rest of that line, shown after the greeting, is echoed to the caller as
-// chat. On quitting, the menu's Ctrl-X reaches the caller too.
+// The carrier rises as the modem's CONNECT line has been read, so the caller
+// gets exactly the greeting; then its typing is echoed, a carriage return as
+// line feed and carriage return. On quitting, the menu's Ctrl-X reaches the
+// caller too.
 TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
-  const int port = FreePort();
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
   Game game;
-  game.Put("KESTRANE.SET", HayesSettings("Kestrel"));
+  // A Hayes modem and a codename of our own.
+  game.Put("KESTRANE.SET", test::SettingsFile{.codename = "Kestrel", .hayesModem = 1}.Bytes());
   RunningGame running = game.Start(
       "wait 500\ntap F6\nwait 3000\ntap F3\nwait 60000\ndump-text server.txt\n"
       "tap Esc\nwait 300\ntap Esc\n",
       {"--com1=modem:127.0.0.1:" + std::to_string(port)});
-  const int caller = Call(port);
+  const int caller = test::Call(port);
   ASSERT_GE(caller, 0);
-  const std::string received = ReadToEnd(caller);
+  const std::string greeting =
+      "\n\r\n\r"
+      "This is Kestrane v. 1.12 server, Welcome!\n\r"
+      "\n\rYou have reached the \"Kestrel\"!\n\r"
+      "\n\rAutomatic Chat Mode active.\n\r";
+  std::string received = ReadUntil(caller, greeting);
+  ASSERT_EQ(::send(caller, "hi\r", 3, MSG_NOSIGNAL), 3);
+  received += ReadToEnd(caller);
   ::close(caller);
   const GameRun run = running.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
-  EXPECT_EQ(received,
-            "\n\r\n\r"
-            "This is Kestrane v. 1.12 server, Welcome!\n\r"
-            "\n\rYou have reached the \"Kestrel\"!\n\r"
-            "\n\rAutomatic Chat Mode active.\n\r"
-            "CONNECT 9600\n\r\n"
-            "\x18");
+  EXPECT_EQ(received, greeting + "hi\n\r" + "\x18");
 
   const std::vector<std::string> lines = Lines(run.File("server.txt"));
   ASSERT_EQ(lines.size(), 25u);
@@ -147,10 +123,12 @@ TEST(TerminalGame, TheServerGreetsACallerOnTheModem) {
   const int connected = at("Connected!");
   ASSERT_GE(active, 0) << run.File("server.txt");
   ASSERT_GT(connected, active) << run.File("server.txt");
+  // The modem's CONNECT line is shown whole before the greeting.
+  EXPECT_EQ(at("CONNECT 9600"), connected - 1);
   EXPECT_EQ(at("This is Kestrane v. 1.12 server, Welcome!"), connected + 2);
   EXPECT_EQ(at("You have reached the \"Kestrel\"!"), connected + 3);
   EXPECT_EQ(at("Automatic Chat Mode active."), connected + 4);
-  EXPECT_EQ(at("CONNECT 9600"), connected + 5);
+  EXPECT_EQ(at("hi"), connected + 5);
   EXPECT_NE(lines[20].find("\u2561Online\u255E"), std::string::npos) << lines[20];
   EXPECT_NE(lines[20].find("\u2561F1=HangUp\u255E"), std::string::npos) << lines[20];
   EXPECT_NE(lines[20].find("\u2561F2=Play\u255E"), std::string::npos) << lines[20];

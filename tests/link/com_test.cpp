@@ -4,32 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/pc.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {
-
-// A cable into the test: bytes to deliver, bytes sent.
-class TestLine final : public Line {
- public:
-  void Poll() override {}
-  bool CanSend() override { return true; }
-  void Send(std::uint8_t byte) override { sent.push_back(byte); }
-  std::optional<std::uint8_t> Receive() override {
-    if (incoming.empty()) return std::nullopt;
-    const std::uint8_t byte = incoming.front();
-    incoming.pop_front();
-    return byte;
-  }
-  bool Carrier() override { return true; }
-
-  std::deque<std::uint8_t> incoming;
-  std::vector<std::uint8_t> sent;
-};
 
 constexpr std::array<std::uint16_t, 4> kBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
@@ -37,7 +21,8 @@ class ComTest : public ::testing::Test {
  protected:
   ComTest() {
     for (int i = 0; i < 4; ++i) {
-      auto line = std::make_unique<TestLine>();
+      auto line = std::make_unique<FakeLine>(pc);
+      line->carrier = true;
       lines[i] = line.get();
       pc.com(i).Attach(std::move(line));
     }
@@ -47,12 +32,13 @@ class ComTest : public ::testing::Test {
   void Open(std::uint16_t port) {
     ComOpen(pc, port, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
   }
-  // Lets the receive interrupt take every byte waiting on the line.
-  void Deliver(TestLine& line) {
-    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Poll();
+  // Lets the receive interrupt take every byte waiting on the line, one
+  // character time after another.
+  void Deliver(FakeLine& line) {
+    for (int i = 0; i < 100000 && !line.incoming.empty(); ++i) pc.Idle();
     pc.Poll();
   }
-  void Feed(TestLine& line, std::size_t count, std::uint8_t value = 'a') {
+  void Feed(FakeLine& line, std::size_t count, std::uint8_t value = 'a') {
     line.incoming.insert(line.incoming.end(), count, value);
     Deliver(line);
   }
@@ -60,12 +46,13 @@ class ComTest : public ::testing::Test {
     const std::uint32_t start = pc.BiosTicks();
     while (pc.BiosTicks() == start) pc.Idle();
   }
-  std::size_t Count(const TestLine& line, std::uint8_t value) const {
-    return static_cast<std::size_t>(std::count(line.sent.begin(), line.sent.end(), value));
+  std::size_t Count(const FakeLine& line, std::uint8_t value) const {
+    return static_cast<std::size_t>(
+        std::count(line.sent.begin(), line.sent.end(), static_cast<char>(value)));
   }
 
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
-  std::array<TestLine*, 4> lines{};
+  std::array<FakeLine*, 4> lines{};
   std::array<std::uint8_t, 501> ring{};
   std::uint16_t rxRead = 99, rxWrite = 99;
   std::uint8_t rxFlag = 99;
@@ -195,7 +182,7 @@ TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
   lines[0]->incoming.push_back(0xC2);
   Deliver(*lines[0]);
 
-  EXPECT_EQ(lines[0]->sent, (std::vector<std::uint8_t>{0xC1, 0x41, 0xC1}));
+  EXPECT_EQ(lines[0]->sent, "\xC1\x41\xC1");
   std::uint16_t first = 0, second = 0;
   ComReceive(pc, first);
   ComReceive(pc, second);
@@ -225,7 +212,7 @@ TEST_F(ComTest, RingWrapsAndReadsZeroWhenEmpty) {
 
 TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   Open(1);
-  TestLine& line = *lines[0];
+  FakeLine& line = *lines[0];
   Feed(line, 489);
   EXPECT_EQ(Count(line, 0x13), 0u);
   Feed(line, 1);
@@ -247,12 +234,24 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   EXPECT_EQ(Count(line, 0x13), 6u);
 }
 
+// A peer that never pauses cannot hold the program in the receive interrupt:
+// the bytes come in at the line speed and the waiting main flow goes on.
+TEST_F(ComTest, AFloodComesInAtTheLineSpeed) {
+  Open(1);
+  ComSetLine(pc, 19200, 8, 1, 'N');
+  lines[0]->incoming.assign(1'000'000, 'a');
+  pc.Delay(100);
+  // One byte every 521 microseconds, the first at once.
+  EXPECT_EQ(rxWrite, 192);
+  EXPECT_EQ(Count(*lines[0], 0x13), 0u);
+}
+
 TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
   Open(1);
   Feed(*lines[0], 1, 0x13);
   EXPECT_EQ(rxFlag, 1);
   ComSend(pc, 'x');
-  EXPECT_EQ(lines[0]->sent, std::vector<std::uint8_t>{'x'}) << "sending is not paused";
+  EXPECT_EQ(lines[0]->sent, "x") << "sending is not paused";
   Feed(*lines[0], 1, 0x11);
   EXPECT_EQ(rxFlag, 0);
 
@@ -290,17 +289,19 @@ TEST_F(ComTest, OpenAndCloseTwice) {
   EXPECT_EQ(pc.GetVector(0x1C), originalTick);
 }
 
+class SlowLine final : public Line {
+ public:
+  void Poll() override {}
+  bool CanSend() override { return ++asks > busyAsks; }
+  void Send(std::uint8_t byte) override { sent.push_back(byte); }
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return true; }
+  int busyAsks = 3;
+  int asks = 0;
+  std::vector<std::uint8_t> sent;
+};
+
 TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
-  class SlowLine final : public Line {
-   public:
-    void Poll() override {}
-    bool CanSend() override { return ++asks > 3; }
-    void Send(std::uint8_t byte) override { sent.push_back(byte); }
-    std::optional<std::uint8_t> Receive() override { return std::nullopt; }
-    bool Carrier() override { return true; }
-    int asks = 0;
-    std::vector<std::uint8_t> sent;
-  };
   auto slow = std::make_unique<SlowLine>();
   SlowLine& line = *slow;
   pc.com(0).Attach(std::move(slow));
@@ -309,6 +310,19 @@ TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
   ComSend(pc, 0x5A);
   EXPECT_EQ(line.sent, std::vector<std::uint8_t>{0x5A});
   EXPECT_GT(line.asks, 3);
+}
+
+// A peer that never reads holds the transmitter for good; a program asked to
+// end (window closed, a signal) drops the byte instead of waiting forever.
+TEST_F(ComTest, AQuitRequestEndsTheWaitForAHeldTransmitter) {
+  auto stuck = std::make_unique<SlowLine>();
+  SlowLine& line = *stuck;
+  line.busyAsks = std::numeric_limits<int>::max();
+  pc.com(0).Attach(std::move(stuck));
+  Open(1);
+  pc.RequestQuit();
+  ComSend(pc, 0x5A);
+  EXPECT_TRUE(line.sent.empty());
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The emulated PC's devices, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/key_names.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {
@@ -101,6 +106,50 @@ TEST(Interrupts, MaskedOrDisabledLinesWaitForTheirTurn) {
   RunUntil(pc, Seconds(1.5));
   EXPECT_EQ(counter.ticks, afterCatchUp);
   EXPECT_GE(afterCatchUp, seen);
+}
+
+// A burst from the line reaches the receive buffer one character time after
+// another (start, data, parity and stop bits at the divisor's rate), on the
+// microsecond; the first byte after a silence is there at once.
+TEST(Uart, ReceivesAtTheSpeedOfItsLineFormat) {
+  struct Case {
+    const char* format;
+    std::uint16_t divisor;
+    std::uint8_t lcr;
+    std::int64_t characterNanos;
+  };
+  for (const Case c : {Case{"9600 8N1", 12, 0x03, 1041667}, Case{"2400 8N1", 48, 0x03, 4166667},
+                       Case{"300 7E2", 384, 0x1E, 36666667}, Case{"19200 5N1.5", 6, 0x04, 390625}}) {
+    SCOPED_TRACE(c.format);
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto cable = std::make_unique<FakeLine>(pc);
+    FakeLine& line = *cable;
+    pc.com(0).Attach(std::move(cable));
+    pc.Out(0x3FB, static_cast<std::uint8_t>(0x80 | c.lcr));
+    pc.Out(0x3F8, static_cast<std::uint8_t>(c.divisor & 0xFF));
+    pc.Out(0x3F9, static_cast<std::uint8_t>(c.divisor >> 8));
+    pc.Out(0x3FB, c.lcr);
+    EXPECT_EQ(pc.com(0).CharacterNanos(), c.characterNanos);
+
+    RunUntil(pc, Seconds(1));
+    const Micros arrival = pc.clock().Now();
+    line.Arrive("abcd");
+    std::string got;
+    std::vector<Micros> at;
+    while (got.size() < 4) {
+      if (pc.In(0x3FD) & 0x01) {
+        at.push_back(pc.clock().Now());
+        got += static_cast<char>(pc.In(0x3F8));
+      } else {
+        pc.Idle();
+      }
+    }
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(at[0], arrival);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_EQ(at[i] - at[0], (static_cast<std::int64_t>(i) * c.characterNanos + 999) / 1000) << i;
+    }
+  }
 }
 
 TEST(Video, ModeSetClearsMemoryAsTheBiosDoes) {
@@ -305,6 +354,66 @@ TEST(Dos, WriteFileReplacesWholeFiles) {
   EXPECT_EQ(read, b);
   EXPECT_FALSE(pc.ReadFile(name + ".missing", read));
   EXPECT_FALSE(pc.WriteFile("/nonexistent-dir/x", a));
+}
+
+// A line that answers callers: the caller comes at the `callAt`-th poll;
+// `quitAt` asks the program to end at that poll instead.
+class AnsweringLine final : public Line {
+ public:
+  AnsweringLine(Pc& pc, int callAt, int quitAt) : pc_(pc), callAt_(callAt), quitAt_(quitAt) {}
+  void Poll() override {
+    ++polls;
+    if (polls == quitAt_) pc_.RequestQuit();
+  }
+  bool CanSend() override { return true; }
+  void Send(std::uint8_t) override {}
+  std::optional<std::uint8_t> Receive() override { return std::nullopt; }
+  bool Carrier() override { return polls >= callAt_; }
+  std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  Micros NextByteDue() const override { return due; }
+
+  int polls = 0;
+  Micros due = -1;
+
+ private:
+  Pc& pc_;
+  int callAt_, quitAt_;
+};
+
+TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill) {
+  struct Case {
+    int callAt, quitAt;
+    const char* said;
+    bool carrier;
+  };
+  const Case cases[] = {
+      {0, -1, "", true},  // a caller is there: no wait, nothing said
+      {3, -1, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", true},
+      {1000, 3, "kestrane: COM2 waits for a caller on 127.0.0.1:23\n", false},  // a signal
+  };
+  for (const Case& c : cases) {
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto owned = std::make_unique<AnsweringLine>(pc, c.callAt, c.quitAt);
+    AnsweringLine& line = *owned;
+    pc.com(1).Attach(std::move(owned));
+    const Micros start = pc.clock().Now();
+    ::testing::internal::CaptureStderr();
+    pc.WaitForCaller(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.callAt;
+    EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
+    EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
+    EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+  }
+}
+
+TEST(PcLines, ASleepingPcWakesForALinesNextByte) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(0).Attach(std::move(owned));
+  line.due = pc.clock().Now() + 1000;  // sooner than the next timer tick may be
+  while (pc.clock().Now() < line.due) pc.Idle();
+  EXPECT_EQ(pc.clock().Now(), line.due);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {

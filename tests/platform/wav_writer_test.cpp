@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/wav_reader.h"
+#include "tools/wav_reader.h"
 
 namespace kestrane {
 namespace {

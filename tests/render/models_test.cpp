@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "maths/trig.h"
 #include "render/scene.h"
 #include "render/screen.h"
-#include "render/trig.h"
 
 namespace kestrane {
 namespace {

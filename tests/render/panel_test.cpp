@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/battle.h"
-#include "engine/world.h"
-#include "link/engine_text.h"
 #include "platform/pc.h"
+#include "render/engine_text.h"
 #include "render/radar.h"
 #include "render/screen.h"
+#include "state/battle_state.h"
+#include "state/world.h"
 
 namespace kestrane {
 namespace {

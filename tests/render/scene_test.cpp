@@ -4,10 +4,11 @@
 
 #include <random>
 
-#include "engine/world.h"
+#include "maths/trig.h"
 #include "render/models.h"
 #include "render/screen.h"
-#include "render/trig.h"
+#include "state/world.h"
+#include "support/objects.h"
 
 namespace kestrane {
 namespace {
@@ -51,13 +52,7 @@ class ScenePassTest : public ::testing::Test {
     ViewBuffer.fill(0);
   }
   static WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
-    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
-    o = {};
-    o.Flags = kActive;
-    o.SetKind(static_cast<std::uint8_t>(kind));
-    o.PosX = x;
-    o.PosY = y;
-    o.PosZ = z;
+    WorldObject& o = test::PlaceObject(slot, static_cast<std::uint8_t>(kind), x, y, z);
     o.DetailRange = 100;
     return o;
   }

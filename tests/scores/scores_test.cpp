@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "shell/text.h"
+#include "textui/text.h"
 
 namespace kestrane {
 namespace {

@@ -3,43 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "link/com.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "render/screen.h"
 #include "shell/shell.h"
+#include "support/fake_line.h"
 
 namespace kestrane {
 namespace {
 
-// The other launcher's end of the cable.
-class PeerLine final : public Line {
- public:
-  void Poll() override {}
-  bool CanSend() override { return true; }
-  void Send(std::uint8_t byte) override { sent.push_back(static_cast<char>(byte)); }
-  std::optional<std::uint8_t> Receive() override {
-    if (incoming.empty()) return std::nullopt;
-    const auto byte = static_cast<std::uint8_t>(incoming.front());
-    incoming.pop_front();
-    return byte;
-  }
-  bool Carrier() override { return true; }
-
-  std::deque<char> incoming;
-  std::string sent;
-};
-
 class MeetingTest : public ::testing::Test {
  protected:
   MeetingTest() {
-    auto cable = std::make_unique<PeerLine>();
+    // The other launcher's end of the cable.
+    auto cable = std::make_unique<FakeLine>(pc);
+    cable->carrier = true;
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
     ComOpen(pc, 1, s.RxBuffer.data(), 500, s.RxRead, s.RxWrite, kRxXoffLevel, kRxXonLevel,
@@ -51,7 +34,7 @@ class MeetingTest : public ::testing::Test {
 
   // Bytes from the other side, given time to reach the receive ring.
   void Incoming(const std::string& bytes) {
-    line->incoming.insert(line->incoming.end(), bytes.begin(), bytes.end());
+    line->Arrive(bytes);
     pc.Delay(20);
   }
   // Keys pressed while the meeting runs, as script lines.
@@ -67,7 +50,7 @@ class MeetingTest : public ::testing::Test {
   }
 
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
-  PeerLine* line = nullptr;
+  FakeLine* line = nullptr;
   ShellState s;
 };
 

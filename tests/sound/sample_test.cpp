@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav_reader.h"
+#include "platform/script.h"
 #include "platform/wav_writer.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
+#include "tools/wav_reader.h"
 
 namespace kestrane {
 namespace {
@@ -125,6 +126,22 @@ TEST_F(PlaySampleTest, TheProgramsSampleStopsTheBiosClockThenPutsTheTimerBack) {
   const Micros after = pc_.Now();
   while (pc_.Now() < after + 10000000) pc_.Idle();
   EXPECT_NEAR(static_cast<double>(pc_.BiosTicks() - ticks), 182.065, 1.0);  // 18.2 Hz again
+}
+
+TEST_F(PlaySampleTest, AQuitRequestStopsTheSampleAndPutsTheTimerBack) {
+  std::string error;
+  auto script = Script::Parse("wait 500\nclose\n", "quit", error);
+  ASSERT_TRUE(script) << error;
+  pc_.SetScript(std::move(script));
+  const Vector bios = pc_.GetVector(0x08);
+  const Micros start = pc_.Now();
+  PlaySample(pc_);
+  EXPECT_NEAR(static_cast<double>(pc_.Now() - start) / 1e6, 0.5, 0.01);
+  EXPECT_EQ(pc_.GetVector(0x08), bios);
+  const std::uint32_t ticks = pc_.BiosTicks();
+  const Micros after = pc_.Now();
+  while (pc_.Now() < after + 10000000) pc_.Idle();
+  EXPECT_NEAR(static_cast<double>(pc_.BiosTicks() - ticks), 182.065, 1.0);
 }
 
 TEST(SampleRecording, TheWavHoldsTheSamplesLengthOfSound) {

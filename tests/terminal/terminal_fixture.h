@@ -5,8 +5,8 @@
 #include <string>
 
 #include "link/com.h"
-#include "shell/fake_line.h"
-#include "shell/screen_fixture.h"
+#include "support/fake_line.h"
+#include "support/shell_fixture.h"
 
 namespace kestrane {
 

@@ -9,8 +9,9 @@
 
 #include "platform/cp437.h"
 #include "platform/host/keymap.h"
-#include "platform/host/png.h"
+#include "platform/host/window.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 
 namespace kestrane {
 
@@ -347,5 +348,7 @@ void SdlHost::FeedAudio(Pc& pc) {
   SDL_QueueAudio(audio_, samples_.data() + (samples_.size() - keep),
                  static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));
 }
+
+std::unique_ptr<Host> OpenWindow(Pc& pc, std::string& error) { return SdlHost::Create(pc, error); }
 
 }  // namespace kestrane

@@ -24,8 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/display.h"
-#include "platform/host/host.h"
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/host/window.h"
 #include "platform/keyboard.h"
 #include "platform/speaker_pcm.h"
 
@@ -37,10 +38,6 @@ class SdlHost final : public Host {
   static constexpr int kAudioRate = 48000;
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
-
-  // Create's error when there is no display to show the window on.
-  static constexpr const char* kNoDisplay =
-      "no display: run it in a desktop session, or use --video=none with a script";
 
   // Opens the window on `pc`'s screen and, if there is one, the audio device
   // (without one the program runs silent). Null, with `error` set, when SDL's

@@ -8,7 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host/key_positions.h"
-#include "platform/host/png.h"
+#include "platform/png.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 
@@ -175,6 +175,9 @@ void WebHost::FeedAudio(Pc& pc) {
   if (keep == 0) return;
   kestrane_web_play(samples_.data() + (samples_.size() - keep), static_cast<int>(keep));
 }
+
+// In the browser the page is the window.
+std::unique_ptr<Host> OpenWindow(Pc& pc, std::string&) { return std::make_unique<WebHost>(pc); }
 
 }  // namespace kestrane
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/display.h"
-#include "platform/host/host.h"
+#include "platform/display.h"
+#include "platform/host.h"
 #include "platform/speaker_pcm.h"
 
 namespace kestrane {

@@ -14,7 +14,9 @@ namespace {
 // it never comes back.
 class FdLine final : public StreamLine {
  public:
-  FdLine(int in, int out, bool telnet) : StreamLine(telnet) { Connect(in, out, false); }
+  FdLine(int in, int out, bool telnet) : StreamLine(telnet) {
+    Connect(in, out, false, Telnet::Side::Answering);
+  }
 };
 
 }  // namespace

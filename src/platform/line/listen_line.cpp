@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/line/socket.h"
 #include "platform/line/stream_line.h"
 #include "platform/line/transports.h"
@@ -10,10 +13,12 @@ namespace {
 
 class ListenLine final : public StreamLine {
  public:
-  ListenLine(int listener, bool telnet) : StreamLine(telnet), listener_(listener) {}
+  ListenLine(int listener, std::string_view address, bool telnet)
+      : StreamLine(telnet), listener_(listener), address_(address) {}
   ~ListenLine() override { close(listener_); }
 
-  int WaitHandle() const override { return Connected() ? descriptor() : listener_; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : listener_; }
+  std::string AwaitedCallerOn() const override { return Connected() ? "" : address_; }
 
  private:
   void Maintain() override {
@@ -25,11 +30,12 @@ class ListenLine final : public StreamLine {
         Refuse(fd);
         continue;
       }
-      Connect(fd, fd, true);
+      Connect(fd, fd, true, Telnet::Side::Answering);
     }
   }
 
   int listener_;
+  std::string address_;
 };
 
 }  // namespace
@@ -37,7 +43,7 @@ class ListenLine final : public StreamLine {
 std::unique_ptr<Line> MakeListenLine(std::string_view text, bool telnet, std::string& error) {
   const int fd = OpenListener(text, error);
   if (fd < 0) return nullptr;
-  return std::make_unique<ListenLine>(fd, telnet);
+  return std::make_unique<ListenLine>(fd, text, telnet);
 }
 
 }  // namespace kestrane

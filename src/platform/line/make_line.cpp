@@ -1,6 +1,7 @@
+#include "platform/line/make_line.h"
+
 #include <cstdlib>
 
-#include "platform/line/line.h"
 #include "platform/line/transports.h"
 
 namespace kestrane {

@@ -86,7 +86,7 @@ class ModemLine final : public StreamLine {
         }
         break;
       case Mode::Answering:
-        if (now >= answerAt_) Online();
+        if (now >= answerAt_) Online(true);
         break;
       case Mode::Ringing:
         if (now >= nextRing_) {
@@ -125,7 +125,17 @@ class ModemLine final : public StreamLine {
     // The modem's own texts first, then online data and what a peer sent
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
-    if (!responses_.empty()) return responses_.Pop();
+    if (!responses_.empty()) {
+      if (ahead_ > 0) {
+        --ahead_;
+      } else if (announcing_) {
+        if (Now() < nextAnnounced_) return std::nullopt;
+        nextAnnounced_ = Now() + CharacterTime();
+      }
+      const std::uint8_t byte = responses_.Pop();
+      if (responses_.empty()) announcing_ = false;
+      return byte;
+    }
     if (mode_ == Mode::Data || mode_ == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
     }
@@ -137,7 +147,17 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  bool Carrier() override { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
+  // A new call's CONNECT line comes at the line's speed and its carrier rises
+  // as the last byte is taken, so the program has read the whole line before
+  // it sees the carrier (a server's greeting then follows the line instead of
+  // echoing it to the caller).
+  bool Carrier() override {
+    return (mode_ == Mode::Data || mode_ == Mode::OnlineCommand) && !announcing_;
+  }
+
+  Micros NextByteDue() const override {
+    return announcing_ && ahead_ == 0 ? nextAnnounced_ : -1;
+  }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
     baud_ = divisor == 0 ? 0u : 115200u / divisor;
@@ -154,7 +174,7 @@ class ModemLine final : public StreamLine {
   }
 
   int WaitHandle() const override {
-    if (mode_ == Mode::Data) return descriptor();
+    if (mode_ == Mode::Data) return ReadHandle();
     if (mode_ == Mode::Dialling) return dialing_;
     return listener_;
   }
@@ -171,6 +191,8 @@ class ModemLine final : public StreamLine {
 
   Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
   Micros Guard() const { return static_cast<Micros>(registers_[kGuardTime]) * 20'000; }
+  // One character of ten bits at the UART's speed.
+  Micros CharacterTime() const { return 10'000'000 / std::max(baud_, 50u); }
 
   void Maintain() override {
     if (mode_ == Mode::Dialling) ProgressDial();
@@ -181,7 +203,7 @@ class ModemLine final : public StreamLine {
         Refuse(fd);  // busy
         continue;
       }
-      Connect(fd, fd, true);
+      Connect(fd, fd, true, Telnet::Side::Answering);
       mode_ = Mode::Ringing;
       rings_ = 0;
       nextRing_ = Now();
@@ -201,6 +223,8 @@ class ModemLine final : public StreamLine {
   // peer sent and nobody read is dropped.
   void Drop() {
     AbandonDial();
+    announcing_ = false;
+    ahead_ = 0;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -208,11 +232,18 @@ class ModemLine final : public StreamLine {
     plus_ = 0;
   }
 
-  void Online() {
+  // Online, for a new call (`fresh`) or back from the command mode.
+  void Online(bool fresh) {
     mode_ = Mode::Data;
     plus_ = 0;
     lastSent_ = Now();
+    const std::size_t ahead = responses_.size();
     Report(Result::Connect);
+    if (fresh && responses_.size() > ahead) {
+      announcing_ = true;
+      ahead_ = ahead;
+      nextAnnounced_ = Now();
+    }
   }
 
   void Answer() {
@@ -281,8 +312,8 @@ class ModemLine final : public StreamLine {
           const int fd = dialing_;
           dialing_ = -1;
           SetNoDelay(fd);
-          Connect(fd, fd, true);
-          Online();
+          Connect(fd, fd, true, Telnet::Side::Calling);
+          Online(true);
           return;
         }
         AbandonDial();
@@ -379,7 +410,7 @@ class ModemLine final : public StreamLine {
           if (mode_ != Mode::OnlineCommand) {
             Report(Result::Error);
           } else {
-            Online();
+            Online(false);
           }
           return;
         case 'S':
@@ -468,6 +499,11 @@ class ModemLine final : public StreamLine {
   bool echo_ = true, verbose_ = true, quiet_ = false, extended_ = true;
   bool dtr_ = false;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
+  // The CONNECT line of a new call is still being taken, after `ahead_`
+  // bytes of earlier texts; its next byte is due at `nextAnnounced_`.
+  bool announcing_ = false;
+  std::size_t ahead_ = 0;
+  Micros nextAnnounced_ = 0;
   unsigned baud_ = 9600;
   std::string command_;
   ByteQueue<1024> responses_;

@@ -24,14 +24,14 @@ class PtyLine final : public StreamLine {
     close(master_);
   }
 
-  int WaitHandle() const override { return Connected() ? master_ : -1; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : -1; }
 
  private:
   void Maintain() override {
     pollfd p{master_, POLLIN, 0};
     poll(&p, 1, 0);
     const bool otherEndOpen = (p.revents & POLLHUP) == 0;
-    if (otherEndOpen && !Connected()) Connect(master_, master_, false);
+    if (otherEndOpen && !Connected()) Connect(master_, master_, false, Telnet::Side::Answering);
     if (!otherEndOpen && Connected()) Disconnect();
   }
 

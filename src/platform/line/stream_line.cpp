@@ -22,7 +22,7 @@ class StreamLine::Output final : public Telnet::Sink {
 
 StreamLine::~StreamLine() { Disconnect(); }
 
-void StreamLine::Connect(int in, int out, bool owned) {
+void StreamLine::Connect(int in, int out, bool owned, Telnet::Side side) {
   Disconnect();
   in_ = in;
   out_ = out;
@@ -31,7 +31,7 @@ void StreamLine::Connect(int in, int out, bool owned) {
   tx_.clear();
   if (telnet_) {
     Output output(*this);
-    codec_.Start(output);
+    codec_.Start(side, output);
     Flush();
   }
 }

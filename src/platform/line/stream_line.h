@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/line/byte_queue.h"
-#include "platform/line/line.h"
+#include "platform/line.h"
 #include "platform/line/telnet.h"
 
 namespace kestrane {
@@ -27,7 +27,7 @@ class StreamLine : public Line {
   void Send(std::uint8_t byte) override;
   std::optional<std::uint8_t> Receive() override;
   bool Carrier() override { return Connected(); }
-  int WaitHandle() const override { return in_; }
+  int WaitHandle() const override { return ReadHandle(); }
 
  protected:
   // Runs at each poll before bytes move: connect, accept, watch the device.
@@ -37,11 +37,16 @@ class StreamLine : public Line {
   virtual void HungUp() { Disconnect(); }
 
   // A new connection on `in` / `out` (the same descriptor for a socket);
-  // `owned` descriptors are closed when the connection ends.
-  void Connect(int in, int out, bool owned);
+  // `owned` descriptors are closed when the connection ends. `side` says
+  // whether this end called or answered, for telnet.
+  void Connect(int in, int out, bool owned, Telnet::Side side);
   void Disconnect();
   bool Connected() const { return in_ >= 0; }
   int descriptor() const { return in_; }
+  // The descriptor to wake on for received bytes; none while the receive
+  // queue is full, as nothing would be read (a flooding peer must not keep
+  // the PC awake).
+  int ReadHandle() const { return rx_.room() > 0 ? in_ : -1; }
 
  private:
   class Output;

@@ -39,7 +39,7 @@ class TcpLine final : public StreamLine {
     nextAttempt_ = LineMillis() + kRetryMillis;
   }
 
-  int WaitHandle() const override { return Connected() ? descriptor() : -1; }
+  int WaitHandle() const override { return Connected() ? ReadHandle() : -1; }
 
  private:
   void Maintain() override {
@@ -76,7 +76,7 @@ class TcpLine final : public StreamLine {
     const int fd = connecting_;
     connecting_ = -1;
     SetNoDelay(fd);
-    Connect(fd, fd, true);
+    Connect(fd, fd, true, Telnet::Side::Calling);
   }
 
   void Abandon() {

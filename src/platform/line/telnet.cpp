@@ -4,7 +4,7 @@ namespace kestrane {
 
 namespace {
 constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254;
-constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3;
+constexpr std::uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 
 void Reply(Telnet::Sink& out, std::uint8_t verb, std::uint8_t option) {
   // A peer that does not read its replies gets none when the queue is full.
@@ -13,11 +13,15 @@ void Reply(Telnet::Sink& out, std::uint8_t verb, std::uint8_t option) {
 }
 }  // namespace
 
-bool Telnet::Supported(std::uint8_t option) {
+// Echo is the answering side's: two sides that both echoed would send every
+// byte round for ever.
+bool Telnet::Supported(std::uint8_t option, bool ours) const {
+  if (option == kEcho) return ours == (side_ == Side::Answering);
   return option == kBinary || option == kSuppressGoAhead;
 }
 
-void Telnet::Start(Sink& out) {
+void Telnet::Start(Side side, Sink& out) {
+  side_ = side;
   state_ = State::Data;
   us_.fill(Q::No);
   him_.fill(Q::No);
@@ -27,17 +31,23 @@ void Telnet::Start(Sink& out) {
     Reply(out, kWill, option);
     Reply(out, kDo, option);
   }
+  // The program's own echo (a server's chat) is the only one a caller sees.
+  if (side == Side::Answering) {
+    us_[kEcho] = Q::WantYes;
+    Reply(out, kWill, kEcho);
+  }
 }
 
 // Each side's state moves No -> WantYes -> Yes; a reply is sent only when the
 // state changes, so two agreeing peers never loop.
 void Telnet::Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out) {
   const bool request = verb == kDo || verb == kWill;
-  Q& q = (verb == kDo || verb == kDont) ? us_[option] : him_[option];
-  const std::uint8_t yes = (verb == kDo || verb == kDont) ? kWill : kDo;
-  const std::uint8_t no = (verb == kDo || verb == kDont) ? kWont : kDont;
+  const bool ours = verb == kDo || verb == kDont;
+  Q& q = ours ? us_[option] : him_[option];
+  const std::uint8_t yes = ours ? kWill : kDo;
+  const std::uint8_t no = ours ? kWont : kDont;
   if (request) {
-    if (!Supported(option)) {
+    if (!Supported(option, ours)) {
       Reply(out, no, option);
     } else if (q == Q::No) {
       q = Q::Yes;

@@ -1,7 +1,10 @@
 #pragma once
 // Telnet on a line: binary mode both ways and suppress-go-ahead are offered
-// and accepted, every other option is refused, IAC is doubled on sending and
-// undoubled on receiving, so a telnet client passes every byte unchanged.
+// and accepted, IAC is doubled on sending and undoubled on receiving, so a
+// telnet client passes every byte unchanged. The answering side also offers
+// to echo, so that a telnet client calling it sends a character at a time and
+// shows only what the program sends back; the calling side lets its peer
+// echo. Every other option is refused.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -20,10 +23,13 @@ class Telnet {
     ~Sink() = default;
   };
 
+  // Which end of the connection this side is.
+  enum class Side : std::uint8_t { Calling, Answering };
+
   static constexpr std::uint8_t kIac = 255;
 
   // A new connection: forgets the old one and sends our offers.
-  void Start(Sink& out);
+  void Start(Side side, Sink& out);
   // One byte from the peer; true with `data` set when it carries a data byte.
   bool Decode(std::uint8_t in, std::uint8_t& data, Sink& out);
 
@@ -31,9 +37,11 @@ class Telnet {
   enum class Q : std::uint8_t { No, WantYes, Yes };
   enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
 
-  static bool Supported(std::uint8_t option);
+  // Whether we take `option` on our side (`ours`) or let the peer take it.
+  bool Supported(std::uint8_t option, bool ours) const;
   void Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out);
 
+  Side side_ = Side::Calling;
   State state_ = State::Data;
   std::uint8_t verb_ = 0;
   std::array<Q, 256> us_{};   // our side of each option (WILL / WONT)

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line/line.h"
+#include "platform/line.h"
 
 namespace kestrane {
 

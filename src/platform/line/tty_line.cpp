@@ -42,7 +42,7 @@ speed_t NearestSpeed(std::uint16_t divisor) {
 // the modem control register, the carrier is the device's DCD.
 class TtyLine final : public StreamLine {
  public:
-  explicit TtyLine(int fd) : StreamLine(false) { Connect(fd, fd, true); }
+  explicit TtyLine(int fd) : StreamLine(false) { Connect(fd, fd, true, Telnet::Side::Calling); }
 
   bool Carrier() override {
     int bits = 0;

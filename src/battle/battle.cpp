@@ -1,0 +1,183 @@
+#include "battle/battle.h"
+
+#include <cstring>
+
+#include "link/com.h"
+#include "platform/pc.h"
+#include "render/message.h"
+#include "render/panel.h"
+#include "render/scene.h"
+#include "render/screen.h"
+#include "render/stars.h"
+#include "rules/damage.h"
+#include "rules/flight.h"
+#include "rules/keyboard.h"
+#include "rules/motion.h"
+#include "rules/protocol.h"
+#include "rules/spawning.h"
+#include "rules/weapons.h"
+#include "state/battle_state.h"
+#include "state/keys.h"
+#include "state/world.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr std::uint8_t kDivideErrorVector = 0;
+Vector g_savedDivideError{};
+
+// Every engine division goes through Divide, which saturates instead of
+// trapping; the battle still owns the divide-error vector, so that no fault
+// during a battle reaches the system's handler.
+void DivideOverflow(Pc&, void*) {}
+
+std::uint16_t TickCount(Pc& pc) { return static_cast<std::uint16_t>(pc.BiosTicks()); }
+
+void SetUp(Pc& pc) {
+  BattleStateRecord& b = BattleState;
+  const std::uint16_t tick = TickCount(pc);
+  RandState.c = tick;
+  b.NextFrameTick = tick;
+
+  b.OpponentControl = 0;
+  ResetPanelMemory();
+  b.MissilesLeft = static_cast<std::uint8_t>(b.ShipLimit + 2);
+  b.PlayerDead = 0;
+  b.RollRate = b.PitchRate = b.RemoteRollRate = b.RemotePitchRate = 0;
+  b.ViewDirection = kViewFront;
+
+  ObjectTable = {};
+  ScatterStars();
+  ResetMessages();
+
+  b.PlayerSpeed = kStartSpeed;
+  b.Shields = kShieldsFull;
+  b.LaserEnergy = kLaserFull;
+  b.PlayerPitch = b.PlayerYaw = b.PlayerRoll = 0;
+  // (0, 0, 20). Computed rather than stored so that the work registers hold
+  // the pilot's motion: the spawn position turns with whatever they hold, and
+  // in the first battle of a run they would otherwise be all zero, which puts
+  // every new object on top of the pilot.
+  ComputePlayerVelocity();
+
+  WorldObject& opponent = ObjectTable[0];
+  CopyTemplate(opponent, Templates[kShipTemplateA]);
+  opponent.PosX = 4000;
+  opponent.Yaw = 0x400;
+  if (b.ModeCopy & kModeDuel) {
+    opponent.Behaviour = kRemoteShip;
+    opponent.State = kRemoteOwned;
+    opponent.Speed = 20;
+  } else {
+    opponent.Behaviour = kComputerPilot;
+    opponent.State = 0;
+    opponent.Speed = 30;
+    opponent.Aggression = 150;
+  }
+
+  WorldObject& shared = ObjectTable[1];
+  shared.Flags = kActive;
+  shared.PosX = 2000;
+  shared.Behaviour = kDrifterBehaviour;
+  shared.Points = 5;
+  shared.Fragments = 6;
+  shared.Hits = 12;
+  shared.DetailRange = 75;
+}
+
+void AnnounceBattle(Pc& pc, const std::uint8_t* enemyName) {
+  ComTransmit(pc, kLinkStart);
+  QueueMessage("All systems go!");
+  const std::size_t length = enemyName[0];
+  if (length >= 1 && length <= kNameLimit) {
+    std::memcpy(BattleState.NameBuffer.data(), enemyName + 1, length);
+    BattleState.NameBuffer[length] = '\r';
+    BattleState.NameBuffer[length + 1] = 0;
+  }
+  QueueMessage("\rYou are challenged by\r");
+  QueueMessage(reinterpret_cast<const char*>(BattleState.NameBuffer.data()));
+}
+
+// Waits for the frame's tick; "Fast" sets no target for the next frame.
+void PaceFrame(Pc& pc) {
+  std::uint16_t tick = TickCount(pc);
+  while (tick < BattleState.NextFrameTick) {
+    pc.Idle();
+    tick = TickCount(pc);
+  }
+  BattleState.NextFrameTick =
+      BattleState.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + BattleState.FrameTicks);
+}
+
+}  // namespace
+
+void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode) {
+  BattleStateRecord& b = BattleState;
+  b.FinishCountdown = 0;
+  b.SharedObjectLost = 0;
+  b.BattlePoints = 0;
+  b.ModeCopy = battleMode;
+  b.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
+  b.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
+                                          ((battleMode & kModeDuel) ? 0 : 1));
+  SetUp(pc);
+  g_savedDivideError = pc.GetVector(kDivideErrorVector);
+  pc.Cli();
+  pc.SetVector(kDivideErrorVector, {&DivideOverflow, nullptr});
+  pc.Sti();
+  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, enemyName);
+}
+
+void BattleFrame(Pc& pc) {
+  UpdatePanel(pc);
+  DrawStars();
+  ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
+            BattleState.ViewDirection);
+  EnemyLaserEffect(pc);
+  LaserStep(pc);
+  SendTypedKey(pc);
+  MessageStep(pc);
+  DrawCrosshair();
+  PresentView(pc);
+  ObjectPass(pc);
+  PilotStep(pc);
+  bool pace = true;
+  if (BattleState.ModeCopy & kModeDuel) pace = LinkExchange(pc);
+  if (pace) {
+    PaceFrame(pc);
+  } else {
+    BattleState.NextFrameTick = 0;
+  }
+  Collisions(pc);
+}
+
+std::uint16_t EndCheck(Pc& pc) {
+  BattleStateRecord& b = BattleState;
+  if (KeyState.KeyEsc || b.PlayerDead) {
+    ComTransmit(pc, kLinkLeave);
+    return kEndLost;
+  }
+  if (b.FinishCountdown != 0 && --b.FinishCountdown == 0) return kEndWon;
+  return 0;
+}
+
+void BattleFinish(Pc& pc) {
+  pc.Cli();
+  pc.SetVector(kDivideErrorVector, g_savedDivideError);
+  pc.Sti();
+}
+
+void RunBattle(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode,
+               std::uint16_t& battleResult) {
+  BattleEntry(pc, enemyName, battleMode);
+  std::uint16_t endCode = 0;
+  while (endCode == 0) {
+    BattleFrame(pc);
+    endCode = EndCheck(pc);
+  }
+  BattleFinish(pc);
+  battleResult = static_cast<std::uint16_t>(BattleState.BattlePoints | endCode);
+}
+
+}  // namespace kestrane

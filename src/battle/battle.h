@@ -1,0 +1,27 @@
+#pragma once
+// The battle's frame loop: the set-up, the steps of each frame in order, the
+// end check, and the whole battle from the first frame to the result word.
+#include <cstdint>
+
+namespace kestrane {
+
+class Pc;
+
+// End codes ORed into the result word.
+constexpr std::uint16_t kEndLost = 0x8000;
+constexpr std::uint16_t kEndWon = 0x0001;
+
+// One battle. `enemyName` is length-prefixed (length byte, then characters).
+// The caller has set up the battle screen and installed the keyboard handler.
+void RunBattle(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode,
+               std::uint16_t& battleResult);
+
+// The parts of a battle, callable one at a time (tests, benchmarks).
+void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode);
+// Steps 1 to 11 and 13 of one frame, and the pacing of step 12.
+void BattleFrame(Pc& pc);
+// Step 14: 0 to go on, otherwise the end code.
+std::uint16_t EndCheck(Pc& pc);
+void BattleFinish(Pc& pc);
+
+}  // namespace kestrane

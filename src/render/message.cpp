@@ -1,0 +1,92 @@
+#include "render/message.h"
+
+#include "platform/pc.h"
+#include "render/engine_text.h"
+#include "render/screen.h"
+
+namespace kestrane {
+
+MessageLineState MessageLine{};
+
+namespace {
+
+constexpr std::size_t WindowRowOffset(int pixelRow) {
+  return ScreenRowOffset(kMessageWindowY + pixelRow) +
+         static_cast<std::size_t>(kMessageWindowX / 8);
+}
+
+void NewLine(Pc& pc) {
+  MessageLineState& m = MessageLine;
+  m.MsgColumn = 0;
+  if (m.MsgRow < kMessageBottomRow) {
+    ++m.MsgRow;
+  } else {
+    m.MsgScroll = kScrollSteps;
+    ScrollMessages(pc);
+  }
+}
+
+}  // namespace
+
+void ResetMessages() {
+  MessageLineState& m = MessageLine;
+  m.MsgWrite = 0;
+  m.MsgRead = 0;
+  m.MsgColumn = 0;
+  m.MsgRow = 0;
+  m.MsgScroll = 0;
+}
+
+void QueueChar(std::uint8_t byte) {
+  MessageLineState& m = MessageLine;
+  m.MessageRing[m.MsgWrite] = byte;
+  m.MsgWrite = static_cast<std::uint16_t>((m.MsgWrite + 1) % kMessageRingSize);
+}
+
+void QueueMessage(const char* text) {
+  for (; *text != 0; ++text) QueueChar(static_cast<std::uint8_t>(*text));
+}
+
+std::size_t MessagePosition(std::uint16_t column, std::uint8_t row) {
+  return TextPosition(kMessageWindowX, kMessageWindowY + 8 * row) + column;
+}
+
+void MessageStep(Pc& pc) {
+  MessageLineState& m = MessageLine;
+  if (m.MsgScroll != 0) {
+    ScrollMessages(pc);
+    return;
+  }
+  if (m.MsgRead == m.MsgWrite) return;
+  const std::uint8_t c = m.MessageRing[m.MsgRead];
+  m.MsgRead = static_cast<std::uint16_t>((m.MsgRead + 1) % kMessageRingSize);
+
+  if (c == kCarriageReturn) {
+    NewLine(pc);
+    return;
+  }
+  if (c == kBackspace) {
+    // A backspace never goes back to the previous row.
+    if (m.MsgColumn == 0) return;
+    --m.MsgColumn;
+    DrawGlyph(pc, ' ', MessagePosition(m.MsgColumn, m.MsgRow));
+    return;
+  }
+  DrawGlyph(pc, c, MessagePosition(m.MsgColumn, m.MsgRow));
+  if (++m.MsgColumn == kMessageColumns) NewLine(pc);
+}
+
+void ScrollMessages(Pc& pc) {
+  MessageLineState& m = MessageLine;
+  --m.MsgScroll;
+  std::array<std::uint8_t, kMessageColumns> row{};
+  for (int y = 1; y < kMessageWindowPixelRows; ++y) {
+    pc.Read(WindowRowOffset(y), row);
+    pc.Write(WindowRowOffset(y - 1), row);
+  }
+  if (m.MsgScroll == kScrollSteps - 1) {
+    pc.Fill(WindowRowOffset(kMessageWindowPixelRows - 1), 0, kMessageColumns);
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,107 @@
+#include "rules/spawning.h"
+
+#include "maths/trig.h"
+#include "render/radar.h"
+#include "rules/motion.h"
+#include "rules/pilots.h"
+#include "rules/remote.h"
+#include "state/battle_state.h"
+#include "state/world.h"
+
+namespace kestrane {
+
+namespace {
+
+using BehaviourRoutine = void (*)(Pc& pc, int slot);
+
+void Inert(Pc&, int) {}
+
+// Indexed by an object's Behaviour byte.
+constexpr std::array<BehaviourRoutine, 7> kBehaviours = {
+    &Inert, &HomingMissile, &Drifter, &ComputerPilot, &ComputerPilot, &Debris, &RemoteShip,
+};
+
+// -1023..1023 from one random number: odd values negative.
+std::int16_t RandomOffset() {
+  const int p = Random() & 2047;
+  return static_cast<std::int16_t>((p & 1) ? -(p / 2) : p / 2);
+}
+
+// About 12000 units out, in a direction taken from whatever the two work
+// registers hold at this moment (the last motion computed), then aimed at
+// the pilot.
+void PlaceAndAim(WorldObject& object) {
+  std::int16_t x = RandomOffset();
+  std::int16_t w = 12000;
+  Rotate(RotWorkB, x, w);
+  std::int16_t y = RandomOffset();
+  std::int16_t z = w;
+  Rotate(RotWorkA, y, z);
+  object.PosX = x;
+  object.PosY = y;
+  object.PosZ = z;
+  const AimResult aim = AimAngles(static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
+                                  static_cast<std::int16_t>(-z));
+  object.Pitch = aim.Pitch;
+  object.Yaw = aim.Yaw;
+  object.Roll = Random();
+}
+
+}  // namespace
+
+void SpawnDrifter(WorldObject& object) {
+  const int i = (Random() & 0xFF) / 43;
+  CopyTemplate(object, Templates[static_cast<std::size_t>(kDrifterTemplates + i)]);
+  PlaceAndAim(object);
+  object.Behaviour = kDrifterBehaviour;
+  object.TurnRate = 30;
+  object.Age = 1;
+  SetVelocity(object);
+}
+
+void SpawnShip(WorldObject& object) {
+  const int i = Random() & 1;
+  CopyTemplate(object, Templates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
+  PlaceAndAim(object);
+  object.Behaviour = kComputerPilot;
+  object.Age = 0;
+  object.Aggression = static_cast<std::uint8_t>(16 + (Random() & 31));
+  SetVelocity(object);
+}
+
+void MakeMissile(WorldObject& object) {
+  CopyTemplate(object, Templates[kMissileTemplate]);
+  object.Behaviour = kHomingMissile;
+}
+
+void ObjectPass(Pc& pc) {
+  int drifters = 0;
+  int ships = 0;
+  int active = 0;
+  for (int slot = 0; slot < kTableSize; ++slot) {
+    const WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+    if (!object.IsActive()) continue;
+    ++active;
+    if (object.Behaviour == kDrifterBehaviour) ++drifters;
+    if (object.Behaviour == kComputerPilot) ++ships;
+    // Behaviour values stay within the table; a stray one would be a fault.
+    kBehaviours[object.Behaviour % kBehaviours.size()](pc, slot);
+  }
+  if (active >= kActiveLimit) return;
+
+  if (drifters < kDrifterLimit) {
+    if (drifters == 0 || Random() < kDrifterChance) {
+      const int slot = FindFreeSlot();
+      if (slot == kNoSlot) return;
+      SpawnDrifter(ObjectTable[static_cast<std::size_t>(slot)]);
+    }
+  }
+  if (ships < BattleState.ShipLimit) {
+    if (Random() >= kShipChance) return;
+    const int slot = FindFreeSlot();
+    if (slot == kNoSlot) return;
+    SpawnShip(ObjectTable[static_cast<std::size_t>(slot)]);
+  }
+}
+
+}  // namespace kestrane

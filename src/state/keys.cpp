@@ -1,0 +1,8 @@
+#include "state/keys.h"
+
+namespace kestrane {
+
+KeyStateRecord KeyState{};
+TypedKeysRecord TypedKeys{};
+
+}  // namespace kestrane

@@ -1,0 +1,364 @@
+// The emulated Hayes modem: commands and result codes, dialling and
+// answering over loopback TCP, the escape with its guard time, the carrier.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loopback.h"
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "support/net.h"
+
+namespace kestrane {
+namespace {
+
+constexpr Micros kSecond = 1'000'000;
+
+class ModemTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& what = "modem") {
+    modem_ = Make(what);
+    ASSERT_TRUE(modem_);
+    modem_->SetClock(clock_);
+    modem_->ModemControl(0x0B);  // DTR on, as the driver leaves it
+  }
+  void TearDown() override {
+    for (int fd : fds_) close(fd);
+  }
+  int Keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+
+  void Type(const std::string& text) {
+    for (char ch : text) {
+      ASSERT_TRUE(modem_->CanSend());
+      modem_->Send(static_cast<std::uint8_t>(ch));
+    }
+  }
+  // Everything the modem has for the UART now.
+  std::string Take() {
+    modem_->Poll();
+    std::string text;
+    while (auto byte = modem_->Receive()) text += static_cast<char>(*byte);
+    return text;
+  }
+  // Polls until the modem has given `expected` (or more); what it gave.
+  std::string TakeUntil(const std::string& expected) {
+    std::string text;
+    PumpUntil({modem_.get()}, [&] {
+      while (auto byte = modem_->Receive()) text += static_cast<char>(*byte);
+      return text.size() >= expected.size();
+    });
+    return text;
+  }
+  // Takes a new call's CONNECT line: it comes at the line's speed, a byte
+  // per character time (ten bits), and the carrier rises only as its last
+  // byte is taken, so the program has read the whole line first.
+  void TakeConnectLine(unsigned baud = 9600) {
+    const std::string line = "\r\nCONNECT " + std::to_string(baud) + "\r\n";
+    const Micros character = 10'000'000 / baud;
+    std::optional<std::uint8_t> byte;
+    PumpUntil({modem_.get()}, [&] { return (byte = modem_->Receive()).has_value(); });
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (i > 0) {
+        Pass(character - 1);
+        EXPECT_EQ(modem_->Receive(), std::nullopt) << i;
+        EXPECT_EQ(modem_->NextByteDue(), clock_.Now() + 1) << i;
+        Pass(1);
+        byte = modem_->Receive();
+      }
+      EXPECT_EQ(byte, std::optional<std::uint8_t>(line[i])) << i;
+      EXPECT_EQ(modem_->Carrier(), i + 1 == line.size()) << i;
+    }
+    EXPECT_EQ(modem_->NextByteDue(), -1);
+  }
+  void Pass(Micros micros) {
+    clock_.AdvanceTo(clock_.Now() + micros);
+    modem_->Poll();
+  }
+
+  // What the far end of a socket received, polled until `length` bytes.
+  std::string PeerReads(int fd, std::size_t length) {
+    std::string text;
+    PumpUntil({modem_.get()}, [&] {
+      char buffer[256];
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+      }
+      return text.size() >= length;
+    });
+    return text;
+  }
+  // True when the far end sees the connection closed.
+  bool PeerSeesHangUp(int fd) {
+    return PumpUntil({modem_.get()}, [&] {
+      char byte;
+      pollfd p{fd, POLLIN, 0};
+      return poll(&p, 1, 0) > 0 && read(fd, &byte, 1) == 0;
+    });
+  }
+  int Accept(int listener) {
+    int fd = -1;
+    PumpUntil({modem_.get()}, [&] {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) fd = accept(listener, nullptr, nullptr);
+      return fd >= 0;
+    });
+    return Keep(fd);
+  }
+  // Dials a listening test socket; returns the far end of the call.
+  int DialPeer() {
+    int port = 0;
+    const int listener = Keep(ListenRaw(port));
+    Type("ATDT 127.0.0.1:" + std::to_string(port) + "\r");
+    const int peer = Accept(listener);
+    // The echo is there at once, the CONNECT once the call is up.
+    const std::string echo = "ATDT 127.0.0.1:" + std::to_string(port) + "\r";
+    std::string echoed;
+    while (echoed.size() < echo.size()) {
+      const auto byte = modem_->Receive();
+      if (!byte) break;
+      echoed += static_cast<char>(*byte);
+    }
+    EXPECT_EQ(echoed, echo);
+    TakeConnectLine();
+    return peer;
+  }
+
+  Clock clock_{Clock::Kind::Virtual};
+  std::unique_ptr<Line> modem_;
+  std::vector<int> fds_;
+};
+
+struct CommandCase {
+  const char* typed;
+  const char* answer;  // echo and results
+};
+
+class ModemCommandTest : public ModemTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ModemCommandTest, AnswersWithTheResultCodes) {
+  Open();
+  Type(GetParam().typed);
+  EXPECT_EQ(Take(), GetParam().answer);
+  EXPECT_FALSE(modem_->Carrier());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modem, ModemCommandTest,
+    ::testing::Values(
+        CommandCase{"AT\r", "AT\r\r\nOK\r\n"}, CommandCase{"at\r", "at\r\r\nOK\r\n"},
+        CommandCase{"ATZ\r", "ATZ\r\r\nOK\r\n"},
+        // Echo off takes effect after its own line.
+        CommandCase{"ATE0\rAT\r", "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
+        CommandCase{"ATE0V0\rAT\rATY\r", "ATE0V0\r0\r0\r4\r"},
+        CommandCase{"ATE0Q1\rAT\r", "ATE0Q1\r"},
+        CommandCase{"ATS0=1\rATS0?\r", "ATS0=1\r\r\nOK\r\nATS0?\r\r\n001\r\n\r\nOK\r\n"},
+        // The terminal's set-up string, blanks and all.
+        CommandCase{"AT S7=45 S0=0 V1 X1\r", "AT S7=45 S0=0 V1 X1\r\r\nOK\r\n"},
+        CommandCase{"AT&F&C1&D2\r", "AT&F&C1&D2\r\r\nOK\r\n"},
+        CommandCase{"ATS99=1\r", "ATS99=1\r\r\nERROR\r\n"},
+        CommandCase{"ATS0=300\r", "ATS0=300\r\r\nERROR\r\n"},
+        CommandCase{"ATY\r", "ATY\r\r\nERROR\r\n"},
+        // Backspace edits the line; a line without AT gets no answer.
+        CommandCase{"ATY\bZ\r", "ATY\bZ\r\r\nOK\r\n"}, CommandCase{"hello\r", "hello\r"},
+        CommandCase{"ATO\r", "ATO\r\r\nERROR\r\n"},
+        // Nothing to answer, nothing that can be dialled.
+        CommandCase{"ATA\r", "ATA\r\r\nNO CARRIER\r\n"},
+        CommandCase{"ATDT 555010\r", "ATDT 555010\r\r\nNO CARRIER\r\n"}));
+
+TEST_F(ModemTest, DialsOverTcpAndCarriesBytesUntilTheEscapeAndHangUp) {
+  Open();
+  const int peer = DialPeer();
+  EXPECT_TRUE(modem_->Carrier());
+
+  // Online: bytes pass both ways unchanged, no echo.
+  Type("hi\r");
+  EXPECT_EQ(PeerReads(peer, 3), "hi\r");
+  ASSERT_EQ(write(peer, "yo", 2), 2);
+  EXPECT_EQ(TakeUntil("yo"), "yo");
+
+  // "+++" right after a byte is data, not an escape.
+  Type("+++");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "");
+  // After the guard time of silence it is the escape: OK once the guard
+  // time after it has passed, the carrier stays.
+  Pass(kSecond + 1);
+  Type("+++");
+  Pass(kSecond / 2);
+  EXPECT_EQ(Take(), "");
+  Pass(kSecond / 2);
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+  EXPECT_TRUE(modem_->Carrier());
+  EXPECT_EQ(PeerReads(peer, 6), "++++++");
+
+  Type("ATH\r");
+  EXPECT_EQ(Take(), "ATH\r\r\nOK\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+  EXPECT_TRUE(PeerSeesHangUp(peer));
+}
+
+TEST_F(ModemTest, OnlineCommandModeReturnsWithAto) {
+  Open();
+  const int peer = DialPeer();
+  Pass(2 * kSecond);
+  Type("+++");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+  // Back online: the carrier never went, so it stays while the CONNECT is
+  // read.
+  Type("ATO\r");
+  EXPECT_TRUE(modem_->Carrier());
+  EXPECT_EQ(Take(), "ATO\r\r\nCONNECT 9600\r\n");
+  Type("ok");
+  EXPECT_EQ(PeerReads(peer, 2), "+++ok");
+}
+
+TEST_F(ModemTest, ConnectShowsTheUartSpeed) {
+  Open();
+  modem_->Configure(48, 0x03);  // 2400 baud
+  int port = 0;
+  const int listener = Keep(ListenRaw(port));
+  Type("ATE0\r");
+  EXPECT_EQ(Take(), "ATE0\r\r\nOK\r\n");
+  Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
+  Accept(listener);
+  TakeConnectLine(2400);
+}
+
+TEST_F(ModemTest, NoCarrierWhenTheCallIsRefused) {
+  Open();
+  const test::ReservedPort refusing;
+  const std::string dial = "ATD 127.0.0.1:" + refusing.str() + "\r";
+  Type(dial);
+  EXPECT_EQ(TakeUntil(dial + "\r\nNO CARRIER\r\n"), dial + "\r\nNO CARRIER\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+}
+
+// A peer whose queue of callers is full leaves the dial pending: it ends
+// after S7 seconds, or at once with any byte typed.
+TEST_F(ModemTest, APendingDialEndsAfterS7OrWithAKey) {
+  Open();
+  int port = 0;
+  const int listener = Keep(ListenRaw(port));
+  ASSERT_EQ(listen(listener, 0), 0);
+  Keep(ConnectRaw(port));  // the one place in the queue
+  const std::string dial = "ATD127.0.0.1:" + std::to_string(port) + "\r";
+  Type("ATE0S7=3\r" + dial);
+  EXPECT_EQ(Take(), "ATE0S7=3\r\r\nOK\r\n");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "");
+  if (modem_->Carrier()) GTEST_SKIP() << "the kernel took the call after all";
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+
+  Type(dial);
+  Pass(kSecond);
+  Type("x");
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+  Type("AT\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+}
+
+TEST_F(ModemTest, ThePeerHangingUpGivesItsLastBytesThenNoCarrier) {
+  Open();
+  const int peer = DialPeer();
+  ASSERT_EQ(write(peer, "bye", 3), 3);
+  close(peer);
+  fds_.erase(std::find(fds_.begin(), fds_.end(), peer));
+  EXPECT_EQ(TakeUntil("bye\r\nNO CARRIER\r\n"), "bye\r\nNO CARRIER\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+  Type("AT\r");
+  EXPECT_EQ(Take(), "AT\r\r\nOK\r\n");
+}
+
+TEST_F(ModemTest, DroppingDtrHangsUp) {
+  Open();
+  const int peer = DialPeer();
+  modem_->ModemControl(0x0A);
+  EXPECT_FALSE(modem_->Carrier());
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+  EXPECT_TRUE(PeerSeesHangUp(peer));
+}
+
+TEST_F(ModemTest, AutoAnswerTakesACallerAtTheFirstRing) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Open("modem:127.0.0.1:" + std::to_string(port));
+  Type("ATE0S0=1\r");
+  EXPECT_EQ(Take(), "ATE0S0=1\r\r\nOK\r\n");
+  const int caller = Keep(ConnectRaw(port));
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  // The handshake takes its time.
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "");
+  EXPECT_FALSE(modem_->Carrier());
+  Pass(kSecond);
+  TakeConnectLine();
+
+  // A second caller finds the line busy.
+  const int second = Keep(ConnectRaw(port));
+  char byte;
+  EXPECT_TRUE(PumpUntil({modem_.get()}, [&] {
+    pollfd p{second, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && read(second, &byte, 1) <= 0;
+  }));
+
+  ASSERT_EQ(write(caller, "hello", 5), 5);
+  EXPECT_EQ(TakeUntil("hello"), "hello");
+  Type("welcome");
+  EXPECT_EQ(PeerReads(caller, 7), "welcome");
+
+  // The caller hangs up: the carrier goes, and the next one may call.
+  close(caller);
+  fds_.erase(std::find(fds_.begin(), fds_.end(), caller));
+  EXPECT_EQ(TakeUntil("\r\nNO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+  Keep(ConnectRaw(port));
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  Pass(2 * kSecond);
+  TakeConnectLine();
+}
+
+TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Open("modem:127.0.0.1:" + std::to_string(port));
+  Type("ATE0\r");
+  Take();
+  const int caller = Keep(ConnectRaw(port));
+  ASSERT_EQ(write(caller, "early", 5), 5);
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+  Pass(5 * kSecond);
+  EXPECT_EQ(Take(), "");
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "\r\nRING\r\n");
+  // A reset or a hang-up leaves a ringing caller ringing.
+  Type("ATZ\rATE0H\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\nATE0H\r\r\nOK\r\n");
+  // ATA answers after the handshake; what the caller sent while it rang
+  // comes after the CONNECT.
+  Type("ATA\r");
+  EXPECT_EQ(Take(), "");
+  EXPECT_FALSE(modem_->Carrier());
+  Pass(2 * kSecond);
+  TakeConnectLine();
+  EXPECT_EQ(TakeUntil("early"), "early");
+}
+
+}  // namespace
+}  // namespace kestrane

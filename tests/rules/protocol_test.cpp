@@ -1,0 +1,127 @@
+#include "rules/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/combat_fixture.h"
+#include "link/com.h"
+#include "render/message.h"
+#include "state/battle_state.h"
+#include "state/keys.h"
+
+namespace kestrane::test {
+namespace {
+
+class ProtocolTest : public CombatTest {
+ protected:
+  // Bytes as the receive interrupt would have put them into the ring.
+  void Arrive(std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) {
+      ring[rxWrite] = b;
+      rxWrite = static_cast<std::uint16_t>((rxWrite + 1) % 501);
+    }
+  }
+  std::uint8_t NextInRing() {
+    std::uint16_t b = 0;
+    ComReceive(pc, b);
+    return static_cast<std::uint8_t>(b);
+  }
+};
+
+// The pilot step's byte as it goes out on the line.
+TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t KeyStateRecord::*> held;
+    bool opponentUnderCrosshair;
+    std::uint8_t wire;
+  } cases[] = {
+      {"nothing held: the start byte's value", {}, false, 0x80},
+      {"Up and Left", {&KeyStateRecord::KeyUp, &KeyStateRecord::KeyLeft}, false, 0xA8},
+      {"Up and Down both go out", {&KeyStateRecord::KeyUp, &KeyStateRecord::KeyDown}, false,
+       0x8C},
+      {"Alt on the opponent, F10 and arrows: no arrows",
+       {&KeyStateRecord::KeyAlt, &KeyStateRecord::KeyFaster, &KeyStateRecord::KeyUp,
+        &KeyStateRecord::KeyRight},
+       true, 0xE4},
+      {"Alt on nothing, Left", {&KeyStateRecord::KeyAlt, &KeyStateRecord::KeyLeft}, false,
+       0xA0},
+      {"F9 with Down", {&KeyStateRecord::KeySlower, &KeyStateRecord::KeyDown}, false, 0xC8},
+  };
+  for (const Case& c : cases) {
+    ObjectTable = {};
+    KeyState = {};
+    line->sent.clear();
+    if (c.opponentUnderCrosshair) InView(0, 0, 0, 0, 3000).State |= kRemoteOwned;
+    for (auto key : c.held) KeyState.*key = 1;
+    PilotStep(pc);
+    KeyState.KeyEsc = 0;
+    ASSERT_TRUE(SendControl(pc)) << c.name;
+    EXPECT_EQ(Sent(), std::vector<std::uint8_t>{c.wire}) << c.name;
+  }
+}
+
+TEST_F(ProtocolTest, ControlByteBypassesTheParityAdjustment) {
+  ComSetLine(pc, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
+  BattleState.ControlByte = 0x28;
+  ASSERT_TRUE(SendControl(pc));
+  EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0xA8});
+  ComSetLine(pc, 9600, 8, 1, 'N');
+}
+
+TEST_F(ProtocolTest, ExchangeHandlesChatAndSharedLossUpToTheControlByte) {
+  BattleState.ControlByte = 0x10;
+  Arrive({'h', 'i', kLinkSharedLost, 0x88, 0xC2});
+  EXPECT_TRUE(LinkExchange(pc));
+  EXPECT_EQ(BattleState.OpponentControl, 0x88);
+  EXPECT_EQ(BattleState.SharedObjectLost, 1);
+  EXPECT_EQ(Queued(), "hi");
+  EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0x90});
+  // The next frame's byte stays in the ring.
+  EXPECT_EQ(NextInRing(), 0xC2);
+}
+
+TEST_F(ProtocolTest, HeldEscEndsTheWaitForASilentOpponent) {
+  KeyState.KeyEsc = 1;
+  BattleState.OpponentControl = 0x80;
+  EXPECT_FALSE(LinkExchange(pc));
+  EXPECT_EQ(BattleState.OpponentControl, 0x80);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ProtocolTest, HeldEscSkipsTheAnswerToAnArrivedControlByte) {
+  KeyState.KeyEsc = 1;
+  Arrive({0xD0});
+  EXPECT_TRUE(LinkExchange(pc));  // the frame is paced as usual
+  EXPECT_EQ(BattleState.OpponentControl, 0xD0);
+  EXPECT_TRUE(Sent().empty());
+}
+
+// Frame step 12 waits: the opponent's byte arrives while the exchange idles.
+TEST_F(ProtocolTest, ExchangeWaitsForTheByte) {
+  class LateLine final : public Line {
+   public:
+    void Poll() override {}
+    bool CanSend() override { return true; }
+    void Send(std::uint8_t) override {}
+    std::optional<std::uint8_t> Receive() override {
+      if (++polls < 50) return std::nullopt;
+      if (polls == 50) return std::uint8_t{0x84};
+      return std::nullopt;
+    }
+    bool Carrier() override { return true; }
+    int polls = 0;
+  };
+  auto late = std::make_unique<LateLine>();
+  LateLine* raw = late.get();
+  pc.com(0).Attach(std::move(late));
+  EXPECT_TRUE(LinkExchange(pc));
+  EXPECT_EQ(BattleState.OpponentControl, 0x84);
+  EXPECT_GE(raw->polls, 50);
+}
+
+}  // namespace
+}  // namespace kestrane::test

@@ -1,0 +1,64 @@
+#pragma once
+// The engine fixture with the weapons' and the incoming laser's state put
+// back, an empty message line and view buffer; objects are placed with
+// support/objects.h.
+#include <bit>
+#include <string>
+
+#include "render/message.h"
+#include "render/screen.h"
+#include "rules/damage.h"
+#include "rules/weapons.h"
+#include "state/keys.h"
+#include "support/engine_fixture.h"
+#include "support/objects.h"
+
+namespace kestrane::test {
+
+class CombatTest : public EngineTest {
+ protected:
+  CombatTest() {
+    WeaponState = {0, 0, kNoSlot};
+    IncomingLaserState = {};
+    ResetMessages();
+    ViewBuffer = {};
+    BattleState.LaserEnergy = kLaserFull;
+    BattleState.MissilesLeft = 3;
+  }
+
+  // The next Random() returns `value`.
+  static void NextRandom(std::uint16_t value) { RandState = {value, 0, 0}; }
+
+  // The text queued on the message line and not shown yet.
+  static std::string Queued() {
+    std::string text;
+    for (std::uint16_t i = MessageLine.MsgRead; i != MessageLine.MsgWrite;
+         i = static_cast<std::uint16_t>((i + 1) % kMessageRingSize)) {
+      text += static_cast<char>(MessageLine.MessageRing[i]);
+    }
+    return text;
+  }
+
+  static bool Lit(int x, int y) {
+    return (ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
+                       static_cast<std::size_t>(x / 8)] &
+            PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
+  }
+  static int LitPixels() {
+    int n = 0;
+    for (std::uint8_t b : ViewBuffer) n += std::popcount(b);
+    return n;
+  }
+};
+
+// A ship of kind 7 in view at depth 3000 in slot 2, and Ctrl held.
+class MissileTest : public CombatTest {
+ protected:
+  MissileTest() {
+    KeyState.KeyCtrl = 1;
+    target = &InView(2, 7, 0, 0, 3000);
+  }
+  WorldObject* target;
+};
+
+}  // namespace kestrane::test
