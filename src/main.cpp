@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdlib>
+#endif
 #include "platform/directory.h"
 #include "platform/host/window.h"
 #include "platform/line/make_line.h"
@@ -26,9 +29,19 @@ using namespace kestrane;
 
 constexpr int kWavRate = 44100;
 
+// The host that shows the game: a window, or in a browser the page (where
+// nothing could run headless: a page that never yields freezes).
+#ifdef __EMSCRIPTEN__
+#define KESTRANE_VIDEO "web"
+#define KESTRANE_VIDEO_CHOICE "  --video=web             host: the page (the only one in a browser)\n"
+#else
+#define KESTRANE_VIDEO "sdl"
+#define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
+#endif
+
 constexpr const char* kUsage =
     "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
-    "  --video=sdl|none        host; none is headless (default sdl)\n"
+    KESTRANE_VIDEO_CHOICE
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
@@ -46,7 +59,7 @@ constexpr const char* kUsage =
     "  --help, --version\n";
 
 struct Options {
-  std::string video = "sdl";
+  std::string video = KESTRANE_VIDEO;
   std::string clock = "real";
   int startSecond = -1;
   std::string script;
@@ -118,7 +131,11 @@ int main(int argc, char** argv) {
       std::cout << "kestrane " KESTRANE_VERSION " (game edition " << kProgramVersion << ")\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
+#ifdef __EMSCRIPTEN__
+      if (v != KESTRANE_VIDEO) return Usage("--video must be " KESTRANE_VIDEO);
+#else
       if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+#endif
       opt.video = v;
     } else if (OptionValue(arg, "--clock", v)) {
       if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
@@ -190,7 +207,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Host> host;
-  if (opt.video == "sdl") {
+  if (opt.video == KESTRANE_VIDEO) {
     std::string error;
     host = OpenWindow(pc, error);
     if (!host && error == kNoDisplay) {
@@ -214,5 +231,9 @@ int main(int argc, char** argv) {
 
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
+#ifdef __EMSCRIPTEN__
+  // Once main has yielded to the browser, what it returns goes nowhere.
+  std::exit(code);
+#endif
   return code;
 }

@@ -13,7 +13,8 @@ enum class PngPixels { Rgb, Rgba };
 
 // Writes an 8-bit PNG: `pixels` holds width*height pixels of three bytes
 // (four for Rgba), row by row from the top. False (and no file left behind)
-// when the file cannot be written or the sizes do not match.
+// when the file cannot be written or the sizes do not match. Through libpng,
+// or in the browser (which has no libpng) with the pixels stored uncompressed.
 bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
               PngPixels format = PngPixels::Rgb);
 
