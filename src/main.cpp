@@ -11,6 +11,10 @@
 #include <variant>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdlib>
+#endif
+#include "platform/directory.h"
 #include "platform/host/window.h"
 #include "platform/line/make_line.h"
 #include "platform/options.h"
@@ -73,6 +77,14 @@ int Run(const Options& opt) {
   const bool virtualClock = opt.clock == Clock::Kind::Virtual;
   const int startSecond = opt.startSecond ? *opt.startSecond : virtualClock ? 12 * 3600 : LocalSecondOfDay();
 
+  if (!opt.directory.empty()) {
+    std::string error;
+    if (!EnterDirectory(opt.directory, error)) {
+      std::cerr << "kestrane: " << error << "\n";
+      return 2;
+    }
+  }
+
   std::unique_ptr<Script> script;
   if (!opt.script.empty() && !LoadScript(opt.script, script)) return 2;
 
@@ -99,7 +111,7 @@ int Run(const Options& opt) {
   }
 
   std::unique_ptr<Host> host;
-  if (opt.video == Options::Video::Sdl) {
+  if (opt.video == Options::Video::Window) {
     std::string error;
     host = OpenWindow(pc, error);
     if (!host && error == kNoDisplay) {
@@ -123,6 +135,10 @@ int Run(const Options& opt) {
 
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
+#ifdef __EMSCRIPTEN__
+  // Once main has yielded to the browser, what it returns goes nowhere.
+  std::exit(code);
+#endif
   return code;
 }
 

@@ -15,12 +15,14 @@ namespace kestrane {
 // Every field has an initializer, so that a designated initializer may name
 // only the fields it changes.
 struct Options {
-  enum class Video { Sdl, None };
-  Video video = Video::Sdl;
+  // The window (in a browser, the page) or none: headless.
+  enum class Video { Window, None };
+  Video video = Video::Window;
   Clock::Kind clock = Clock::Kind::Real;
   std::optional<int> startSecond{};  // of the day; unset: noon on the virtual clock, else now
   std::string script{};              // empty: none
   std::string wav{};                 // empty: none
+  std::string directory{};           // -C: entered before anything else; empty: stay
   std::array<std::string, 4> lines = {"none", "none", "none", "none"};  // COM1..COM4
   // The arguments that are no options, in order: the game's parameters (with
   // exactly one, it names the settings file).

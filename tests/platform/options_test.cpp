@@ -41,6 +41,9 @@ TEST(Options, EveryOptionAndTheParameters) {
       {{"MINE.SET"}, {.params = {"MINE.SET"}}},
       {{"A.SET", "--video=none", "B.SET"}, {.video = Video::None, .params = {"A.SET", "B.SET"}}},
       {{"-x", "-"}, {.params = {"-x", "-"}}},
+      {{"-C", "games"}, {.directory = "games"}},
+      {{"--directory=~/games", "MINE.SET"}, {.directory = "~/games", .params = {"MINE.SET"}}},
+      {{"-C", "a", "--directory=b"}, {.directory = "b"}},  // the last one counts
   };
   for (const Accepted& c : kCases) {
     const auto parsed = ParseOptions(c.args);
@@ -60,7 +63,9 @@ TEST(Options, HelpVersionAndBadCommandLines) {
   const Refused kCases[] = {
       {{"--help"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
       {{"--video=none", "--help", "--bogus"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
-      {{"--version"}, 0, std::string("kestrane ") + kProgramVersion},
+      {{"--version"}, 0, std::string("kestrane " KESTRANE_VERSION " (game edition ") + kProgramVersion + ")"},
+      {{"-C"}, 2, "kestrane: -C and --directory need a directory"},
+      {{"--directory="}, 2, "kestrane: -C and --directory need a directory"},
       {{"--video=x"}, 2, "kestrane: --video must be sdl or none"},
       {{"--video"}, 2, "kestrane: unknown option --video"},
       {{"--clock=fast"}, 2, "kestrane: --clock must be real or virtual"},
