@@ -11,14 +11,15 @@ namespace kestrane {
 std::array<ModelPoint, kModelPointCount> ModelPoints{};
 
 // The table is checked and decoded here, once, at compile time.
-static_assert(std::ranges::all_of(ModelTable, [](const auto& d) { return IsValidModel(d); }));
+static_assert(std::all_of(ModelTable.begin(), ModelTable.end(), [](const auto& d) { return IsValidModel(d); }));
 constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
   std::array<ModelShape, kModelKinds> shapes{};
   for (std::size_t kind = 0; kind < shapes.size(); ++kind) shapes[kind] = DecodeModel(ModelTable[kind]);
   return shapes;
 }();
 // Nothing draws a first edge list: none may hold anything that would be lost.
-static_assert(std::ranges::all_of(ModelShapes, [](const ModelShape& s) { return s.firstEdges.empty(); }));
+static_assert(std::all_of(ModelShapes.begin(), ModelShapes.end(),
+                          [](const ModelShape& s) { return s.firstEdges.empty(); }));
 
 namespace {
 
