@@ -36,7 +36,7 @@ void Model(benchmark::State& state) {
   SetFrontCamera();
   std::uint16_t yaw = 0;
   for (auto _ : state) {
-    DrawModel(ModelTable[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
+    DrawModel(ModelShapes[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
     yaw = static_cast<std::uint16_t>(yaw + 37);  // a different view each turn
     benchmark::DoNotOptimize(ViewBuffer.data());
   }

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     for (const std::uint16_t distance : kDistances) {
       for (const Orientation& o : kOrientations) {
         ViewBuffer.fill(0);
-        DrawModel(ModelTable[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0, distance, 0, 0);
+        DrawModel(ModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0, distance, 0, 0);
         const int left = kBorder + column * (kCellWidth + kBorder);
         const int top = kBorder + kind * (kViewHeight + kBorder);
         for (int y = 0; y < kViewHeight; ++y) {

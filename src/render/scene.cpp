@@ -88,7 +88,7 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
       const ScreenPoint dot = ProjectPoint(next->ViewX, next->ViewY, next->ViewZ);
       if (dot.X >= 0 && dot.X < kViewWidth && dot.Y >= 0 && dot.Y < kViewHeight) PlotPixel(dot.X, dot.Y);
     } else if (next->Kind() < kModelKinds) {
-      DrawModel(ModelTable[next->Kind()], next->Pitch, next->Yaw, next->Roll, next->ViewX, next->ViewY,
+      DrawModel(ModelShapes[next->Kind()], next->Pitch, next->Yaw, next->Roll, next->ViewX, next->ViewY,
                 next->ViewZ, playerPitch, viewDirection);
     }
   }
