@@ -59,7 +59,7 @@ const std::vector<Screen>& Screens() {
        "Acenymous_"},
       {"ViewScores", {}, {}, "wait 500\ntap F7\nwait 300\n", "Current High Scores"},
       {"Terminal", {}, {}, "wait 500\ntap F6\nwait 300\n", "ESC=Return"},
-      // The terminal resets the Hayes modem first (about two seconds).
+      // The terminal first resets the Hayes modem (about a second).
       {"Dialling", WithMode(0, 1, 0), {"--com1=modem"}, "wait 500\ntap F6\nwait 2500\ntap F1\nwait 300\n",
        "Number to Dial"},
       {"DuelWaitingForPeer", WithMode(1, 0, 0), {}, "wait 500\ntap F2\nwait 1000\n", ""},
