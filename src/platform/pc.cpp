@@ -380,7 +380,7 @@ void Pc::PutKey(std::uint16_t word) {
 }
 
 void Pc::TypeText(std::uint8_t ch) {
-  if (ch == 0 || keyboard_.AddText(ch)) return;
+  if (ch == 0 || quitRequested_ || keyboard_.AddText(ch)) return;
   if (vectors_[0x09].routine == &PcBios::Keyboard) PutKey(ch);
 }
 
@@ -458,7 +458,11 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
 void Pc::RequestQuit() {
   if (quitRequested_) return;
   quitRequested_ = true;
-  keyboard_.Press(0x01, Now());  // ESC, held from now on
+  // ESC alone, held from now on: a key still held would change what it gives
+  // (Alt+ESC is no ESC to the BIOS), and a key pressed later would take over
+  // the typematic repeat that brings every screen on the way out its ESC.
+  keyboard_.ReleaseAll(Now());
+  keyboard_.Press(0x01, Now());
 }
 
 bool Pc::EndsWithoutExit() const { return host_->EndsWithoutExit(); }

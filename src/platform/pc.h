@@ -156,7 +156,8 @@ class Pc {
 
   // --- The machine around the PC ---
   // The window was closed, or SIGTERM/SIGHUP arrived: the program should end
-  // in order. ESC is held down from then on, so every screen leaves.
+  // in order. ESC alone is held down from then on, so every screen leaves,
+  // and the host's keys no longer reach the program.
   void RequestQuit();
   bool QuitRequested() const { return quitRequested_; }
   // The program may be stopped without its orderly exit (see Host).
@@ -173,13 +174,18 @@ class Pc {
 
   // Host side: physical keys, with what the player's layout typed on them
   // (the BIOS then queues the layout's character with the key's scan code).
-  void KeyDown(KeyCode key, LayoutText text = {}) { keyboard_.Press(key, Now(), text); }
-  void KeyUp(KeyCode key) { keyboard_.Release(key, Now()); }
+  // Ignored after a quit request.
+  void KeyDown(KeyCode key, LayoutText text = {}) {
+    if (!quitRequested_) keyboard_.Press(key, Now(), text);
+  }
+  void KeyUp(KeyCode key) {
+    if (!quitRequested_) keyboard_.Release(key, Now());
+  }
   // A character with no key press of its own: composed by the host, or one
   // a script types that the US keys lack. The BIOS queues it with scan code 0
   // (as it does a character typed as Alt and keypad digits), after the keys
   // still on their way; a program that has taken over int 9 never sees it.
-  // Code 0, a character CP437 lacks, gives no key.
+  // Code 0, a character CP437 lacks, gives no key; nothing after a quit request.
   void TypeText(std::uint8_t ch);
 
  private:

@@ -217,6 +217,24 @@ TEST(Keyboard, SendsSet1CodesWithPrefixesAndRepeatsAHeldKey) {
   EXPECT_EQ(pc.GetVector(0x09), saved);
 }
 
+// After a quit request every screen on the way out reads ESC: not Alt+ESC
+// for an Alt held at the request (closing the window with Alt+F4), and its
+// repeat goes on whatever keys the host still sends.
+TEST(Keyboard, AQuitRequestHoldsEscAloneWhateverTheHostSends) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  pc.KeyDown(0x38);  // Alt
+  pc.RequestQuit();
+  pc.KeyDown(0x3B);  // F1
+  pc.KeyUp(0x3B);
+  pc.TypeText('x');
+  pc.KeyUp(0x01);
+  std::vector<std::uint16_t> words;
+  RunUntil(pc, pc.clock().Now() + Seconds(1));
+  while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+  // The press, then six repeats from 500 ms on at 10.9 a second.
+  EXPECT_EQ(words, std::vector<std::uint16_t>(7, 0x011B));
+}
+
 TEST(Keyboard, UnacknowledgedBytesOverrunTheKeyboardsBuffer) {
   Keyboard kb;
   for (int i = 0; i < 20; ++i) kb.Press(static_cast<KeyCode>(0x10 + i), 0);
