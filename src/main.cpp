@@ -128,11 +128,6 @@ int Run(const Options& opt) {
   pc.SetScript(std::move(script));
   pc.SetCommandLine(opt.params);
 
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGHUP, OnSignal);
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGPIPE, SIG_IGN);
-
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
 #ifdef __EMSCRIPTEN__
@@ -145,6 +140,12 @@ int Run(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a quit asked for before the PC is built is noted, and
+  // the shell's first poll point then ends the run in order.
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
   const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* end = std::get_if<OptionsExit>(&parsed)) {
     (end->code == 0 ? std::cout : std::cerr) << end->text;
