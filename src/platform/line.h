@@ -41,9 +41,6 @@ class Line {
   virtual void SetClock(const Clock& clock) { (void)clock; }
   // A descriptor whose readiness should wake a sleeping PC, or -1.
   virtual int WaitHandle() const { return -1; }
-  // The PC time at which a line that keeps time of its own next has a byte
-  // for the UART, or -1: a sleeping PC wakes for it.
-  virtual Micros NextByteDue() const { return -1; }
   // A line whose carrier is a caller that has not come yet: where it waits
   // for one ("[ADDR:]PORT", for the user). Empty for every other line, and
   // once a caller is there. A door waits for its caller on such a line.

@@ -300,11 +300,6 @@ Micros Pc::NextDue() const {
   if (script_) {
     if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
   }
-  for (const auto& uart : uarts_) {
-    if (const Micros b = uart.line().NextByteDue(); b >= 0) {
-      due = std::min(due, std::max(b, now + 1));
-    }
-  }
   return due;
 }
 

@@ -15,6 +15,7 @@
 #include "loopback.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/pc.h"
 #include "support/net.h"
 
 namespace kestrane {
@@ -60,26 +61,18 @@ class ModemTest : public ::testing::Test {
     });
     return text;
   }
-  // Takes a new call's CONNECT line: it comes at the line's speed, a byte
-  // per character time (ten bits), and the carrier rises only as its last
-  // byte is taken, so the program has read the whole line first.
+  // Takes a new call's CONNECT line: its bytes in order, and the carrier
+  // rises only as its last byte is taken, so the program has read the whole
+  // line first.
   void TakeConnectLine(unsigned baud = 9600) {
     const std::string line = "\r\nCONNECT " + std::to_string(baud) + "\r\n";
-    const Micros character = 10'000'000 / baud;
     std::optional<std::uint8_t> byte;
     PumpUntil({modem_.get()}, [&] { return (byte = modem_->Receive()).has_value(); });
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i > 0) {
-        Pass(character - 1);
-        EXPECT_EQ(modem_->Receive(), std::nullopt) << i;
-        EXPECT_EQ(modem_->NextByteDue(), clock_.Now() + 1) << i;
-        Pass(1);
-        byte = modem_->Receive();
-      }
+      if (i > 0) byte = modem_->Receive();
       EXPECT_EQ(byte, std::optional<std::uint8_t>(line[i])) << i;
       EXPECT_EQ(modem_->Carrier(), i + 1 == line.size()) << i;
     }
-    EXPECT_EQ(modem_->NextByteDue(), -1);
   }
   void Pass(Micros micros) {
     clock_.AdvanceTo(clock_.Now() + micros);
@@ -358,6 +351,50 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   Pass(2 * kSecond);
   TakeConnectLine();
   EXPECT_EQ(TakeUntil("early"), "early");
+}
+
+// Through the PC's UART on the virtual clock: a caller's CONNECT line reaches
+// the receive register one character time after another, after the
+// handshake, and the carrier is up only once its last byte is there.
+TEST(ModemOnTheUart, TheConnectLineComesAtLineSpeedAndThenTheCarrier) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Pc pc(Clock::Kind::Virtual, 12 * 3600);
+  pc.com(0).Attach(Make("modem:127.0.0.1:" + std::to_string(port)));
+  pc.Out(0x3FC, 0x0B);  // DTR on, as the driver leaves it; 9600 8N1 as the BIOS does
+  for (char ch : std::string("ATE0S0=1\r")) pc.Out(0x3F8, static_cast<std::uint8_t>(ch));
+  const int caller = ConnectRaw(port);
+
+  struct Arrival {
+    char byte;
+    Micros at;
+    bool carrier;
+  };
+  const std::string expected = "ATE0S0=1\r\r\nOK\r\n\r\nRING\r\n\r\nCONNECT 9600\r\n";
+  std::vector<Arrival> got;
+  const Micros deadline = pc.clock().Now() + 30 * kSecond;
+  while (got.size() < expected.size() && pc.clock().Now() < deadline) {
+    if (pc.In(0x3FD) & 0x01) {
+      const bool carrier = (pc.In(0x3FE) & 0x80) != 0;
+      got.push_back({static_cast<char>(pc.In(0x3F8)), pc.clock().Now(), carrier});
+    } else {
+      pc.Idle();
+    }
+  }
+  std::string text;
+  for (const Arrival& a : got) text += a.byte;
+  ASSERT_EQ(text, expected);
+
+  const std::size_t connect = expected.size() - 16;  // "\r\nCONNECT 9600\r\n"
+  EXPECT_GE(got[connect].at - got[connect - 1].at, 2 * kSecond) << "the handshake";
+  const std::int64_t character = pc.com(0).CharacterNanos();
+  for (std::size_t i = connect; i < got.size(); ++i) {
+    const auto n = static_cast<std::int64_t>(i - connect);
+    EXPECT_EQ(got[i].at - got[connect].at, (n * character + 999) / 1000) << i;
+    EXPECT_EQ(got[i].carrier, i + 1 == got.size()) << i;
+  }
+  EXPECT_TRUE(pc.In(0x3FE) & 0x80);
+  close(caller);
 }
 
 }  // namespace

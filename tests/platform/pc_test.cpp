@@ -388,10 +388,8 @@ class AnsweringLine final : public Line {
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Carrier() override { return polls >= callAt_; }
   std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
-  Micros NextByteDue() const override { return due; }
 
   int polls = 0;
-  Micros due = -1;
 
  private:
   Pc& pc_;
@@ -422,16 +420,6 @@ TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill
     EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
     EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
   }
-}
-
-TEST(PcLines, ASleepingPcWakesForALinesNextByte) {
-  Pc pc(Clock::Kind::Virtual, kNoon);
-  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
-  AnsweringLine& line = *owned;
-  pc.com(0).Attach(std::move(owned));
-  line.due = pc.clock().Now() + 1000;  // sooner than the next timer tick may be
-  while (pc.clock().Now() < line.due) pc.Idle();
-  EXPECT_EQ(pc.clock().Now(), line.due);
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {

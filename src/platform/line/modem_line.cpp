@@ -5,7 +5,6 @@
 // answered or dialled.
 #include <unistd.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,15 +52,8 @@ class ModemLine final : public StreamLine {
     // before it hung up; a caller's bytes wait until the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
     if (!responses_.empty()) {
-      if (ahead_ > 0) {
-        --ahead_;
-      } else if (announcing_) {
-        if (Now() < nextAnnounced_) return std::nullopt;
-        nextAnnounced_ = Now() + CharacterTime();
-      }
-      const std::uint8_t byte = responses_.Pop();
-      if (responses_.empty()) announcing_ = false;
-      return byte;
+      if (untilCarrier_ > 0) --untilCarrier_;
+      return responses_.Pop();
     }
     if (hayes_.mode() == Mode::Data || hayes_.mode() == Mode::Command) {
       if (auto byte = StreamLine::Receive()) return byte;
@@ -74,15 +66,12 @@ class ModemLine final : public StreamLine {
     return std::nullopt;
   }
 
-  // A new call's CONNECT line comes at the line's speed and its carrier rises
-  // as the last byte is taken, so the program has read the whole line before
-  // it sees the carrier (a server's greeting then follows the line instead of
-  // echoing it to the caller).
-  bool Carrier() override { return hayes_.Carrier() && !announcing_; }
-
-  Micros NextByteDue() const override {
-    return announcing_ && ahead_ == 0 ? nextAnnounced_ : -1;
-  }
+  // A new call's carrier rises as the last byte of its CONNECT line is taken.
+  // The UART takes a byte only as it enters the receive register, at the
+  // line's speed, so the program has the whole line before it sees the
+  // carrier (a server's greeting then follows the line instead of echoing it
+  // to the caller).
+  bool Carrier() override { return hayes_.Carrier() && untilCarrier_ == 0; }
 
   void Configure(std::uint16_t divisor, std::uint8_t) override {
     hayes_.SetBaud(divisor == 0 ? 0u : 115200u / divisor);
@@ -98,8 +87,6 @@ class ModemLine final : public StreamLine {
 
  private:
   Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
-  // One character of ten bits at the UART's speed.
-  Micros CharacterTime() const { return 10'000'000 / std::max(hayes_.baud(), 50u); }
 
   void Put(std::string_view text) {
     for (char ch : text) responses_.Push(static_cast<std::uint8_t>(ch));
@@ -119,11 +106,7 @@ class ModemLine final : public StreamLine {
           Drop();
           break;
         case Hayes::Action::Kind::GoOnline:
-          if (responses_.size() > ahead) {
-            announcing_ = true;
-            ahead_ = ahead;
-            nextAnnounced_ = Now();
-          }
+          if (responses_.size() > ahead) untilCarrier_ = responses_.size();
           break;
       }
     }
@@ -151,8 +134,7 @@ class ModemLine final : public StreamLine {
   // Ends the call or the dial; what the peer sent and nobody read is dropped.
   void Drop() {
     AbandonDial();
-    announcing_ = false;
-    ahead_ = 0;
+    untilCarrier_ = 0;
     while (StreamLine::Receive()) {
     }
     Disconnect();
@@ -207,11 +189,9 @@ class ModemLine final : public StreamLine {
   int listener_;
   Hayes hayes_;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
-  // The CONNECT line of a new call is still being taken, after `ahead_`
-  // bytes of earlier texts; its next byte is due at `nextAnnounced_`.
-  bool announcing_ = false;
-  std::size_t ahead_ = 0;
-  Micros nextAnnounced_ = 0;
+  // Bytes the UART has still to take up to the last of a new call's CONNECT
+  // line (earlier texts first); the carrier waits for them.
+  std::size_t untilCarrier_ = 0;
   ByteQueue<1024> responses_;
   // Dialling.
   std::vector<SocketAddress> addresses_;
