@@ -22,19 +22,17 @@ using namespace kestrane;
 
 struct Rig {
   Rig() : pc(Clock::Kind::Virtual, 12 * 3600) {
-    ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 400, 100, rxFlag);
+    ComOpen(pc, com, 1, 400, 100);
     SetGraphicsMode(pc);
     DrawCockpitPanel(pc);
     InstallKeyboard(pc);
   }
   ~Rig() {
     RemoveKeyboard(pc);
-    ComClose(pc);
+    ComClose(pc, com);
   }
   Pc pc;
-  std::array<std::uint8_t, 512> ring{};
-  std::uint16_t rxRead = 0, rxWrite = 0;
-  std::uint8_t rxFlag = 0;
+  Com com;
 };
 
 constexpr std::uint8_t kName[] = {3, 'B', 'o', 'b'};
@@ -59,13 +57,13 @@ ObjectTableType BusyWorld() {
 
 void BM_BattleFrame(benchmark::State& state) {
   Rig rig;
-  BattleEntry(rig.pc, kName, kModeNoLinkStart);  // Fast
+  BattleEntry(rig.pc, rig.com, kName, kModeNoLinkStart);  // Fast
   const ObjectTableType world = BusyWorld();
   for (auto _ : state) {
     ObjectTable = world;
     BattleState.PlayerVelocity = {0, 0, 0};
-    BattleFrame(rig.pc);
-    benchmark::DoNotOptimize(EndCheck(rig.pc));
+    BattleFrame(rig.pc, rig.com);
+    benchmark::DoNotOptimize(EndCheck(rig.pc, rig.com));
   }
   int models = 0;
   for (const WorldObject& o : ObjectTable) {
@@ -96,7 +94,7 @@ void BM_TenMinuteBattle(benchmark::State& state) {
     rig.pc.SetScript(Script::Parse(script, "bench", error));
     const std::uint32_t start = rig.pc.BiosTicks();
     std::uint16_t result = 0;
-    RunBattle(rig.pc, kName, 0, result);
+    RunBattle(rig.pc, rig.com, kName, 0, result);
     benchmark::DoNotOptimize(result);
     state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
   }

@@ -86,8 +86,8 @@ void SetUp(Pc& pc) {
   shared.DetailRange = 75;
 }
 
-void AnnounceBattle(Pc& pc, const std::uint8_t* enemyName) {
-  ComTransmit(pc, kLinkStart);
+void AnnounceBattle(Pc& pc, Com& com, const std::uint8_t* enemyName) {
+  ComTransmit(pc, com, kLinkStart);
   QueueMessage("All systems go!");
   const std::size_t length = enemyName[0];
   if (length >= 1 && length <= kNameLimit) {
@@ -112,7 +112,7 @@ void PaceFrame(Pc& pc) {
 
 }  // namespace
 
-void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode) {
+void BattleEntry(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode) {
   BattleStateRecord& b = BattleState;
   b.FinishCountdown = 0;
   b.SharedObjectLost = 0;
@@ -126,36 +126,36 @@ void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode)
   pc.Cli();
   pc.SetVector(kDivideErrorVector, {&DivideOverflow, nullptr});
   pc.Sti();
-  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, enemyName);
+  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, enemyName);
 }
 
-void BattleFrame(Pc& pc) {
+void BattleFrame(Pc& pc, Com& com) {
   UpdatePanel(pc);
   DrawStars();
   ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
             BattleState.ViewDirection);
   EnemyLaserEffect(pc);
-  LaserStep(pc);
-  SendTypedKey(pc);
+  LaserStep(pc, com);
+  SendTypedKey(pc, com);
   MessageStep(pc);
   DrawCrosshair();
   PresentView(pc);
-  ObjectPass(pc);
+  ObjectPass(pc, com);
   PilotStep(pc);
   bool pace = true;
-  if (BattleState.ModeCopy & kModeDuel) pace = LinkExchange(pc);
+  if (BattleState.ModeCopy & kModeDuel) pace = LinkExchange(pc, com);
   if (pace) {
     PaceFrame(pc);
   } else {
     BattleState.NextFrameTick = 0;
   }
-  Collisions(pc);
+  Collisions(pc, com);
 }
 
-std::uint16_t EndCheck(Pc& pc) {
+std::uint16_t EndCheck(Pc& pc, Com& com) {
   BattleStateRecord& b = BattleState;
   if (KeyState.KeyEsc || b.PlayerDead) {
-    ComTransmit(pc, kLinkLeave);
+    ComTransmit(pc, com, kLinkLeave);
     return kEndLost;
   }
   if (b.FinishCountdown != 0 && --b.FinishCountdown == 0) return kEndWon;
@@ -168,13 +168,13 @@ void BattleFinish(Pc& pc) {
   pc.Sti();
 }
 
-void RunBattle(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode,
+void RunBattle(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode,
                std::uint16_t& battleResult) {
-  BattleEntry(pc, enemyName, battleMode);
+  BattleEntry(pc, com, enemyName, battleMode);
   std::uint16_t endCode = 0;
   while (endCode == 0) {
-    BattleFrame(pc);
-    endCode = EndCheck(pc);
+    BattleFrame(pc, com);
+    endCode = EndCheck(pc, com);
   }
   BattleFinish(pc);
   battleResult = static_cast<std::uint16_t>(BattleState.BattlePoints | endCode);

@@ -6,6 +6,7 @@
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 // End codes ORed into the result word.
 constexpr std::uint16_t kEndLost = 0x8000;
@@ -13,15 +14,15 @@ constexpr std::uint16_t kEndWon = 0x0001;
 
 // One battle. `enemyName` is length-prefixed (length byte, then characters).
 // The caller has set up the battle screen and installed the keyboard handler.
-void RunBattle(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode,
+void RunBattle(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode,
                std::uint16_t& battleResult);
 
 // The parts of a battle, callable one at a time (tests, benchmarks).
-void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode);
+void BattleEntry(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode);
 // Steps 1 to 11 and 13 of one frame, and the pacing of step 12.
-void BattleFrame(Pc& pc);
+void BattleFrame(Pc& pc, Com& com);
 // Step 14: 0 to go on, otherwise the end code.
-std::uint16_t EndCheck(Pc& pc);
+std::uint16_t EndCheck(Pc& pc, Com& com);
 void BattleFinish(Pc& pc);
 
 }  // namespace kestrane

@@ -76,13 +76,13 @@ void RemoveKeyboard(Pc& pc) {
   pc.Sti();
 }
 
-void SendTypedKey(Pc& pc) {
+void SendTypedKey(Pc& pc, Com& com) {
   if (TypedKeys.Read == TypedKeys.Write) return;
   const std::uint8_t byte = TypedKeys.Bytes[TypedKeys.Read];
   TypedKeys.Read = static_cast<std::uint8_t>((TypedKeys.Read + 1) % kTypedKeysSize);
   if (byte == 0) return;
   QueueChar(byte);
-  ComTransmit(pc, byte);
+  ComTransmit(pc, com, byte);
 }
 
 }  // namespace kestrane

@@ -9,6 +9,7 @@
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 // Scan codes the handler knows by name.
 constexpr std::uint8_t kScanEsc = 1;
@@ -76,6 +77,6 @@ void RemoveKeyboard(Pc& pc);
 // The handler: one scan code from port 0x60 per interrupt.
 void KeyboardInterrupt(Pc& pc, void* context);
 // Frame step 6: at most one queued entry; a character is echoed and sent.
-void SendTypedKey(Pc& pc);
+void SendTypedKey(Pc& pc, Com& com);
 
 }  // namespace kestrane

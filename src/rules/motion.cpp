@@ -27,7 +27,7 @@ int FragmentSlot() {
   return best;
 }
 
-void Strike(Pc& pc, int slot) {
+void Strike(Pc& pc, Com& com, int slot) {
   WorldObject& missile = ObjectTable[static_cast<std::size_t>(slot)];
   const std::int8_t target = missile.Target;
   DestroyObject(pc, slot);
@@ -37,7 +37,7 @@ void Strike(Pc& pc, int slot) {
   }
   WorldObject& victim = ObjectTable[static_cast<std::size_t>(target)];
   if (victim.State & kRemoteOwned) return;
-  if (IsSharedObject(target, victim)) ComTransmit(pc, kLinkSharedLost);
+  if (IsSharedObject(target, victim)) ComTransmit(pc, com, kLinkSharedLost);
   const bool borrow = victim.Hits < 50;
   victim.Hits = static_cast<std::uint8_t>(victim.Hits - 50);
   if (borrow) DestroyObject(pc, target);
@@ -140,7 +140,7 @@ void DestroyObject(Pc& pc, int slot) {
   }
 }
 
-void HomingMissile(Pc& pc, int slot) {
+void HomingMissile(Pc& pc, Com& com, int slot) {
   WorldObject& missile = ObjectTable[static_cast<std::size_t>(slot)];
   missile.Roll = static_cast<std::uint16_t>(missile.Roll + 40);
   std::int16_t vx = 0, vy = 0, vz = 0;
@@ -159,7 +159,7 @@ void HomingMissile(Pc& pc, int slot) {
     vz = static_cast<std::int16_t>(Low16(target.PosZ) - Low16(missile.PosZ));
   }
   if (BoxTest(vx, vy, vz, 200)) {
-    Strike(pc, slot);
+    Strike(pc, com, slot);
     return;
   }
   const AimResult aim = AimAngles(vx, vy, vz);
@@ -198,7 +198,7 @@ void Debris(Pc& pc, int slot) {
   MoveObject(pc, object);
 }
 
-void Collisions(Pc& pc) {
+void Collisions(Pc& pc, Com& com) {
   for (int slot = 0; slot < kWorldSlotLimit; ++slot) {
     WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
     // Outside the 16-bit world (a far duel opponent) the low 16 bits would
@@ -210,7 +210,7 @@ void Collisions(Pc& pc) {
       BattleState.PlayerDead = 1;
       continue;
     }
-    if (IsSharedObject(slot, object)) ComTransmit(pc, kLinkSharedLost);
+    if (IsSharedObject(slot, object)) ComTransmit(pc, com, kLinkSharedLost);
     EraseBlip(pc, object);
     ChargeShields(static_cast<std::int8_t>(object.Hits));
   }

@@ -9,6 +9,7 @@
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 struct AimResult {
   std::uint16_t Pitch, Yaw;
@@ -35,12 +36,12 @@ bool IsRockKind(const WorldObject& object);
 void DestroyObject(Pc& pc, int slot);
 
 // Behaviours 1, 2 and 5.
-void HomingMissile(Pc& pc, int slot);
+void HomingMissile(Pc& pc, Com& com, int slot);
 void Drifter(Pc& pc, int slot);
 void Debris(Pc& pc, int slot);
 
 // Frame step 13: objects that reach the pilot.
-void Collisions(Pc& pc);
+void Collisions(Pc& pc, Com& com);
 
 // A coordinate kept as a sign-extended 24-bit value.
 constexpr std::int32_t Wrap24(std::int32_t v) {

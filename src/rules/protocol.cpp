@@ -15,8 +15,8 @@ constexpr std::uint8_t kThrEmpty = 0x20;
 
 }  // namespace
 
-bool SendControl(Pc& pc) {
-  const std::uint16_t base = ComPortBase();
+bool SendControl(Pc& pc, const Com& com) {
+  const std::uint16_t base = ComPortBase(com);
   for (;;) {
     if (KeyState.KeyEsc) return false;
     if (pc.In(static_cast<std::uint16_t>(base + kLsr)) & kThrEmpty) break;
@@ -26,17 +26,17 @@ bool SendControl(Pc& pc) {
   return true;
 }
 
-bool LinkExchange(Pc& pc) {
+bool LinkExchange(Pc& pc, Com& com) {
   for (;;) {
     // A received 0 reads as an empty ring; no side ever sends one.
     std::uint16_t byte = 0;
-    ComReceive(pc, byte);
+    ComReceive(pc, com, byte);
     if (byte == 0) {
       if (KeyState.KeyEsc) return false;
       pc.Idle();
     } else if (byte >= Control::Mark) {
       BattleState.OpponentControl = static_cast<std::uint8_t>(byte);
-      SendControl(pc);
+      SendControl(pc, com);
       return true;
     } else if (byte == kLinkSharedLost) {
       BattleState.SharedObjectLost = 1;

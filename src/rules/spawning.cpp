@@ -12,13 +12,18 @@ namespace kestrane {
 
 namespace {
 
-using BehaviourRoutine = void (*)(Pc& pc, int slot);
+using BehaviourRoutine = void (*)(Pc& pc, Com& com, int slot);
 
-void Inert(Pc&, int) {}
-
-// Indexed by an object's Behaviour byte.
+// Indexed by an object's Behaviour byte. Only the missile's strike talks to
+// the line.
 constexpr std::array<BehaviourRoutine, 7> kBehaviours = {
-    &Inert, &HomingMissile, &Drifter, &ComputerPilot, &ComputerPilot, &Debris, &RemoteShip,
+    [](Pc&, Com&, int) {},
+    &HomingMissile,
+    [](Pc& pc, Com&, int slot) { Drifter(pc, slot); },
+    [](Pc& pc, Com&, int slot) { ComputerPilot(pc, slot); },
+    [](Pc& pc, Com&, int slot) { ComputerPilot(pc, slot); },
+    [](Pc& pc, Com&, int slot) { Debris(pc, slot); },
+    [](Pc& pc, Com&, int slot) { RemoteShip(pc, slot); },
 };
 
 // -1023..1023 from one random number: odd values negative.
@@ -74,7 +79,7 @@ void MakeMissile(WorldObject& object) {
   object.Behaviour = kHomingMissile;
 }
 
-void ObjectPass(Pc& pc) {
+void ObjectPass(Pc& pc, Com& com) {
   int drifters = 0;
   int ships = 0;
   int active = 0;
@@ -85,7 +90,7 @@ void ObjectPass(Pc& pc) {
     if (object.Behaviour == kDrifterBehaviour) ++drifters;
     if (object.Behaviour == kComputerPilot) ++ships;
     // Behaviour values stay within the table; a stray one would be a fault.
-    kBehaviours[object.Behaviour % kBehaviours.size()](pc, slot);
+    kBehaviours[object.Behaviour % kBehaviours.size()](pc, com, slot);
   }
   if (active >= kActiveLimit) return;
 

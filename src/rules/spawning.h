@@ -8,6 +8,7 @@
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 constexpr int kDrifterLimit = 2;
 constexpr std::uint16_t kDrifterChance = 500;
@@ -15,7 +16,7 @@ constexpr std::uint16_t kShipChance = 200;
 constexpr int kActiveLimit = 10;
 
 // Every active object's behaviour, then the spawning of drifters and ships.
-void ObjectPass(Pc& pc);
+void ObjectPass(Pc& pc, Com& com);
 void SpawnDrifter(WorldObject& object);
 void SpawnShip(WorldObject& object);
 // A missile from the missile template; the launcher fills in where it is,

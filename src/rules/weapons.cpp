@@ -89,7 +89,7 @@ int CrosshairTarget() {
   return best;
 }
 
-void LaserStep(Pc& pc) {
+void LaserStep(Pc& pc, Com& com) {
   BattleStateRecord& b = BattleState;
   if (!WeaponState.LaserRequest) return;
   if (b.LaserEnergy < kLaserNeed) return;
@@ -106,7 +106,7 @@ void LaserStep(Pc& pc) {
     const bool borrow = object.Hits < 2;
     object.Hits = static_cast<std::uint8_t>(object.Hits - 2);
     if (borrow && !(object.State & kRemoteOwned)) {
-      if (IsSharedObject(target, object)) ComTransmit(pc, kLinkSharedLost);
+      if (IsSharedObject(target, object)) ComTransmit(pc, com, kLinkSharedLost);
       DestroyObject(pc, target);
     }
   }

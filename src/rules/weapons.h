@@ -8,6 +8,7 @@
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 struct WeaponStateRecord {
   std::uint8_t LaserRequest;   // a shot waits for the next laser step
@@ -33,7 +34,7 @@ constexpr std::uint8_t kEventMissile = 0x50;
 // object under the crosshair.
 void FireKeys(Pc& pc);
 // Frame step 5: the pending shot, once there is energy for it.
-void LaserStep(Pc& pc);
+void LaserStep(Pc& pc, Com& com);
 // The nearest object under the crosshair among world slots 0..9, or kNoSlot.
 int CrosshairTarget();
 // Four beams from the bottom of the view to a jittered centre, drawn with the

@@ -23,9 +23,9 @@ constexpr std::size_t kEnemyNameChars = 22;
 constexpr unsigned kCallInterval = 500;   // ms between two 0xEE while nothing arrives
 constexpr unsigned kParameterPause = 30;  // ms after each parameter byte
 
-void SendPaused(Pc& pc, std::string_view text) {
+void SendPaused(Pc& pc, Com& com, std::string_view text) {
   for (char c : text) {
-    ComSend(pc, static_cast<std::uint8_t>(c));
+    ComSend(pc, com, static_cast<std::uint8_t>(c));
     pc.Delay(kParameterPause);
   }
 }
@@ -39,7 +39,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
     ReceiveCh(pc, s);
     if (s.Ch == 0) {
       pc.Delay(kCallInterval);
-      ComSend(pc, kPlayWaiting);
+      ComSend(pc, s.Com, kPlayWaiting);
     } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
       s.LeaveRequest = true;
     } else if (s.Ch == kTerminalOpened) {
@@ -47,7 +47,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
       s.TerminalRequest = true;
     } else if (s.Ch == kPlayWaiting) {
       ready = true;
-      ComSend(pc, kPlayWaiting);
+      ComSend(pc, s.Com, kPlayWaiting);
     }
     if (KeyWaiting(pc, s)) ReadCode(pc, s);
   } while (s.Ch != Code::Esc && !s.LeaveRequest && !ready);
@@ -56,10 +56,10 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
 
 bool ExchangeParameters(Pc& pc, ShellState& s) {
   DrawEngineText(pc, kConnectedPosition, kConnectedText);
-  SendPaused(pc, kProgramVersion);
-  SendPaused(pc, s.Settings.Codename.view());
+  SendPaused(pc, s.Com, kProgramVersion);
+  SendPaused(pc, s.Com, s.Settings.Codename.view());
   s.Ch = static_cast<std::uint8_t>(kParametersEnd + s.Settings.KeyDamp);
-  ComSend(pc, s.Ch);
+  ComSend(pc, s.Com, s.Ch);
 
   // Everything printable is collected: the version, then the name. The first
   // pass sees this side's own end byte.

@@ -71,7 +71,7 @@ void Play(Pc& pc, ShellState& s) {
     std::copy_n(s.EnemyName.chars.begin(), s.EnemyName.size(), name.begin() + 1);
     std::uint16_t result = 0;
     InstallKeyboard(pc);
-    RunBattle(pc, name.data(), BuildBattleMode(s), result);
+    RunBattle(pc, s.Com, name.data(), BuildBattleMode(s), result);
     RemoveKeyboard(pc);
     // A lost battle is followed by the speaker sample, except under DESQview.
     if ((result & kEndLost) && !DesqviewPresent(pc)) PlaySample(pc);

@@ -74,7 +74,7 @@ struct TerminalScreen {
     ReadModemStatus(pc, s);
     online = (s.ModemStatus & kCarrierDetect) != 0;
     std::uint16_t baud = 0;
-    ComGetLine(pc, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+    ComGetLine(pc, s.Com, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
     Label(6, std::string(1, kLabelOpen) + "COM" + std::to_string(s.Settings.Port) + kLabelClose);
     Label(12, std::string(1, kLabelOpen) + std::to_string(baud) + kLabelClose);
     Label(53, kReturnLabel);
@@ -83,8 +83,8 @@ struct TerminalScreen {
       Label(19, kDialLabel);
       // Reset the modem, then: wait up to 45 s for a carrier, no auto-answer,
       // verbose and extended result codes.
-      SendLine(pc, kModemReset);
-      SendLine(pc, kModemSetUp);
+      SendLine(pc, s.Com, kModemReset);
+      SendLine(pc, s.Com, kModemSetUp);
     } else if (Hayes()) {
       Label(19, kHangUpLabel);
     }
@@ -118,12 +118,12 @@ struct TerminalScreen {
     do {
       ReceiveCh(pc, s);
     } while (s.Ch >= '0' && s.Ch <= '9');
-    for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, byte);
+    for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, s.Com, byte);
     const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
                                 "\"!";
-    SendLine(pc, std::string(kWelcome) + "\n");
-    SendLine(pc, "\n\r~~" + reached + "\n");
-    SendLine(pc, "\n\r~~" + std::string(kChatActive) + "\n");
+    SendLine(pc, s.Com, std::string(kWelcome) + "\n");
+    SendLine(pc, s.Com, "\n\r~~" + reached + "\n");
+    SendLine(pc, s.Com, "\n\r~~" + std::string(kChatActive) + "\n");
     ShowLine(kWelcome);
     ShowLine(reached);
     ShowLine(kChatActive);
@@ -139,9 +139,9 @@ struct TerminalScreen {
     if (s.ServerMode && online) {
       if (s.Ch == kReturn) {
         EndLine(pc, s.TextAttr, kWindow);
-        ComSend(pc, kLineFeed);
+        ComSend(pc, s.Com, kLineFeed);
       }
-      if (s.Ch != Code::Esc) ComSend(pc, s.Ch);
+      if (s.Ch != Code::Esc) ComSend(pc, s.Com, s.Ch);
     }
     ReadModemStatus(pc, s);
     const bool carrier = (s.ModemStatus & kCarrierDetect) != 0;
@@ -160,10 +160,10 @@ struct TerminalScreen {
     if (s.ServerMode) {
       ClearWindow(pc, s.TextAttr, kWindow);
       ShowLine(kServerActive);
-      SendLine(pc, kAnswerOn);  // answer at the first ring
+      SendLine(pc, s.Com, kAnswerOn);  // answer at the first ring
     } else {
       ShowLine(kServerShutdown);
-      SendLine(pc, kAnswerOff);
+      SendLine(pc, s.Com, kAnswerOff);
     }
   }
 
@@ -180,7 +180,7 @@ struct TerminalScreen {
     switch (s.Ch) {
       case Code::F1:
         if (online) {
-          SendLine(pc, kHangUp);
+          SendLine(pc, s.Com, kHangUp);
         } else {
           Dial();
         }
@@ -203,14 +203,14 @@ struct TerminalScreen {
     if (s.ServerMode) {
       if (s.Ch == Code::Enter) {
         EndLine(pc, s.TextAttr, kWindow);
-        ComSend(pc, kLineFeed);
+        ComSend(pc, s.Com, kLineFeed);
       } else if (s.Ch == Code::Backspace) {
         ShowBackspace();
       } else {
         ShowByte(s.Ch);
       }
     }
-    ComSend(pc, s.Ch);
+    ComSend(pc, s.Com, s.Ch);
   }
 
   // One pass: a received byte, the requests, a key. False when nothing

@@ -25,7 +25,7 @@ class BattleTest : public EngineTest {
 };
 
 TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
-  BattleEntry(pc, kName, 2 << kModeExtraShipsShift);  // Single, three enemies
+  BattleEntry(pc, com, kName, 2 << kModeExtraShipsShift);  // Single, three enemies
   const BattleStateRecord& b = BattleState;
   EXPECT_EQ(b.ShipLimit, 3);
   EXPECT_EQ(b.MissilesLeft, 5);
@@ -52,7 +52,7 @@ TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
 TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
   RotWorkA = {0, 0};  // as at program start
   RotWorkB = {0, 0};
-  BattleEntry(pc, kName, kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeNoLinkStart);
   SpawnDrifter(ObjectTable[5]);
   const WorldObject& o = ObjectTable[5];
   EXPECT_GT(std::abs(o.PosX) + std::abs(o.PosY) + std::abs(o.PosZ), 11000);
@@ -61,7 +61,7 @@ TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
 }
 
 TEST_F(BattleTest, DuelSetUpHasNoShipsAndTwoMissiles) {
-  BattleEntry(pc, kName, kModeDuel | kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeDuel | kModeNoLinkStart);
   EXPECT_EQ(BattleState.ShipLimit, 0);
   EXPECT_EQ(BattleState.MissilesLeft, 2);
   EXPECT_EQ(ObjectTable[0].Behaviour, kRemoteShip);
@@ -79,11 +79,11 @@ class DuelLeaveTest : public BattleTest, public testing::WithParamInterface<int>
 
 TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
   const int frames = GetParam();
-  BattleEntry(pc, kName, kModeDuel | kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeDuel | kModeNoLinkStart);
   for (int n = 0; n < frames; ++n) {
     line->Arrive("\x80");
-    BattleFrame(pc);
-    ASSERT_EQ(EndCheck(pc), 0);
+    BattleFrame(pc, com);
+    ASSERT_EQ(EndCheck(pc, com), 0);
   }
   const WorldObject& ship = ObjectTable[0];
   EXPECT_TRUE(ship.IsActive());
@@ -98,8 +98,8 @@ TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
   int finish = 0;
   std::uint16_t end = 0;
   while (end == 0) {
-    BattleFrame(pc);
-    end = EndCheck(pc);
+    BattleFrame(pc, com);
+    end = EndCheck(pc, com);
     ++finish;
   }
   EXPECT_EQ(end, kEndWon);
@@ -118,12 +118,12 @@ TEST_F(BattleTest, NameLengthLimit) {
   std::array<std::uint8_t, 24> name{};
   name.fill('x');
   name[0] = 22;
-  BattleEntry(pc, name.data(), 0);
+  BattleEntry(pc, com, name.data(), 0);
   BattleFinish(pc);
   EXPECT_EQ(BattleState.NameBuffer[22], '\r');
   name[0] = 23;
   name[1] = 'y';
-  BattleEntry(pc, name.data(), 0);
+  BattleEntry(pc, com, name.data(), 0);
   BattleFinish(pc);
   EXPECT_EQ(BattleState.NameBuffer[0], 'x');  // kept from before
 }
@@ -132,7 +132,7 @@ TEST_F(BattleTest, SingleResultCarriesThePointsAndTheLossBit) {
   const Vector divideError = pc.GetVector(0);
   pc.RequestQuit();  // ESC held, as when the window is closed
   std::uint16_t result = 0;
-  RunBattle(pc, kName, 0, result);
+  RunBattle(pc, com, kName, 0, result);
   EXPECT_EQ(result, kEndLost);
   EXPECT_EQ(pc.GetVector(0), divideError);
   const std::vector<std::uint8_t> sent = Sent();
@@ -140,18 +140,18 @@ TEST_F(BattleTest, SingleResultCarriesThePointsAndTheLossBit) {
   EXPECT_EQ(sent.front(), kLinkStart);
   EXPECT_EQ(sent.back(), kLinkLeave);
 
-  BattleEntry(pc, kName, 0);
+  BattleEntry(pc, com, kName, 0);
   BattleState.BattlePoints = 7;
   KeyState.KeyEsc = 1;
-  EXPECT_EQ(EndCheck(pc), kEndLost);
+  EXPECT_EQ(EndCheck(pc, com), kEndLost);
   BattleFinish(pc);
 }
 
 TEST_F(BattleTest, FinishCountdownWins) {
-  BattleEntry(pc, kName, kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeNoLinkStart);
   BattleState.FinishCountdown = 2;
-  EXPECT_EQ(EndCheck(pc), 0);
-  EXPECT_EQ(EndCheck(pc), kEndWon);
+  EXPECT_EQ(EndCheck(pc, com), 0);
+  EXPECT_EQ(EndCheck(pc, com), kEndWon);
   BattleFinish(pc);
 }
 
@@ -161,10 +161,10 @@ TEST_F(BattleTest, FramePacing) {
     std::uint32_t minTicks;
   } cases[] = {{0, 0}, {1, 10}, {2, 20}};
   for (const auto& c : cases) {
-    BattleEntry(pc, kName, static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
-    BattleFrame(pc);  // the first frame ends at once
+    BattleEntry(pc, com, kName, static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
+    BattleFrame(pc, com);  // the first frame ends at once
     const std::uint32_t start = pc.BiosTicks();
-    for (int i = 0; i < 10; ++i) BattleFrame(pc);
+    for (int i = 0; i < 10; ++i) BattleFrame(pc, com);
     const std::uint32_t ticks = pc.BiosTicks() - start;
     EXPECT_GE(ticks, c.minTicks) << int(c.rate);
     if (c.rate == 0) {

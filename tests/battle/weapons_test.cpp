@@ -23,7 +23,7 @@ TEST_F(MissileTest, JamAtRandom499LastsForTheWholeRun) {
   FireKeys(pc);
   EXPECT_EQ(Queued(), "Missile jammed!\r");
   static constexpr std::uint8_t kName[] = {1, 'X'};
-  BattleEntry(pc, kName, kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeNoLinkStart);
   BattleFinish(pc);
   EXPECT_TRUE(WeaponState.MissileJammed);
   InView(2, 7, 0, 0, 3000);
@@ -39,10 +39,10 @@ TEST_F(WeaponsTest, PendingShotFiresInTheNextBattle) {
   KeyState.KeyAlt = 1;
   FireKeys(pc);
   static constexpr std::uint8_t kName[] = {1, 'X'};
-  BattleEntry(pc, kName, kModeNoLinkStart);
+  BattleEntry(pc, com, kName, kModeNoLinkStart);
   BattleFinish(pc);
   EXPECT_TRUE(WeaponState.LaserRequest);
-  LaserStep(pc);
+  LaserStep(pc, com);
   EXPECT_FALSE(WeaponState.LaserRequest);
   EXPECT_EQ(BattleState.LaserEnergy, 68);
 }

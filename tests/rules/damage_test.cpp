@@ -56,7 +56,7 @@ TEST_F(DamageTest, ShieldOfFiftyAndAMissile) {
   WorldObject& missile = InView(3, 5, 0, 0, 150, 4);
   missile.Behaviour = kHomingMissile;
   missile.Target = kNoTarget;
-  HomingMissile(pc, 3);
+  HomingMissile(pc, com, 3);
   EXPECT_EQ(BattleState.Shields, 0);
   EXPECT_FALSE(BattleState.PlayerDead);
   // ...and the next laser point destroys the ship.
@@ -69,7 +69,7 @@ TEST_F(DamageTest, ShieldOfFiftyAndAMissile) {
   ObjectTable = {};
   WorldObject& rock = InView(4, 0, 50, 50, 50, 1);
   rock.Flags = kActive;
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_EQ(BattleState.Shields, 0);
   EXPECT_TRUE(BattleState.PlayerDead);
 
@@ -77,7 +77,7 @@ TEST_F(DamageTest, ShieldOfFiftyAndAMissile) {
   BattleState = {};
   BattleState.Shields = 49;
   InView(3, 5, 0, 0, 150, 4).Target = kNoTarget;
-  HomingMissile(pc, 3);
+  HomingMissile(pc, com, 3);
   EXPECT_TRUE(BattleState.PlayerDead);
 }
 
@@ -147,7 +147,7 @@ TEST_F(DamageTest, DestroyedOutOfViewGivesNothing) {
     missile.Behaviour = kHomingMissile;
     missile.Flags = static_cast<std::uint8_t>(kActive | (5 << 1));
     missile.Target = 2;
-    HomingMissile(pc, 3);
+    HomingMissile(pc, com, 3);
     int debris = 0;
     for (const WorldObject& o : ObjectTable) debris += o.IsActive() && o.Behaviour == kDebris;
     EXPECT_EQ(BattleState.BattlePoints, inView ? 1 : 0);
@@ -168,16 +168,16 @@ TEST_F(DamageTest, SharedObjectReportedOnEveryWayItIsDestroyed) {
   WorldObject& missile = InView(3, 5, 0, 0, 1100, 4);
   missile.Behaviour = kHomingMissile;
   missile.Target = 1;
-  HomingMissile(pc, 3);
+  HomingMissile(pc, com, 3);
   EXPECT_FALSE(ObjectTable[1].IsActive());
   // Rammed.
   shared().PosZ = 20;
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_EQ(BattleState.Shields, 71 - 12);
   // Not the shared object any more once it is not a drifter.
   shared().Behaviour = kDebris;
   ObjectTable[1].PosZ = 20;
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_EQ(Sent(), (std::vector<std::uint8_t>{kLinkSharedLost, kLinkSharedLost}));
 }
 

@@ -58,10 +58,10 @@ TEST_F(KeyboardTest, CharactersAreQueuedWithShift) {
 TEST_F(KeyboardTest, SendTypedKeyTakesOneEntryAFrame) {
   Down(0x3A);  // 0: taken silently
   Down(0x1E);  // a
-  SendTypedKey(pc);
+  SendTypedKey(pc, com);
   EXPECT_TRUE(Sent().empty());
-  SendTypedKey(pc);
-  SendTypedKey(pc);
+  SendTypedKey(pc, com);
+  SendTypedKey(pc, com);
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{'a'});
 }
 

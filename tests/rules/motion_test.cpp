@@ -106,12 +106,12 @@ WorldObject& PlaceMissile(int slot, std::int32_t x, std::int32_t y, std::int32_t
 TEST_F(MotionTest, MissileStrikesInsideTheBoxOnly) {
   PlaceMissile(3, 199, -199, 199);
   BattleState.Shields = 60;
-  HomingMissile(pc, 3);
+  HomingMissile(pc, com, 3);
   EXPECT_FALSE(ObjectTable[3].IsActive());
   EXPECT_EQ(BattleState.Shields, 10);
 
   PlaceMissile(3, 200, 0, 0);
-  HomingMissile(pc, 3);
+  HomingMissile(pc, com, 3);
   EXPECT_TRUE(ObjectTable[3].IsActive());
   EXPECT_EQ(BattleState.Shields, 10);
   EXPECT_LT(ObjectTable[3].PosX, 200);  // flew on toward the pilot
@@ -126,7 +126,7 @@ TEST_F(MotionTest, MissileStrikeOnTheShields) {
     BattleState.Shields = c.shields;
     BattleState.PlayerDead = 0;
     PlaceMissile(3, 10, 10, 10);
-    HomingMissile(pc, 3);
+    HomingMissile(pc, com, 3);
     EXPECT_EQ(BattleState.Shields, c.after) << c.shields;
     EXPECT_EQ(BattleState.PlayerDead, c.dead) << c.shields;
   }
@@ -141,7 +141,7 @@ TEST_F(MotionTest, MissileAtAnObjectDamagesItAndReportsTheSharedObject) {
   shared.PosX = 2000;
   WorldObject& m = PlaceMissile(4, 2050, 0, 0);
   m.Target = 1;
-  HomingMissile(pc, 4);
+  HomingMissile(pc, com, 4);
   EXPECT_FALSE(shared.IsActive());
   EXPECT_EQ(BattleState.BattlePoints, 0);  // out of view: no points
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{kLinkSharedLost});
@@ -151,7 +151,7 @@ TEST_F(MotionTest, MissileWithALostTargetExplodesInView) {
   WorldObject& m = PlaceMissile(4, 5000, 0, 0);
   m.Target = 6;
   m.Flags |= kInView;
-  HomingMissile(pc, 4);
+  HomingMissile(pc, com, 4);
   int debris = 0;
   for (const WorldObject& o : ObjectTable) {
     if (o.IsActive() && o.Behaviour == kDebris) ++debris;
@@ -257,7 +257,7 @@ TEST_F(MotionTest, CollisionRules) {
   ObjectTable[4].PosY = -100;
   ObjectTable[12].Flags = kActive;  // beyond the world slots
   ObjectTable[12].Hits = 12;
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_FALSE(ObjectTable[1].IsActive());
   EXPECT_EQ(ObjectTable[1].State & kOnRadar, 0);
   EXPECT_TRUE(ObjectTable[4].IsActive());
@@ -269,7 +269,7 @@ TEST_F(MotionTest, CollisionRules) {
 
   ObjectTable[3].Flags = kActive;  // a ship with more hit points than shield
   ObjectTable[3].Hits = 70;
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_EQ(BattleState.Shields, 0);
   EXPECT_EQ(BattleState.PlayerDead, 1);
 
@@ -279,11 +279,11 @@ TEST_F(MotionTest, CollisionRules) {
   ObjectTable[0].State = kRemoteOwned;
   ObjectTable[0].Hits = 1;
   ObjectTable[0].PosZ = 65536 + 10;  // whose low 16 bits would be near
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_TRUE(ObjectTable[0].IsActive());
   EXPECT_EQ(BattleState.PlayerDead, 0);
   ObjectTable[0].PosZ = 10;  // the opponent: fatal at once
-  Collisions(pc);
+  Collisions(pc, com);
   EXPECT_EQ(BattleState.PlayerDead, 1);
   EXPECT_EQ(BattleState.Shields, 71);
 }

@@ -20,13 +20,13 @@ class ProtocolTest : public CombatTest {
   // Bytes as the receive interrupt would have put them into the ring.
   void Arrive(std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) {
-      ring[rxWrite] = b;
-      rxWrite = static_cast<std::uint16_t>((rxWrite + 1) % 501);
+      com.RxBuffer[com.RxWrite] = b;
+      com.RxWrite = static_cast<std::uint16_t>((com.RxWrite + 1) % com.RxBuffer.size());
     }
   }
   std::uint8_t NextInRing() {
     std::uint16_t b = 0;
-    ComReceive(pc, b);
+    ComReceive(pc, com, b);
     return static_cast<std::uint8_t>(b);
   }
 };
@@ -59,23 +59,23 @@ TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
     for (auto key : c.held) KeyState.*key = 1;
     PilotStep(pc);
     KeyState.KeyEsc = 0;
-    ASSERT_TRUE(SendControl(pc)) << c.name;
+    ASSERT_TRUE(SendControl(pc, com)) << c.name;
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>{c.wire}) << c.name;
   }
 }
 
 TEST_F(ProtocolTest, ControlByteBypassesTheParityAdjustment) {
-  ComSetLine(pc, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
+  ComSetLine(pc, com, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
   BattleState.ControlByte = 0x28;
-  ASSERT_TRUE(SendControl(pc));
+  ASSERT_TRUE(SendControl(pc, com));
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0xA8});
-  ComSetLine(pc, 9600, 8, 1, 'N');
+  ComSetLine(pc, com, 9600, 8, 1, 'N');
 }
 
 TEST_F(ProtocolTest, ExchangeHandlesChatAndSharedLossUpToTheControlByte) {
   BattleState.ControlByte = 0x10;
   Arrive({'h', 'i', kLinkSharedLost, 0x88, 0xC2});
-  EXPECT_TRUE(LinkExchange(pc));
+  EXPECT_TRUE(LinkExchange(pc, com));
   EXPECT_EQ(BattleState.OpponentControl, 0x88);
   EXPECT_EQ(BattleState.SharedObjectLost, 1);
   EXPECT_EQ(Queued(), "hi");
@@ -87,7 +87,7 @@ TEST_F(ProtocolTest, ExchangeHandlesChatAndSharedLossUpToTheControlByte) {
 TEST_F(ProtocolTest, HeldEscEndsTheWaitForASilentOpponent) {
   KeyState.KeyEsc = 1;
   BattleState.OpponentControl = 0x80;
-  EXPECT_FALSE(LinkExchange(pc));
+  EXPECT_FALSE(LinkExchange(pc, com));
   EXPECT_EQ(BattleState.OpponentControl, 0x80);
   EXPECT_TRUE(Sent().empty());
 }
@@ -95,7 +95,7 @@ TEST_F(ProtocolTest, HeldEscEndsTheWaitForASilentOpponent) {
 TEST_F(ProtocolTest, HeldEscSkipsTheAnswerToAnArrivedControlByte) {
   KeyState.KeyEsc = 1;
   Arrive({0xD0});
-  EXPECT_TRUE(LinkExchange(pc));  // the frame is paced as usual
+  EXPECT_TRUE(LinkExchange(pc, com));  // the frame is paced as usual
   EXPECT_EQ(BattleState.OpponentControl, 0xD0);
   EXPECT_TRUE(Sent().empty());
 }
@@ -118,7 +118,7 @@ TEST_F(ProtocolTest, ExchangeWaitsForTheByte) {
   auto late = std::make_unique<LateLine>();
   LateLine* raw = late.get();
   pc.com(0).Attach(std::move(late));
-  EXPECT_TRUE(LinkExchange(pc));
+  EXPECT_TRUE(LinkExchange(pc, com));
   EXPECT_EQ(BattleState.OpponentControl, 0x84);
   EXPECT_GE(raw->polls, 50);
 }

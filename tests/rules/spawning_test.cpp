@@ -26,7 +26,7 @@ TEST_F(WorldTest, RemoveObjectClearsActiveAndBlipOnly) {
 
 TEST_F(WorldTest, DrifterSpawnedInTheSamePassWhenNoneExists) {
   BattleState.ShipLimit = 0;
-  ObjectPass(pc);
+  ObjectPass(pc, com);
   int drifters = 0;
   for (const WorldObject& o : ObjectTable) {
     if (o.IsActive() && o.Behaviour == kDrifterBehaviour) ++drifters;
@@ -48,7 +48,7 @@ TEST_F(WorldTest, NoSpawningWithTenActiveObjects) {
     ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;  // Inert
   }
   const RandStateRecord before = RandState;
-  ObjectPass(pc);
+  ObjectPass(pc, com);
   for (int i = 0; i < kWorldSlotLimit; ++i) EXPECT_FALSE(ObjectTable[static_cast<std::size_t>(i)].IsActive());
   EXPECT_EQ(RandState.c, before.c);  // nothing drawn
 }
@@ -61,7 +61,7 @@ TEST_F(WorldTest, NoSecondShipWhileTheOnlyOneLives) {
   ObjectTable[1].Behaviour = kDrifterBehaviour;
   ObjectTable[2] = ObjectTable[1];
   for (int frame = 0; frame < 2000; ++frame) {
-    ObjectPass(pc);
+    ObjectPass(pc, com);
     for (int i = 3; i < kTableSize; ++i) {
       ASSERT_NE(ObjectTable[static_cast<std::size_t>(i)].Behaviour, kComputerPilot) << frame;
     }
@@ -76,7 +76,7 @@ TEST_F(WorldTest, ShipChanceIsTwoHundredIn65536) {
   int spawned = 0;
   const int frames = 50000;
   for (int frame = 0; frame < frames; ++frame) {
-    ObjectPass(pc);
+    ObjectPass(pc, com);
     for (int i = 0; i < kWorldSlotLimit; ++i) {
       WorldObject& o = ObjectTable[static_cast<std::size_t>(i)];
       if (o.IsActive() && o.Behaviour == kComputerPilot) {
@@ -99,7 +99,7 @@ TEST_F(WorldTest, SharedObjectCountsAsADrifter) {
   ObjectTable[1].Behaviour = kDrifterBehaviour;
   int frames = 0;
   while (!ObjectTable[0].IsActive() && frames < 100000) {
-    ObjectPass(pc);
+    ObjectPass(pc, com);
     ++frames;
   }
   // A second drifter comes only with the chance of 500/65536 per frame.

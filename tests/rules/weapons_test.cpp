@@ -15,9 +15,9 @@ using WeaponsTest = CombatTest;
 
 // The parts of a frame that touch the laser: regeneration, the laser step,
 // then the fire keys of the pilot step.
-void LaserFrame(Pc& pc) {
+void LaserFrame(Pc& pc, Com& com) {
   Regenerate();
-  LaserStep(pc);
+  LaserStep(pc, com);
   FireKeys(pc);
 }
 
@@ -27,7 +27,7 @@ TEST_F(WeaponsTest, AltHeldDrainsTheEnergyThenFiresEveryThirdFrame) {
   std::vector<bool> fired;
   for (int frame = 0; frame < 40; ++frame) {
     ViewBuffer = {};
-    LaserFrame(pc);
+    LaserFrame(pc, com);
     energy.push_back(BattleState.LaserEnergy);
     fired.push_back(LitPixels() != 0);
   }
@@ -50,11 +50,11 @@ TEST_F(WeaponsTest, ShotWaitsForEnergyFourEvenAfterAltIsReleased) {
   FireKeys(pc);
   KeyState.KeyAlt = 0;
   ASSERT_TRUE(WeaponState.LaserRequest);
-  LaserFrame(pc);
+  LaserFrame(pc, com);
   EXPECT_EQ(BattleState.LaserEnergy, 3);
   EXPECT_TRUE(WeaponState.LaserRequest);
   EXPECT_EQ(LitPixels(), 0);
-  LaserFrame(pc);
+  LaserFrame(pc, com);
   EXPECT_EQ(BattleState.LaserEnergy, 1);
   EXPECT_FALSE(WeaponState.LaserRequest);
   EXPECT_NE(LitPixels(), 0);
@@ -108,7 +108,7 @@ TEST_F(WeaponsTest, ShotsNeededToDestroy) {
     while (target.IsActive() && shots < 100) {
       WeaponState.LaserRequest = 1;
       BattleState.LaserEnergy = kLaserFull;
-      LaserStep(pc);
+      LaserStep(pc, com);
       ++shots;
       EXPECT_TRUE(target.State & kHitByPlayer);
       EXPECT_EQ(target.Aggression, 255);
@@ -155,12 +155,12 @@ TEST_F(WeaponsTest, CrosshairHalfWidthFollowsTheKind) {
 
 TEST_F(WeaponsTest, DottedBeamsOnAMissSolidOnAHit) {
   WeaponState.LaserRequest = 1;
-  LaserStep(pc);
+  LaserStep(pc, com);
   EXPECT_EQ(FillPattern, 0x55);
   EXPECT_EQ(BattleState.LaserEnergy, 68);
   InView(2, 7, 0, 0, 3000);
   WeaponState.LaserRequest = 1;
-  LaserStep(pc);
+  LaserStep(pc, com);
   EXPECT_EQ(FillPattern, 0xFF);
 }
 
@@ -183,7 +183,7 @@ TEST_F(WeaponsTest, RemoteOwnedShipIsNeverDestroyedHere) {
   WorldObject& ship = InView(0, 7, 0, 0, 3000, 1);
   ship.State = kRemoteOwned;
   WeaponState.LaserRequest = 1;
-  LaserStep(pc);
+  LaserStep(pc, com);
   EXPECT_TRUE(ship.IsActive());
   EXPECT_EQ(ship.Hits, 255);
 }
@@ -193,7 +193,7 @@ TEST_F(WeaponsTest, LaserDestroyingTheSharedObjectTellsTheOtherSide) {
   shared.Behaviour = kDrifterBehaviour;
   shared.Points = 5;
   WeaponState.LaserRequest = 1;
-  LaserStep(pc);
+  LaserStep(pc, com);
   EXPECT_FALSE(shared.IsActive() && shared.Behaviour == kDrifterBehaviour);
   EXPECT_EQ(BattleState.BattlePoints, 5);
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{kLinkSharedLost});
