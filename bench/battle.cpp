@@ -25,14 +25,15 @@ struct Rig {
     ComOpen(pc, com, 1, 400, 100);
     SetGraphicsMode(pc);
     DrawCockpitPanel(pc);
-    InstallKeyboard(pc);
+    InstallKeyboard(pc, battle);
   }
   ~Rig() {
-    RemoveKeyboard(pc);
+    RemoveKeyboard(pc, battle);
     ComClose(pc, com);
   }
   Pc pc;
   Com com;
+  Battle battle;
 };
 
 constexpr std::uint8_t kName[] = {3, 'B', 'o', 'b'};
@@ -57,20 +58,21 @@ ObjectTableType BusyWorld() {
 
 void BM_BattleFrame(benchmark::State& state) {
   Rig rig;
-  BattleEntry(rig.pc, rig.com, kName, kModeNoLinkStart);  // Fast
+  Battle& b = rig.battle;
+  BattleEntry(rig.pc, rig.com, b, kName, kModeNoLinkStart);  // Fast
   const ObjectTableType world = BusyWorld();
   for (auto _ : state) {
-    ObjectTable = world;
-    BattleState.PlayerVelocity = {0, 0, 0};
-    BattleFrame(rig.pc, rig.com);
-    benchmark::DoNotOptimize(EndCheck(rig.pc, rig.com));
+    b.ObjectTable = world;
+    b.BattleState.PlayerVelocity = {0, 0, 0};
+    BattleFrame(rig.pc, rig.com, b);
+    benchmark::DoNotOptimize(EndCheck(rig.pc, rig.com, b));
   }
   int models = 0;
-  for (const WorldObject& o : ObjectTable) {
+  for (const WorldObject& o : b.ObjectTable) {
     if ((o.Flags & kInView) && o.DistClass <= o.DetailRange) ++models;
   }
   state.counters["models_in_view"] = models;
-  BattleFinish(rig.pc);
+  BattleFinish(rig.pc, b);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
 
@@ -94,7 +96,7 @@ void BM_TenMinuteBattle(benchmark::State& state) {
     rig.pc.SetScript(Script::Parse(script, "bench", error));
     const std::uint32_t start = rig.pc.BiosTicks();
     std::uint16_t result = 0;
-    RunBattle(rig.pc, rig.com, kName, 0, result);
+    RunBattle(rig.pc, rig.com, rig.battle, kName, 0, result);
     benchmark::DoNotOptimize(result);
     state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
   }

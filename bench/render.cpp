@@ -45,9 +45,9 @@ BENCHMARK(Model)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {300, 2000}})->ArgNames
 
 void Scene(benchmark::State& state) {
   Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  ObjectTable = {};
+  Battle b;
   for (int slot = 0; slot < kTableSize; ++slot) {
-    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+    WorldObject& o = b.ObjectTable[static_cast<std::size_t>(slot)];
     o.Flags = kActive;
     o.SetKind(static_cast<std::uint8_t>(slot % 8));
     o.DetailRange = 100;
@@ -64,7 +64,7 @@ void Scene(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    ScenePass(pc, 0, 0, 0, 0);
+    ScenePass(pc, b, 0, 0, 0, 0);
     benchmark::DoNotOptimize(ViewBuffer.data());
   }
 }

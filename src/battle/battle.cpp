@@ -25,7 +25,6 @@ namespace kestrane {
 namespace {
 
 constexpr std::uint8_t kDivideErrorVector = 0;
-Vector g_savedDivideError{};
 
 // Every engine division goes through Divide, which saturates instead of
 // trapping; the battle still owns the divide-error vector, so that no fault
@@ -34,22 +33,22 @@ void DivideOverflow(Pc&, void*) {}
 
 std::uint16_t TickCount(Pc& pc) { return static_cast<std::uint16_t>(pc.BiosTicks()); }
 
-void SetUp(Pc& pc) {
-  BattleStateRecord& b = BattleState;
+void SetUp(Pc& pc, Battle& battle) {
+  BattleStateRecord& b = battle.BattleState;
   const std::uint16_t tick = TickCount(pc);
-  RandState.c = tick;
+  battle.RandState.c = tick;
   b.NextFrameTick = tick;
 
   b.OpponentControl = 0;
-  ResetPanelMemory();
+  ResetPanelMemory(battle.PanelMemory);
   b.MissilesLeft = static_cast<std::uint8_t>(b.ShipLimit + 2);
   b.PlayerDead = 0;
   b.RollRate = b.PitchRate = b.RemoteRollRate = b.RemotePitchRate = 0;
   b.ViewDirection = kViewFront;
 
-  ObjectTable = {};
-  ScatterStars();
-  ResetMessages();
+  battle.ObjectTable = {};
+  ScatterStars(battle.Stars, battle.RandState);
+  ResetMessages(battle.MessageLine);
 
   b.PlayerSpeed = kStartSpeed;
   b.Shields = kShieldsFull;
@@ -59,9 +58,9 @@ void SetUp(Pc& pc) {
   // the pilot's motion: the spawn position turns with whatever they hold, and
   // in the first battle of a run they would otherwise be all zero, which puts
   // every new object on top of the pilot.
-  ComputePlayerVelocity();
+  ComputePlayerVelocity(b);
 
-  WorldObject& opponent = ObjectTable[0];
+  WorldObject& opponent = battle.ObjectTable[0];
   CopyTemplate(opponent, Templates[kShipTemplateA]);
   opponent.PosX = 4000;
   opponent.Yaw = 0x400;
@@ -76,7 +75,7 @@ void SetUp(Pc& pc) {
     opponent.Aggression = 150;
   }
 
-  WorldObject& shared = ObjectTable[1];
+  WorldObject& shared = battle.ObjectTable[1];
   shared.Flags = kActive;
   shared.PosX = 2000;
   shared.Behaviour = kDrifterBehaviour;
@@ -86,34 +85,35 @@ void SetUp(Pc& pc) {
   shared.DetailRange = 75;
 }
 
-void AnnounceBattle(Pc& pc, Com& com, const std::uint8_t* enemyName) {
+void AnnounceBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName) {
+  std::array<std::uint8_t, kNameBufferSize>& name = b.BattleState.NameBuffer;
   ComTransmit(pc, com, kLinkStart);
-  QueueMessage("All systems go!");
+  QueueMessage(b.MessageLine, "All systems go!");
   const std::size_t length = enemyName[0];
   if (length >= 1 && length <= kNameLimit) {
-    std::memcpy(BattleState.NameBuffer.data(), enemyName + 1, length);
-    BattleState.NameBuffer[length] = '\r';
-    BattleState.NameBuffer[length + 1] = 0;
+    std::memcpy(name.data(), enemyName + 1, length);
+    name[length] = '\r';
+    name[length + 1] = 0;
   }
-  QueueMessage("\rYou are challenged by\r");
-  QueueMessage(reinterpret_cast<const char*>(BattleState.NameBuffer.data()));
+  QueueMessage(b.MessageLine, "\rYou are challenged by\r");
+  QueueMessage(b.MessageLine, reinterpret_cast<const char*>(name.data()));
 }
 
 // Waits for the frame's tick; "Fast" sets no target for the next frame.
-void PaceFrame(Pc& pc) {
+void PaceFrame(Pc& pc, BattleStateRecord& s) {
   std::uint16_t tick = TickCount(pc);
-  while (tick < BattleState.NextFrameTick) {
+  while (tick < s.NextFrameTick) {
     pc.Idle();
     tick = TickCount(pc);
   }
-  BattleState.NextFrameTick =
-      BattleState.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + BattleState.FrameTicks);
+  s.NextFrameTick = s.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + s.FrameTicks);
 }
 
 }  // namespace
 
-void BattleEntry(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode) {
-  BattleStateRecord& b = BattleState;
+void BattleEntry(Pc& pc, Com& com, Battle& battle, const std::uint8_t* enemyName,
+                 std::uint8_t battleMode) {
+  BattleStateRecord& b = battle.BattleState;
   b.FinishCountdown = 0;
   b.SharedObjectLost = 0;
   b.BattlePoints = 0;
@@ -121,40 +121,40 @@ void BattleEntry(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t b
   b.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
   b.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
                                           ((battleMode & kModeDuel) ? 0 : 1));
-  SetUp(pc);
-  g_savedDivideError = pc.GetVector(kDivideErrorVector);
+  SetUp(pc, battle);
+  battle.SavedDivideError = pc.GetVector(kDivideErrorVector);
   pc.Cli();
   pc.SetVector(kDivideErrorVector, {&DivideOverflow, nullptr});
   pc.Sti();
-  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, enemyName);
+  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, battle, enemyName);
 }
 
-void BattleFrame(Pc& pc, Com& com) {
-  UpdatePanel(pc);
-  DrawStars();
-  ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
-            BattleState.ViewDirection);
-  EnemyLaserEffect(pc);
-  LaserStep(pc, com);
-  SendTypedKey(pc, com);
-  MessageStep(pc);
-  DrawCrosshair();
+void BattleFrame(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  UpdatePanel(pc, s, b.PanelMemory);
+  DrawStars(b);
+  ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);
+  EnemyLaserEffect(b);
+  LaserStep(pc, com, b);
+  SendTypedKey(pc, com, b);
+  MessageStep(pc, b.MessageLine);
+  DrawCrosshair(s.ViewDirection);
   PresentView(pc);
-  ObjectPass(pc, com);
-  PilotStep(pc);
+  ObjectPass(pc, com, b);
+  PilotStep(pc, b);
   bool pace = true;
-  if (BattleState.ModeCopy & kModeDuel) pace = LinkExchange(pc, com);
+  if (s.ModeCopy & kModeDuel) pace = LinkExchange(pc, com, b);
   if (pace) {
-    PaceFrame(pc);
+    PaceFrame(pc, s);
   } else {
-    BattleState.NextFrameTick = 0;
+    s.NextFrameTick = 0;
   }
-  Collisions(pc, com);
+  Collisions(pc, com, b);
 }
 
-std::uint16_t EndCheck(Pc& pc, Com& com) {
-  BattleStateRecord& b = BattleState;
-  if (KeyState.KeyEsc || b.PlayerDead) {
+std::uint16_t EndCheck(Pc& pc, Com& com, Battle& battle) {
+  BattleStateRecord& b = battle.BattleState;
+  if (battle.KeyState.KeyEsc || b.PlayerDead) {
     ComTransmit(pc, com, kLinkLeave);
     return kEndLost;
   }
@@ -162,22 +162,22 @@ std::uint16_t EndCheck(Pc& pc, Com& com) {
   return 0;
 }
 
-void BattleFinish(Pc& pc) {
+void BattleFinish(Pc& pc, Battle& b) {
   pc.Cli();
-  pc.SetVector(kDivideErrorVector, g_savedDivideError);
+  pc.SetVector(kDivideErrorVector, b.SavedDivideError);
   pc.Sti();
 }
 
-void RunBattle(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode,
-               std::uint16_t& battleResult) {
-  BattleEntry(pc, com, enemyName, battleMode);
+void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+               std::uint8_t battleMode, std::uint16_t& battleResult) {
+  BattleEntry(pc, com, b, enemyName, battleMode);
   std::uint16_t endCode = 0;
   while (endCode == 0) {
-    BattleFrame(pc, com);
-    endCode = EndCheck(pc, com);
+    BattleFrame(pc, com, b);
+    endCode = EndCheck(pc, com, b);
   }
-  BattleFinish(pc);
-  battleResult = static_cast<std::uint16_t>(BattleState.BattlePoints | endCode);
+  BattleFinish(pc, b);
+  battleResult = static_cast<std::uint16_t>(b.BattleState.BattlePoints | endCode);
 }
 
 }  // namespace kestrane

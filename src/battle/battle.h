@@ -3,6 +3,8 @@
 // end check, and the whole battle from the first frame to the result word.
 #include <cstdint>
 
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
@@ -14,15 +16,15 @@ constexpr std::uint16_t kEndWon = 0x0001;
 
 // One battle. `enemyName` is length-prefixed (length byte, then characters).
 // The caller has set up the battle screen and installed the keyboard handler.
-void RunBattle(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode,
+void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
                std::uint16_t& battleResult);
 
 // The parts of a battle, callable one at a time (tests, benchmarks).
-void BattleEntry(Pc& pc, Com& com, const std::uint8_t* enemyName, std::uint8_t battleMode);
+void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode);
 // Steps 1 to 11 and 13 of one frame, and the pacing of step 12.
-void BattleFrame(Pc& pc, Com& com);
+void BattleFrame(Pc& pc, Com& com, Battle& b);
 // Step 14: 0 to go on, otherwise the end code.
-std::uint16_t EndCheck(Pc& pc, Com& com);
-void BattleFinish(Pc& pc);
+std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b);
+void BattleFinish(Pc& pc, Battle& b);
 
 }  // namespace kestrane

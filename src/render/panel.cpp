@@ -9,8 +9,6 @@
 
 namespace kestrane {
 
-PanelMemoryRecord PanelMemory{};
-
 namespace {
 
 constexpr std::uint8_t kLit = 0xFF;
@@ -59,9 +57,7 @@ void BlackRect(Pc& pc, const Rect& r) {
 }
 
 // The four numeric gauges and the missile count, redrawn only when changed.
-void UpdateGauges(Pc& pc) {
-  const BattleStateRecord& b = BattleState;
-  PanelMemoryRecord& m = PanelMemory;
+void UpdateGauges(Pc& pc, const BattleStateRecord& b, PanelMemoryRecord& m) {
   if (b.PlayerSpeed != m.Speed) {
     m.Speed = b.PlayerSpeed;
     DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * b.PlayerSpeed + 1);
@@ -140,18 +136,17 @@ const char* ViewName(std::uint16_t viewDirection) {
   }
 }
 
-void ResetPanelMemory() {
-  PanelMemory = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
+void ResetPanelMemory(PanelMemoryRecord& m) {
+  m = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
 }
 
-void UpdatePanel(Pc& pc) {
-  Regenerate();
-  UpdateGauges(pc);
+void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m) {
+  Regenerate(s);
+  UpdateGauges(pc, s, m);
 }
 
-void DrawCrosshair() {
-  const std::uint16_t view = BattleState.ViewDirection;
-  if (view != kViewFront && view != kViewRear) return;
+void DrawCrosshair(std::uint16_t viewDirection) {
+  if (viewDirection != kViewFront && viewDirection != kViewRear) return;
   for (int y : {58, 59, 60, 67, 68, 69}) {
     LightViewPixel(255, y);
     LightViewPixel(256, y);

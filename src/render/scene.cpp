@@ -21,13 +21,13 @@ int HighSquare(std::int16_t v) {
 
 }  // namespace
 
-void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
+void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
                std::uint16_t viewDirection) {
   SinCos(playerPitch, RotCamPitch);
   SinCos(playerYaw, RotCamYaw);
   SinCos(playerRoll, RotCamRoll);
 
-  for (WorldObject& object : ObjectTable) {
+  for (WorldObject& object : b.ObjectTable) {
     object.State = static_cast<std::uint8_t>(object.State & ~kDrawn);
     if (!object.IsActive()) continue;
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~(kInRange | kInView));
@@ -78,7 +78,7 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
   // Painter's order: farthest first; on equal depth the lower slot first.
   for (;;) {
     WorldObject* next = nullptr;
-    for (WorldObject& object : ObjectTable) {
+    for (WorldObject& object : b.ObjectTable) {
       if (!object.IsActive() || (object.Flags & kInView) == 0 || (object.State & kDrawn) != 0) continue;
       if (next == nullptr || object.ViewZ > next->ViewZ) next = &object;
     }

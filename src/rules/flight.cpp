@@ -70,43 +70,43 @@ void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& 
 
 namespace {
 
-void SelectView() {
+void SelectView(Battle& b) {
+  const KeyStateRecord& keys = b.KeyState;
   std::uint16_t view = 0;
-  if (KeyState.KeyFront) {
+  if (keys.KeyFront) {
     view = kViewFront;
-  } else if (KeyState.KeyRear) {
+  } else if (keys.KeyRear) {
     view = kViewRear;
-  } else if (KeyState.KeyLeftView) {
+  } else if (keys.KeyLeftView) {
     view = kViewLeft;
-  } else if (KeyState.KeyRightView) {
+  } else if (keys.KeyRightView) {
     view = kViewRight;
   } else {
     return;
   }
-  if (view == BattleState.ViewDirection) return;
-  BattleState.ViewDirection = view;
-  ScatterStars();
+  if (view == b.BattleState.ViewDirection) return;
+  b.BattleState.ViewDirection = view;
+  ScatterStars(b.Stars, b.RandState);
 }
 
-void ChangeSpeed() {
-  int s = BattleState.PlayerSpeed;
-  if (KeyState.KeyFaster) {
-    BattleState.ControlByte |= 0x44;
-    s = SpeedUp(s);
-    BattleState.VelocityStale = 1;
+void ChangeSpeed(BattleStateRecord& s, const KeyStateRecord& keys) {
+  int speed = s.PlayerSpeed;
+  if (keys.KeyFaster) {
+    s.ControlByte |= 0x44;
+    speed = SpeedUp(speed);
+    s.VelocityStale = 1;
   }
-  if (KeyState.KeySlower) {
-    BattleState.ControlByte |= 0x48;
-    s = SlowDown(s);
-    BattleState.VelocityStale = 1;
+  if (keys.KeySlower) {
+    s.ControlByte |= 0x48;
+    speed = SlowDown(speed);
+    s.VelocityStale = 1;
   }
-  BattleState.PlayerSpeed = static_cast<std::uint16_t>(s);
+  s.PlayerSpeed = static_cast<std::uint16_t>(speed);
 }
 
 // Every slot, live or not, moves by minus the pilot's velocity (24-bit).
-void ShiftWorld() {
-  const auto& v = BattleState.PlayerVelocity;
-  for (WorldObject& object : ObjectTable) {
+void ShiftWorld(ObjectTableType& objects, const std::array<std::int16_t, 3>& v) {
+  for (WorldObject& object : objects) {
     object.PosX = Wrap24(object.PosX - v[0]);
     object.PosY = Wrap24(object.PosY - v[1]);
     object.PosZ = Wrap24(object.PosZ - v[2]);
@@ -115,16 +115,15 @@ void ShiftWorld() {
 
 }  // namespace
 
-void ComputePlayerVelocity() {
-  BattleStateRecord& b = BattleState;
-  SinCos(-(b.PlayerPitch + 1024), RotWorkA);
-  SinCos(b.PlayerYaw + 1024, RotWorkB);
+void ComputePlayerVelocity(BattleStateRecord& s) {
+  SinCos(-(s.PlayerPitch + 1024), RotWorkA);
+  SinCos(s.PlayerYaw + 1024, RotWorkB);
   std::int16_t vx = 0;
-  auto t = static_cast<std::int16_t>(b.PlayerSpeed);
+  auto t = static_cast<std::int16_t>(s.PlayerSpeed);
   Rotate(RotWorkB, vx, t);
   std::int16_t vy = 0, vz = t;
   Rotate(RotWorkA, vy, vz);
-  b.PlayerVelocity = {vx, vy, vz};
+  s.PlayerVelocity = {vx, vy, vz};
 }
 
 void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
@@ -134,36 +133,37 @@ void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
   Rotate(RotCamPitch, y, z);
 }
 
-void PilotStep(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  SelectView();
-  b.ControlByte = 0;
-  FireKeys(pc);
-  ChangeSpeed();
+void PilotStep(Pc& pc, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  const KeyStateRecord& keys = b.KeyState;
+  SelectView(b);
+  s.ControlByte = 0;
+  FireKeys(pc, b);
+  ChangeSpeed(s, keys);
 
   int p = 0;
   int r = 0;
-  if (b.ControlByte == 0) {
-    b.ControlByte = static_cast<std::uint8_t>(4 * KeyState.KeyDown + 8 * KeyState.KeyUp +
-                                              16 * KeyState.KeyRight + 32 * KeyState.KeyLeft);
-    p = KeyState.KeyDown - KeyState.KeyUp;
-    r = KeyState.KeyRight - KeyState.KeyLeft;
+  if (s.ControlByte == 0) {
+    s.ControlByte = static_cast<std::uint8_t>(4 * keys.KeyDown + 8 * keys.KeyUp +
+                                              16 * keys.KeyRight + 32 * keys.KeyLeft);
+    p = keys.KeyDown - keys.KeyUp;
+    r = keys.KeyRight - keys.KeyLeft;
   }
-  const bool keyDamp = (b.ModeCopy & kModeOwnKeyDamp) != 0;
-  const int vr = TurnValue(r, b.RollRate, keyDamp);
-  const int vp = TurnValue(p, b.PitchRate, keyDamp);
-  b.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
+  const bool keyDamp = (s.ModeCopy & kModeOwnKeyDamp) != 0;
+  const int vr = TurnValue(r, s.RollRate, keyDamp);
+  const int vp = TurnValue(p, s.PitchRate, keyDamp);
+  s.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
 
-  RollTurn(vr, b.PlayerRoll);
+  RollTurn(vr, s.PlayerRoll);
   if (vp != 0) {
-    PitchTurn(vp, b.PlayerPitch, b.PlayerYaw, b.PlayerRoll);
-    b.VelocityStale = 1;
+    PitchTurn(vp, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll);
+    s.VelocityStale = 1;
   }
-  if (b.VelocityStale) {
-    b.VelocityStale = 0;
-    ComputePlayerVelocity();
+  if (s.VelocityStale) {
+    s.VelocityStale = 0;
+    ComputePlayerVelocity(s);
   }
-  ShiftWorld();
+  ShiftWorld(b.ObjectTable, s.PlayerVelocity);
 }
 
 }  // namespace kestrane

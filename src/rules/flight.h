@@ -3,15 +3,17 @@
 // and the flight law that the duel opponent's ship shares.
 #include <cstdint>
 
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
 
 // Frame step 11: view, fire keys, speed, steering, velocity, world shift.
-void PilotStep(Pc& pc);
+void PilotStep(Pc& pc, Battle& b);
 // PlayerVelocity from PlayerSpeed, PlayerPitch and PlayerYaw; leaves the
 // pitch and yaw turns in RotWorkA and RotWorkB.
-void ComputePlayerVelocity();
+void ComputePlayerVelocity(BattleStateRecord& s);
 // The pitch step's turn in ship axes carried into world axes (RotWorkB, then
 // the three camera registers).
 void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z);

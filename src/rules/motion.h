@@ -4,6 +4,7 @@
 // debris behaviours; destruction with fragments; collisions with the pilot.
 #include <cstdint>
 
+#include "state/battle_state.h"
 #include "state/world.h"
 
 namespace kestrane {
@@ -33,15 +34,15 @@ TurnResult TurnToward(WorldObject& object, std::uint16_t wantedPitch, std::uint1
 bool BoxTest(std::int16_t a, std::int16_t b, std::int16_t c, std::uint16_t d);
 bool IsRockKind(const WorldObject& object);
 // Removes the object; in view it also credits its points and leaves fragments.
-void DestroyObject(Pc& pc, int slot);
+void DestroyObject(Pc& pc, Battle& b, int slot);
 
 // Behaviours 1, 2 and 5.
-void HomingMissile(Pc& pc, Com& com, int slot);
-void Drifter(Pc& pc, int slot);
-void Debris(Pc& pc, int slot);
+void HomingMissile(Pc& pc, Com& com, Battle& b, int slot);
+void Drifter(Pc& pc, Battle& b, int slot);
+void Debris(Pc& pc, Battle& b, int slot);
 
 // Frame step 13: objects that reach the pilot.
-void Collisions(Pc& pc, Com& com);
+void Collisions(Pc& pc, Com& com, Battle& b);
 
 // A coordinate kept as a sign-extended 24-bit value.
 constexpr std::int32_t Wrap24(std::int32_t v) {

@@ -11,6 +11,7 @@
 #include "link/com.h"
 #include "scores/scores.h"
 #include "settings/settings.h"
+#include "state/battle_state.h"
 #include "textui/console.h"
 #include "textui/short_string.h"
 #include "textui/text.h"
@@ -63,6 +64,8 @@ struct ShellState : TextConsole {
   // The serial driver with its receive ring, open for the whole run; the
   // shell reads the ring only through ComReceive.
   kestrane::Com Com;
+  // The battle's state, kept from one battle of the run to the next.
+  kestrane::Battle Battle;
   // Filled by ComGetLine.
   std::uint16_t LineDataBits = 8;
   std::uint16_t LineStopBits = 1;

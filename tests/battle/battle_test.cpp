@@ -16,58 +16,55 @@ namespace {
 
 class BattleTest : public EngineTest {
  protected:
-  BattleTest() {
-    TypedKeys = {};
-    InstallKeyboard(pc);
-  }
-  ~BattleTest() override { RemoveKeyboard(pc); }
+  BattleTest() { InstallKeyboard(pc, b); }
+  ~BattleTest() override { RemoveKeyboard(pc, b); }
   static constexpr std::uint8_t kName[] = {3, 'B', 'o', 'b'};
 };
 
 TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
-  BattleEntry(pc, com, kName, 2 << kModeExtraShipsShift);  // Single, three enemies
-  const BattleStateRecord& b = BattleState;
-  EXPECT_EQ(b.ShipLimit, 3);
-  EXPECT_EQ(b.MissilesLeft, 5);
-  EXPECT_EQ(b.Shields, 71);
-  EXPECT_EQ(b.PlayerSpeed, 20);
-  EXPECT_EQ(b.NextFrameTick, static_cast<std::uint16_t>(pc.BiosTicks()));
-  const WorldObject& ship = ObjectTable[0];
+  BattleEntry(pc, com, b, kName, 2 << kModeExtraShipsShift);  // Single, three enemies
+  const BattleStateRecord& s = b.BattleState;
+  EXPECT_EQ(s.ShipLimit, 3);
+  EXPECT_EQ(s.MissilesLeft, 5);
+  EXPECT_EQ(s.Shields, 71);
+  EXPECT_EQ(s.PlayerSpeed, 20);
+  EXPECT_EQ(s.NextFrameTick, static_cast<std::uint16_t>(pc.BiosTicks()));
+  const WorldObject& ship = b.ObjectTable[0];
   EXPECT_EQ(ship.Kind(), 7);
   EXPECT_EQ(ship.PosX, 4000);
   EXPECT_EQ(ship.Yaw, 0x400);
   EXPECT_EQ(ship.Behaviour, kComputerPilot);
   EXPECT_EQ(ship.Speed, 30);
   EXPECT_EQ(ship.Aggression, 150);
-  const WorldObject& shared = ObjectTable[1];
+  const WorldObject& shared = b.ObjectTable[1];
   EXPECT_EQ(shared.Flags, kActive);
   EXPECT_EQ(shared.PosX, 2000);
   EXPECT_EQ(shared.Unseen, 0);
   EXPECT_EQ(shared.Hits, 12);
   EXPECT_EQ(pc.GetVector(0).routine != nullptr, true);
-  BattleFinish(pc);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.NameBuffer.data())), "Bob\r");
+  BattleFinish(pc, b);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.NameBuffer.data())), "Bob\r");
 }
 
 TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
   RotWorkA = {0, 0};  // as at program start
   RotWorkB = {0, 0};
-  BattleEntry(pc, com, kName, kModeNoLinkStart);
-  SpawnDrifter(ObjectTable[5]);
-  const WorldObject& o = ObjectTable[5];
+  BattleEntry(pc, com, b, kName, kModeNoLinkStart);
+  SpawnDrifter(b, b.ObjectTable[5]);
+  const WorldObject& o = b.ObjectTable[5];
   EXPECT_GT(std::abs(o.PosX) + std::abs(o.PosY) + std::abs(o.PosZ), 11000);
-  EXPECT_EQ(BattleState.PlayerVelocity, (std::array<std::int16_t, 3>{0, 0, 20}));
-  BattleFinish(pc);
+  EXPECT_EQ(b.BattleState.PlayerVelocity, (std::array<std::int16_t, 3>{0, 0, 20}));
+  BattleFinish(pc, b);
 }
 
 TEST_F(BattleTest, DuelSetUpHasNoShipsAndTwoMissiles) {
-  BattleEntry(pc, com, kName, kModeDuel | kModeNoLinkStart);
-  EXPECT_EQ(BattleState.ShipLimit, 0);
-  EXPECT_EQ(BattleState.MissilesLeft, 2);
-  EXPECT_EQ(ObjectTable[0].Behaviour, kRemoteShip);
-  EXPECT_EQ(ObjectTable[0].State, kRemoteOwned);
+  BattleEntry(pc, com, b, kName, kModeDuel | kModeNoLinkStart);
+  EXPECT_EQ(b.BattleState.ShipLimit, 0);
+  EXPECT_EQ(b.BattleState.MissilesLeft, 2);
+  EXPECT_EQ(b.ObjectTable[0].Behaviour, kRemoteShip);
+  EXPECT_EQ(b.ObjectTable[0].State, kRemoteOwned);
   EXPECT_TRUE(Sent().empty());  // no start byte
-  BattleFinish(pc);
+  BattleFinish(pc, b);
 }
 
 // Two pilots fly apart without steering, 40 units a frame, for the frames of
@@ -79,13 +76,13 @@ class DuelLeaveTest : public BattleTest, public testing::WithParamInterface<int>
 
 TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
   const int frames = GetParam();
-  BattleEntry(pc, com, kName, kModeDuel | kModeNoLinkStart);
+  BattleEntry(pc, com, b, kName, kModeDuel | kModeNoLinkStart);
   for (int n = 0; n < frames; ++n) {
     line->Arrive("\x80");
-    BattleFrame(pc, com);
-    ASSERT_EQ(EndCheck(pc, com), 0);
+    BattleFrame(pc, com, b);
+    ASSERT_EQ(EndCheck(pc, com, b), 0);
   }
-  const WorldObject& ship = ObjectTable[0];
+  const WorldObject& ship = b.ObjectTable[0];
   EXPECT_TRUE(ship.IsActive());
   EXPECT_EQ(ship.Behaviour, kRemoteShip);
   EXPECT_EQ(ship.PosX, 4000);
@@ -98,18 +95,18 @@ TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
   int finish = 0;
   std::uint16_t end = 0;
   while (end == 0) {
-    BattleFrame(pc, com);
-    end = EndCheck(pc, com);
+    BattleFrame(pc, com, b);
+    end = EndCheck(pc, com, b);
     ++finish;
   }
   EXPECT_EQ(end, kEndWon);
   EXPECT_EQ(finish, 41);  // the frame that takes the leave, then 40
   EXPECT_FALSE(ship.IsActive());
-  EXPECT_EQ(BattleState.BattlePoints, 0);  // out of view: no point
+  EXPECT_EQ(b.BattleState.BattlePoints, 0);  // out of view: no point
   // One answer to every control byte, the leave's included, and nothing
   // after it.
   EXPECT_EQ(Sent().size(), static_cast<std::size_t>(frames + 1));
-  BattleFinish(pc);
+  BattleFinish(pc, b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DuelLeaveTest, testing::Values(600, 1000));
@@ -118,21 +115,21 @@ TEST_F(BattleTest, NameLengthLimit) {
   std::array<std::uint8_t, 24> name{};
   name.fill('x');
   name[0] = 22;
-  BattleEntry(pc, com, name.data(), 0);
-  BattleFinish(pc);
-  EXPECT_EQ(BattleState.NameBuffer[22], '\r');
+  BattleEntry(pc, com, b, name.data(), 0);
+  BattleFinish(pc, b);
+  EXPECT_EQ(b.BattleState.NameBuffer[22], '\r');
   name[0] = 23;
   name[1] = 'y';
-  BattleEntry(pc, com, name.data(), 0);
-  BattleFinish(pc);
-  EXPECT_EQ(BattleState.NameBuffer[0], 'x');  // kept from before
+  BattleEntry(pc, com, b, name.data(), 0);
+  BattleFinish(pc, b);
+  EXPECT_EQ(b.BattleState.NameBuffer[0], 'x');  // kept from before
 }
 
 TEST_F(BattleTest, SingleResultCarriesThePointsAndTheLossBit) {
   const Vector divideError = pc.GetVector(0);
   pc.RequestQuit();  // ESC held, as when the window is closed
   std::uint16_t result = 0;
-  RunBattle(pc, com, kName, 0, result);
+  RunBattle(pc, com, b, kName, 0, result);
   EXPECT_EQ(result, kEndLost);
   EXPECT_EQ(pc.GetVector(0), divideError);
   const std::vector<std::uint8_t> sent = Sent();
@@ -140,19 +137,19 @@ TEST_F(BattleTest, SingleResultCarriesThePointsAndTheLossBit) {
   EXPECT_EQ(sent.front(), kLinkStart);
   EXPECT_EQ(sent.back(), kLinkLeave);
 
-  BattleEntry(pc, com, kName, 0);
-  BattleState.BattlePoints = 7;
-  KeyState.KeyEsc = 1;
-  EXPECT_EQ(EndCheck(pc, com), kEndLost);
-  BattleFinish(pc);
+  BattleEntry(pc, com, b, kName, 0);
+  b.BattleState.BattlePoints = 7;
+  b.KeyState.KeyEsc = 1;
+  EXPECT_EQ(EndCheck(pc, com, b), kEndLost);
+  BattleFinish(pc, b);
 }
 
 TEST_F(BattleTest, FinishCountdownWins) {
-  BattleEntry(pc, com, kName, kModeNoLinkStart);
-  BattleState.FinishCountdown = 2;
-  EXPECT_EQ(EndCheck(pc, com), 0);
-  EXPECT_EQ(EndCheck(pc, com), kEndWon);
-  BattleFinish(pc);
+  BattleEntry(pc, com, b, kName, kModeNoLinkStart);
+  b.BattleState.FinishCountdown = 2;
+  EXPECT_EQ(EndCheck(pc, com, b), 0);
+  EXPECT_EQ(EndCheck(pc, com, b), kEndWon);
+  BattleFinish(pc, b);
 }
 
 TEST_F(BattleTest, FramePacing) {
@@ -161,37 +158,37 @@ TEST_F(BattleTest, FramePacing) {
     std::uint32_t minTicks;
   } cases[] = {{0, 0}, {1, 10}, {2, 20}};
   for (const auto& c : cases) {
-    BattleEntry(pc, com, kName, static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
-    BattleFrame(pc, com);  // the first frame ends at once
+    BattleEntry(pc, com, b, kName, static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
+    BattleFrame(pc, com, b);  // the first frame ends at once
     const std::uint32_t start = pc.BiosTicks();
-    for (int i = 0; i < 10; ++i) BattleFrame(pc, com);
+    for (int i = 0; i < 10; ++i) BattleFrame(pc, com, b);
     const std::uint32_t ticks = pc.BiosTicks() - start;
     EXPECT_GE(ticks, c.minTicks) << int(c.rate);
     if (c.rate == 0) {
       EXPECT_LT(ticks, 5u);  // only the retrace waits
     }
-    BattleFinish(pc);
+    BattleFinish(pc, b);
   }
 }
 
 TEST_F(BattleTest, ShieldRegenerationPattern) {
-  BattleState.Shields = 60;
-  BattleState.LaserEnergy = 70;
-  BattleState.ShieldRegenPattern = 0x0004;
-  Regenerate();
-  EXPECT_EQ(BattleState.LaserEnergy, 71);
-  EXPECT_EQ(BattleState.Shields, 60);
-  Regenerate();
-  Regenerate();
-  EXPECT_EQ(BattleState.Shields, 61);
-  EXPECT_EQ(BattleState.ShieldRegenPattern, 0x8000);
+  b.BattleState.Shields = 60;
+  b.BattleState.LaserEnergy = 70;
+  b.BattleState.ShieldRegenPattern = 0x0004;
+  Regenerate(b.BattleState);
+  EXPECT_EQ(b.BattleState.LaserEnergy, 71);
+  EXPECT_EQ(b.BattleState.Shields, 60);
+  Regenerate(b.BattleState);
+  Regenerate(b.BattleState);
+  EXPECT_EQ(b.BattleState.Shields, 61);
+  EXPECT_EQ(b.BattleState.ShieldRegenPattern, 0x8000);
   int frames = 0;
-  while (BattleState.Shields == 61) {
-    Regenerate();
+  while (b.BattleState.Shields == 61) {
+    Regenerate(b.BattleState);
     ++frames;
   }
   EXPECT_EQ(frames, 16);
-  EXPECT_EQ(BattleState.LaserEnergy, 71);
+  EXPECT_EQ(b.BattleState.LaserEnergy, 71);
 }
 
 }  // namespace

@@ -47,16 +47,13 @@ TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
 
 class ScenePassTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ObjectTable = {};
-    ViewBuffer.fill(0);
-  }
-  static WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
-    WorldObject& o = test::PlaceObject(slot, static_cast<std::uint8_t>(kind), x, y, z);
+  void SetUp() override { ViewBuffer.fill(0); }
+  WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
+    WorldObject& o = test::PlaceObject(b.ObjectTable, slot, static_cast<std::uint8_t>(kind), x, y, z);
     o.DetailRange = 100;
     return o;
   }
-  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, 0, yaw, 0, viewDirection); }
+  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, b, 0, yaw, 0, viewDirection); }
   static bool InView(const WorldObject& o) { return (o.Flags & kInView) != 0; }
   static bool InRange(const WorldObject& o) { return (o.Flags & kInRange) != 0; }
   static bool AnyLit() {
@@ -66,6 +63,7 @@ class ScenePassTest : public ::testing::Test {
     return false;
   }
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  Battle b;
 };
 
 TEST_F(ScenePassTest, RangeTest) {
@@ -154,7 +152,7 @@ TEST_F(ScenePassTest, DistantObjectsAreDots) {
   // At the edge of the pyramid the dot falls just outside the buffer.
   Place(0, 5000, 0, 10000).DetailRange = 0;
   Pass();
-  EXPECT_TRUE(InView(ObjectTable[0]));
+  EXPECT_TRUE(InView(b.ObjectTable[0]));
   EXPECT_FALSE(AnyLit());
 }
 
@@ -167,15 +165,15 @@ TEST_F(ScenePassTest, PaintersOrderFarFirstAndLowerSlotFirstOnTies) {
     return ViewBuffer;
   };
   WorldObject& a = Place(3, 0, 0, 600, 7);
-  WorldObject& b = Place(5, 0, 0, 600, 3);
-  b.Yaw = 300;
+  WorldObject& twin = Place(5, 0, 0, 600, 3);
+  twin.Yaw = 300;
   WorldObject& far = Place(1, 20, 0, 900, 6);
   Pass();
   const ViewBufferType scene = ViewBuffer;
-  ASSERT_EQ(a.ViewZ, b.ViewZ);
-  EXPECT_EQ(scene, drawDirect({&far, &a, &b}));
-  EXPECT_NE(scene, drawDirect({&far, &b, &a}));
-  EXPECT_NE(scene, drawDirect({&a, &b, &far}));
+  ASSERT_EQ(a.ViewZ, twin.ViewZ);
+  EXPECT_EQ(scene, drawDirect({&far, &a, &twin}));
+  EXPECT_NE(scene, drawDirect({&far, &twin, &a}));
+  EXPECT_NE(scene, drawDirect({&a, &twin, &far}));
 }
 
 TEST_F(ScenePassTest, UnseenObjectsExpire) {
@@ -215,7 +213,7 @@ TEST_F(ScenePassTest, ObjectsInRangeGetABlip) {
 }
 
 TEST_F(ScenePassTest, InactiveSlotsLoseTheirDrawnMarkAndKeepTheirFlags) {
-  WorldObject& o = ObjectTable[12];
+  WorldObject& o = b.ObjectTable[12];
   o.Flags = kInView;
   o.State = kDrawn;
   Pass();
@@ -244,11 +242,12 @@ namespace {
 // and leave every drawn object in view.
 TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  Battle b;
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> coordinate(-15000, 15000), near(-400, 400), angle(0, 65535), kind(0, 9);
   for (int frame = 0; frame < 300; ++frame) {
     for (int slot = 0; slot < kTableSize; ++slot) {
-      WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+      WorldObject& o = b.ObjectTable[static_cast<std::size_t>(slot)];
       o = {};
       o.Flags = kActive;
       o.SetKind(static_cast<std::uint8_t>(kind(rng)));
@@ -262,9 +261,9 @@ TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
       o.DetailRange = static_cast<std::uint8_t>(slot * 3);
     }
     const auto view = static_cast<std::uint16_t>(512 * (frame % 4));
-    ScenePass(pc, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
+    ScenePass(pc, b, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
               static_cast<std::uint16_t>(angle(rng)), view);
-    for (const WorldObject& o : ObjectTable) {
+    for (const WorldObject& o : b.ObjectTable) {
       if (o.State & kDrawn) {
         ASSERT_NE(o.Flags & kInView, 0);
         ASSERT_GE(o.ViewZ, NearLimit);

@@ -21,7 +21,7 @@ class EngineTest : public StateTest {
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
     ComOpen(pc, com, 1, 400, 100);
-    ComputePlayerVelocity();
+    ComputePlayerVelocity(b.BattleState);
   }
   ~EngineTest() override { ComClose(pc, com); }
 
