@@ -79,7 +79,7 @@ BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
 // The retrace wait and copy alone, to take out of the frame's figure.
 void BM_PresentView(benchmark::State& state) {
   Rig rig;
-  for (auto _ : state) PresentView(rig.pc);
+  for (auto _ : state) PresentView(rig.pc, rig.battle.Drawing);
 }
 BENCHMARK(BM_PresentView)->Unit(benchmark::kMicrosecond);
 

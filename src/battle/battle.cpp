@@ -58,7 +58,7 @@ void SetUp(Pc& pc, Battle& battle) {
   // the pilot's motion: the spawn position turns with whatever they hold, and
   // in the first battle of a run they would otherwise be all zero, which puts
   // every new object on top of the pilot.
-  ComputePlayerVelocity(b);
+  ComputePlayerVelocity(b, battle.Registers);
 
   WorldObject& opponent = battle.ObjectTable[0];
   CopyTemplate(opponent, Templates[kShipTemplateA]);
@@ -138,8 +138,8 @@ void BattleFrame(Pc& pc, Com& com, Battle& b) {
   LaserStep(pc, com, b);
   SendTypedKey(pc, com, b);
   MessageStep(pc, b.MessageLine);
-  DrawCrosshair(s.ViewDirection);
-  PresentView(pc);
+  DrawCrosshair(b.Drawing, s.ViewDirection);
+  PresentView(pc, b.Drawing);
   ObjectPass(pc, com, b);
   PilotStep(pc, b);
   bool pace = true;

@@ -6,8 +6,6 @@
 
 namespace kestrane {
 
-std::array<ModelPoint, kModelPointCount> ModelPoints{};
-
 static_assert([] {
   for (const auto& description : ModelTable) {
     if (!IsValidModel(description)) return false;
@@ -27,10 +25,10 @@ std::int16_t Narrow(int v) { return static_cast<std::int16_t>(v); }
 // The midpoint of two coordinates, rounded toward minus infinity.
 std::int16_t Mid(std::int16_t a, std::int16_t b) { return Narrow((a + b) >> 1); }
 
-void RunProgram(std::span<const std::uint8_t> program) {
+void RunProgram(ModelPointArray& points, std::span<const std::uint8_t> program) {
   ModelPoint r{};
   for (const std::uint8_t op : program) {
-    ModelPoint& p = ModelPoints[op & kPointBits];
+    ModelPoint& p = points[op & kPointBits];
     switch (op >> 6) {
       case kLoad:
         r = p;
@@ -59,13 +57,15 @@ bool Visible(const ModelPoint& p) { return p.X != kInvisibleMark; }
 
 }  // namespace
 
-void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, std::uint16_t yaw,
-               std::uint16_t roll, std::int16_t viewX, std::int16_t viewY, std::uint16_t viewZ,
-               std::uint16_t playerPitch, std::uint16_t viewDirection) {
-  SinCos(-roll, RotObjRoll);
-  SinCos(yaw, RotObjYaw);
-  SinCos(pitch + playerPitch, RotObjPitch);
-  if (viewDirection != 0) SinCos(-viewDirection, RotView);
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection) {
+  ModelPointArray& points = d.ModelPoints;
+  SinCos(-roll, rot.RotObjRoll);
+  SinCos(yaw, rot.RotObjYaw);
+  SinCos(pitch + playerPitch, rot.RotObjPitch);
+  if (viewDirection != 0) SinCos(-viewDirection, rot.RotView);
 
   // Three corner vectors are turned; the other five follow from them.
   const std::int16_t l = description[2];
@@ -73,10 +73,10 @@ void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, s
   const std::int16_t h = description[4];
   ModelPoint c0{l, b, Narrow(-h)};
   ModelPoint c1{l, Narrow(-b), Narrow(-h)};
-  Rotate(RotObjRoll, c0.X, c0.Y);
-  Rotate(RotObjRoll, c1.X, c1.Y);
+  Rotate(rot.RotObjRoll, c0.X, c0.Y);
+  Rotate(rot.RotObjRoll, c1.X, c1.Y);
   ModelPoint c2{Narrow(-c0.X), Narrow(-c0.Y), Narrow(-h)};
-  for (ModelPoint* c : {&c0, &c1, &c2}) ModelToCamera(c->X, c->Y, c->Z, viewDirection);
+  for (ModelPoint* c : {&c0, &c1, &c2}) ModelToCamera(rot, c->X, c->Y, c->Z, viewDirection);
   const ModelPoint c3{Narrow(c2.X - c1.X + c0.X), Narrow(c2.Y - c1.Y + c0.Y),
                       Narrow(c2.Z - c1.Z + c0.Z)};
 
@@ -87,28 +87,28 @@ void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, s
   const auto minus = [&v](const ModelPoint& c) {
     return ModelPoint{Narrow(v.X - c.X), Narrow(v.Y - c.Y), Narrow(v.Z - c.Z)};
   };
-  ModelPoints[kFirstCorner + 0] = plus(c0);
-  ModelPoints[kFirstCorner + 6] = minus(c0);
-  ModelPoints[kFirstCorner + 4] = plus(c1);
-  ModelPoints[kFirstCorner + 2] = minus(c1);
-  ModelPoints[kFirstCorner + 7] = plus(c2);
-  ModelPoints[kFirstCorner + 1] = minus(c2);
-  ModelPoints[kFirstCorner + 3] = plus(c3);
-  ModelPoints[kFirstCorner + 5] = minus(c3);
+  points[kFirstCorner + 0] = plus(c0);
+  points[kFirstCorner + 6] = minus(c0);
+  points[kFirstCorner + 4] = plus(c1);
+  points[kFirstCorner + 2] = minus(c1);
+  points[kFirstCorner + 7] = plus(c2);
+  points[kFirstCorner + 1] = minus(c2);
+  points[kFirstCorner + 3] = plus(c3);
+  points[kFirstCorner + 5] = minus(c3);
 
   std::size_t i = 6;
-  RunProgram(description.subspan(i, description[5]));
+  RunProgram(points, description.subspan(i, description[5]));
   i += description[5];
   const int drawn = description[i++];
-  ProjectModelPoints(drawn);
+  ProjectModelPoints(points, drawn);
   i += 1 + 2 * std::size_t{description[i]};  // first edge list
   i += 1 + 2 * std::size_t{description[i]};  // second edge list
 
   const int faces = description[i++];
   for (int f = 0; f < faces; ++f) {
-    const ModelPoint& t0 = ModelPoints[description[i] / 4];
-    const ModelPoint& t1 = ModelPoints[description[i + 1] / 4];
-    const ModelPoint& t2 = ModelPoints[description[i + 2] / 4];
+    const ModelPoint& t0 = points[description[i] / 4];
+    const ModelPoint& t1 = points[description[i + 1] / 4];
+    const ModelPoint& t2 = points[description[i + 2] / 4];
     const std::size_t end = i + 4 + description[i + 3];
     i += 4;
     // A test point too near to project has no screen position: the face is
@@ -122,12 +122,12 @@ void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, s
         ++i;
         continue;
       }
-      const ModelPoint& a = ModelPoints[description[i + 1] / 2];
-      const ModelPoint& b2 = ModelPoints[description[i + 2] / 2];
-      const ModelPoint& c = ModelPoints[description[i + 3] / 2];
+      const ModelPoint& a = points[description[i + 1] / 2];
+      const ModelPoint& b2 = points[description[i + 2] / 2];
+      const ModelPoint& c = points[description[i + 3] / 2];
       if (Visible(a) && Visible(b2) && Visible(c)) {
-        FillPattern = ShadeTable[description[i] & 0x7F];
-        FillTriangle(a.X, a.Y, b2.X, b2.Y, c.X, c.Y);
+        d.FillPattern = ShadeTable[description[i] & 0x7F];
+        FillTriangle(d, a.X, a.Y, b2.X, b2.Y, c.X, c.Y);
       }
       i += 4;
     }

@@ -52,8 +52,7 @@ constexpr std::array<Point, 5> kRadarMarks = {
     {{317, 175}, {257, 175}, {382, 175}, {317, 167}, {317, 184}}};
 
 void BlackRect(Pc& pc, const Rect& r) {
-  PanelColour = kDark;
-  for (int y = r.y1; y <= r.y2; ++y) PanelHLine(pc, y, r.x1, r.x2);
+  for (int y = r.y1; y <= r.y2; ++y) PanelHLine(pc, y, r.x1, r.x2, kDark);
 }
 
 // The four numeric gauges and the missile count, redrawn only when changed.
@@ -89,8 +88,8 @@ void UpdateGauges(Pc& pc, const BattleStateRecord& b, PanelMemoryRecord& m) {
   }
 }
 
-void LightViewPixel(int x, int y) {
-  ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
+void LightViewPixel(DrawingRecord& d, int x, int y) {
+  d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
       PixelMask[static_cast<std::size_t>(x % 8)];
 }
 
@@ -145,15 +144,15 @@ void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m) {
   UpdateGauges(pc, s, m);
 }
 
-void DrawCrosshair(std::uint16_t viewDirection) {
+void DrawCrosshair(DrawingRecord& d, std::uint16_t viewDirection) {
   if (viewDirection != kViewFront && viewDirection != kViewRear) return;
   for (int y : {58, 59, 60, 67, 68, 69}) {
-    LightViewPixel(255, y);
-    LightViewPixel(256, y);
+    LightViewPixel(d, 255, y);
+    LightViewPixel(d, 256, y);
   }
   for (int y : {63, 64}) {
-    for (int x = 248; x <= 251; ++x) LightViewPixel(x, y);
-    for (int x = 260; x <= 263; ++x) LightViewPixel(x, y);
+    for (int x = 248; x <= 251; ++x) LightViewPixel(d, x, y);
+    for (int x = 260; x <= 263; ++x) LightViewPixel(d, x, y);
   }
 }
 

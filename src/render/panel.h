@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "state/battle_state.h"
+#include "state/drawing.h"
 
 namespace kestrane {
 
@@ -49,6 +50,6 @@ void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m);
 
 // --- Crosshair ---
 // ORs the crosshair into ViewBuffer in the front and rear views.
-void DrawCrosshair(std::uint16_t viewDirection);
+void DrawCrosshair(DrawingRecord& d, std::uint16_t viewDirection);
 
 }  // namespace kestrane

@@ -53,11 +53,11 @@ void DrawStars(Battle& b) {
   }
   if (shiftBy != 0) ShiftStars(b.Stars, b.RandState, shift);
   if (turn != 0) {
-    SinCos(turn, RotWorkB);
-    for (Star& s : b.Stars) Rotate(RotWorkB, s.x, s.y);
+    SinCos(turn, b.Registers.RotWorkB);
+    for (Star& s : b.Stars) Rotate(b.Registers.RotWorkB, s.x, s.y);
   }
   for (const Star& s : b.Stars) {
-    if (IsVisibleStar(s)) PlotPixel((s.x >> 6) + 256, (s.y >> 7) + 64);
+    if (IsVisibleStar(s)) PlotPixel(b.Drawing, (s.x >> 6) + 256, (s.y >> 7) + 64);
   }
 }
 

@@ -38,9 +38,9 @@ void EnemyLaserEffect(Battle& b) {
   if (source.Flags & kInView) {
     const ScreenPoint from = ProjectPoint(source.ViewX, source.ViewY, source.ViewZ);
     if (from.X >= 0 && from.X < kViewWidth && from.Y >= 0 && from.Y < kViewHeight) {
-      FillPattern = 0xFF;
+      b.Drawing.FillPattern = 0xFF;
       const ScreenPoint to = BorderPoint(Random(b.RandState));
-      DrawLine(from.X, from.Y, to.X, to.Y);
+      DrawLine(b.Drawing, from.X, from.Y, to.X, to.Y);
     }
   }
   incoming.IncomingLaser = 0;

@@ -40,28 +40,29 @@ void RollTurn(int vr, std::uint16_t& roll) {
   roll = static_cast<std::uint16_t>(roll + 2 * c);
 }
 
-void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& roll) {
-  SinCos(2 * vp, RotWorkB);
-  SinCos(-roll, RotCamRoll);
-  SinCos(-yaw, RotCamYaw);
-  SinCos(-pitch, RotCamPitch);
+void PitchTurn(RotationRegisters& rot, int vp, std::uint16_t& pitch, std::uint16_t& yaw,
+               std::uint16_t& roll) {
+  SinCos(2 * vp, rot.RotWorkB);
+  SinCos(-roll, rot.RotCamRoll);
+  SinCos(-yaw, rot.RotCamYaw);
+  SinCos(-pitch, rot.RotCamPitch);
 
   std::int16_t fx = 0, fy = 0, fz = 10000;
-  ShipToWorld(fx, fy, fz);
+  ShipToWorld(rot, fx, fy, fz);
   const std::uint16_t theta = ArcTan2(fy, fz);
-  SinCos(theta, RotWorkA);
+  SinCos(theta, rot.RotWorkA);
   std::int16_t ry = fy, rho = fz;
-  Rotate(RotWorkA, ry, rho);
+  Rotate(rot.RotWorkA, ry, rho);
   const std::uint16_t phi = ArcTan2(fx, rho);
 
-  SinCos(theta - 1024, RotWorkA);
+  SinCos(theta - 1024, rot.RotWorkA);
   std::int16_t ux = 0, uy = -10000, uz = 0;
-  ShipToWorld(ux, uy, uz);
+  ShipToWorld(rot, ux, uy, uz);
   std::int16_t u1 = uy, u2 = uz;
-  Rotate(RotWorkA, u1, u2);
-  SinCos(1024 - phi, RotWorkB);
+  Rotate(rot.RotWorkA, u1, u2);
+  SinCos(1024 - phi, rot.RotWorkB);
   std::int16_t w = ux, unused = u2;
-  Rotate(RotWorkB, w, unused);
+  Rotate(rot.RotWorkB, w, unused);
 
   roll = ArcTan2(w, u1);
   yaw = phi;
@@ -115,22 +116,22 @@ void ShiftWorld(ObjectTableType& objects, const std::array<std::int16_t, 3>& v) 
 
 }  // namespace
 
-void ComputePlayerVelocity(BattleStateRecord& s) {
-  SinCos(-(s.PlayerPitch + 1024), RotWorkA);
-  SinCos(s.PlayerYaw + 1024, RotWorkB);
+void ComputePlayerVelocity(BattleStateRecord& s, RotationRegisters& rot) {
+  SinCos(-(s.PlayerPitch + 1024), rot.RotWorkA);
+  SinCos(s.PlayerYaw + 1024, rot.RotWorkB);
   std::int16_t vx = 0;
   auto t = static_cast<std::int16_t>(s.PlayerSpeed);
-  Rotate(RotWorkB, vx, t);
+  Rotate(rot.RotWorkB, vx, t);
   std::int16_t vy = 0, vz = t;
-  Rotate(RotWorkA, vy, vz);
+  Rotate(rot.RotWorkA, vy, vz);
   s.PlayerVelocity = {vx, vy, vz};
 }
 
-void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
-  Rotate(RotWorkB, y, z);
-  Rotate(RotCamRoll, x, y);
-  Rotate(RotCamYaw, x, z);
-  Rotate(RotCamPitch, y, z);
+void ShipToWorld(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z) {
+  Rotate(rot.RotWorkB, y, z);
+  Rotate(rot.RotCamRoll, x, y);
+  Rotate(rot.RotCamYaw, x, z);
+  Rotate(rot.RotCamPitch, y, z);
 }
 
 void PilotStep(Pc& pc, Battle& b) {
@@ -156,12 +157,12 @@ void PilotStep(Pc& pc, Battle& b) {
 
   RollTurn(vr, s.PlayerRoll);
   if (vp != 0) {
-    PitchTurn(vp, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll);
+    PitchTurn(b.Registers, vp, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll);
     s.VelocityStale = 1;
   }
   if (s.VelocityStale) {
     s.VelocityStale = 0;
-    ComputePlayerVelocity(s);
+    ComputePlayerVelocity(s, b.Registers);
   }
   ShiftWorld(b.ObjectTable, s.PlayerVelocity);
 }

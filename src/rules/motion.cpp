@@ -51,27 +51,27 @@ std::int8_t Scatter(std::int8_t v, unsigned bits) {
 
 }  // namespace
 
-AimResult AimAngles(std::int16_t x, std::int16_t y, std::int16_t z) {
+AimResult AimAngles(RotationRegisters& rot, std::int16_t x, std::int16_t y, std::int16_t z) {
   x = static_cast<std::int16_t>(x >> 2);
   y = static_cast<std::int16_t>(y >> 2);
   z = static_cast<std::int16_t>(z >> 2);
   const std::uint16_t theta = ArcTan2(y, z);
-  SinCos(theta, RotView);
+  SinCos(theta, rot.RotView);
   std::int16_t rho = z;
-  Rotate(RotView, y, rho);
+  Rotate(rot.RotView, y, rho);
   const std::uint16_t phi = ArcTan2(x, rho);
   return {static_cast<std::uint16_t>(-theta), static_cast<std::uint16_t>(-phi)};
 }
 
-void SetVelocity(WorldObject& object) {
-  SinCos(object.Pitch, RotWorkB);
-  SinCos(object.Yaw, RotWorkA);
+void SetVelocity(RotationRegisters& rot, WorldObject& object) {
+  SinCos(object.Pitch, rot.RotWorkB);
+  SinCos(object.Yaw, rot.RotWorkA);
   std::int16_t vx = 0;
   std::int16_t t = object.Speed;
-  Rotate(RotWorkA, vx, t);
+  Rotate(rot.RotWorkA, vx, t);
   std::int16_t vy = 0;
   std::int16_t vz = t;
-  Rotate(RotWorkB, vy, vz);
+  Rotate(rot.RotWorkB, vy, vz);
   object.VelX = static_cast<std::int8_t>(vx);
   object.VelY = static_cast<std::int8_t>(vy);
   object.VelZ = static_cast<std::int8_t>(vz);
@@ -162,10 +162,10 @@ void HomingMissile(Pc& pc, Com& com, Battle& b, int slot) {
     Strike(pc, com, b, slot);
     return;
   }
-  const AimResult aim = AimAngles(vx, vy, vz);
+  const AimResult aim = AimAngles(b.Registers, vx, vy, vz);
   missile.Pitch = aim.Pitch;
   missile.Yaw = aim.Yaw;
-  SetVelocity(missile);
+  SetVelocity(b.Registers, missile);
   MoveObject(pc, missile);
 }
 

@@ -4,6 +4,7 @@
 // debris behaviours; destruction with fragments; collisions with the pilot.
 #include <cstdint>
 
+#include "maths/trig.h"
 #include "state/battle_state.h"
 #include "state/world.h"
 
@@ -19,11 +20,12 @@ struct TurnResult {
   std::uint16_t PitchDifference, YawDifference;
 };
 
-// The pitch and yaw that make an object fly along (x, y, z).
-AimResult AimAngles(std::int16_t x, std::int16_t y, std::int16_t z);
+// The pitch and yaw that make an object fly along (x, y, z); leaves a turn in
+// RotView.
+AimResult AimAngles(RotationRegisters& rot, std::int16_t x, std::int16_t y, std::int16_t z);
 // VelX..VelZ from Speed, Pitch and Yaw; leaves the pitch in RotWorkB and the
 // yaw in RotWorkA (the spawn position reads them).
-void SetVelocity(WorldObject& object);
+void SetVelocity(RotationRegisters& rot, WorldObject& object);
 // Adds the velocity; an object that leaves the signed 16-bit world is removed,
 // unless it is a duel opponent's ship (RemoteOwned).
 void MoveObject(Pc& pc, WorldObject& object);

@@ -16,8 +16,8 @@ constexpr std::uint16_t kCloseRange = 1000;
 constexpr std::uint8_t kWeaveFrames = 10;
 
 // The angles that point the ship at the pilot, who sits at the origin.
-AimResult AimAtPilot(const WorldObject& ship) {
-  return AimAngles(static_cast<std::int16_t>(-Low16(ship.PosX)),
+AimResult AimAtPilot(RotationRegisters& rot, const WorldObject& ship) {
+  return AimAngles(rot, static_cast<std::int16_t>(-Low16(ship.PosX)),
                    static_cast<std::int16_t>(-Low16(ship.PosY)),
                    static_cast<std::int16_t>(-Low16(ship.PosZ)));
 }
@@ -39,10 +39,10 @@ void Attack(Pc& pc, Battle& b, int slot, WorldObject& ship) {
     MoveObject(pc, ship);
     return;
   }
-  const AimResult aim = AimAtPilot(ship);
+  const AimResult aim = AimAtPilot(b.Registers, ship);
   const TurnResult error = TurnToward(ship, aim.Pitch, aim.Yaw);
   PilotLaser(b, slot, error.PitchDifference, error.YawDifference);
-  SetVelocity(ship);
+  SetVelocity(b.Registers, ship);
   MoveObject(pc, ship);
   ship.Roll = static_cast<std::uint16_t>(ship.Roll + 25);
 }
@@ -57,10 +57,10 @@ void Decide(Pc& pc, Battle& b, int slot, WorldObject& ship) {
   MoveObject(pc, ship);
 }
 
-void Evade(Pc& pc, RandStateRecord& rand, WorldObject& ship) {
+void Evade(Pc& pc, Battle& b, WorldObject& ship) {
   if (ship.ZigTimer == 0) {
-    ship.ZigPitch = WeaveOffset(rand);
-    ship.ZigYaw = WeaveOffset(rand);
+    ship.ZigPitch = WeaveOffset(b.RandState);
+    ship.ZigYaw = WeaveOffset(b.RandState);
     ship.ZigTimer = kWeaveFrames;
   }
   if (--ship.ZigTimer == 0) {
@@ -68,10 +68,10 @@ void Evade(Pc& pc, RandStateRecord& rand, WorldObject& ship) {
     ship.ZigPitch = static_cast<std::uint16_t>(-ship.ZigPitch);
     ship.ZigYaw = static_cast<std::uint16_t>(-ship.ZigYaw);
   }
-  const AimResult aim = AimAtPilot(ship);
+  const AimResult aim = AimAtPilot(b.Registers, ship);
   TurnToward(ship, static_cast<std::uint16_t>(aim.Pitch + 1024 + ship.ZigPitch),
              static_cast<std::uint16_t>(aim.Yaw + ship.ZigYaw));
-  SetVelocity(ship);
+  SetVelocity(b.Registers, ship);
   const unsigned range = ship.EvadeRange * 256u;
   if (Magnitude(Low16(ship.PosX)) >= range || Magnitude(Low16(ship.PosY)) >= range ||
       Magnitude(Low16(ship.PosZ)) >= range) {
@@ -97,7 +97,7 @@ void ComputerPilot(Pc& pc, Battle& b, int slot) {
       Decide(pc, b, slot, ship);
       break;
     case kPilotEvade:
-      Evade(pc, b.RandState, ship);
+      Evade(pc, b, ship);
       break;
     default:
       break;  // no other state is ever set

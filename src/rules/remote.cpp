@@ -57,8 +57,8 @@ void RemoteShip(Pc& pc, Battle& b, int slot) {
   const int vr = TurnValue(r, s.RemoteRollRate, keyDamp);
   const int vp = TurnValue(p, s.RemotePitchRate, keyDamp);
   RollTurn(vr, ship.Roll);
-  if (vp != 0) PitchTurn(vp, ship.Pitch, ship.Yaw, ship.Roll);
-  SetVelocity(ship);
+  if (vp != 0) PitchTurn(b.Registers, vp, ship.Pitch, ship.Yaw, ship.Roll);
+  SetVelocity(b.Registers, ship);
   MoveObject(pc, ship);
 }
 

@@ -38,14 +38,14 @@ std::int16_t RandomOffset(RandStateRecord& rand) {
 void PlaceAndAim(Battle& b, WorldObject& object) {
   std::int16_t x = RandomOffset(b.RandState);
   std::int16_t w = 12000;
-  Rotate(RotWorkB, x, w);
+  Rotate(b.Registers.RotWorkB, x, w);
   std::int16_t y = RandomOffset(b.RandState);
   std::int16_t z = w;
-  Rotate(RotWorkA, y, z);
+  Rotate(b.Registers.RotWorkA, y, z);
   object.PosX = x;
   object.PosY = y;
   object.PosZ = z;
-  const AimResult aim = AimAngles(static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
+  const AimResult aim = AimAngles(b.Registers, static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
                                   static_cast<std::int16_t>(-z));
   object.Pitch = aim.Pitch;
   object.Yaw = aim.Yaw;
@@ -61,7 +61,7 @@ void SpawnDrifter(Battle& b, WorldObject& object) {
   object.Behaviour = kDrifterBehaviour;
   object.TurnRate = 30;
   object.Age = 1;
-  SetVelocity(object);
+  SetVelocity(b.Registers, object);
 }
 
 void SpawnShip(Battle& b, WorldObject& object) {
@@ -71,7 +71,7 @@ void SpawnShip(Battle& b, WorldObject& object) {
   object.Behaviour = kComputerPilot;
   object.Age = 0;
   object.Aggression = static_cast<std::uint8_t>(16 + (Random(b.RandState) & 31));
-  SetVelocity(object);
+  SetVelocity(b.Registers, object);
 }
 
 void MakeMissile(WorldObject& object) {

@@ -95,9 +95,9 @@ void LaserStep(Pc& pc, Com& com, Battle& b) {
   s.LaserEnergy = static_cast<std::uint16_t>(s.LaserEnergy - kLaserCost);
   const int target = CrosshairTarget(b.ObjectTable);
   if (target == kNoSlot) {
-    FillPattern = 0x55;
+    b.Drawing.FillPattern = 0x55;
   } else {
-    FillPattern = 0xFF;
+    b.Drawing.FillPattern = 0xFF;
     WorldObject& object = Slot(b, target);
     object.State |= kHitByPlayer;
     object.Aggression =
@@ -109,16 +109,16 @@ void LaserStep(Pc& pc, Com& com, Battle& b) {
       DestroyObject(pc, b, target);
     }
   }
-  LaserBeams(b.RandState);
+  LaserBeams(b.Drawing, b.RandState);
   b.WeaponState.LaserRequest = 0;
 }
 
-void LaserBeams(RandStateRecord& rand) {
+void LaserBeams(DrawingRecord& d, RandStateRecord& rand) {
   const auto x = static_cast<std::int16_t>(254 + (Random(rand) & 3));
   const auto y = static_cast<std::int16_t>(62 + (Random(rand) & 3));
   constexpr std::int16_t kBottom = kViewHeight - 1;
   constexpr std::array<std::int16_t, 4> kBeamStarts = {70, 442, 50, 462};
-  for (const std::int16_t from : kBeamStarts) DrawLine(from, kBottom, x, y);
+  for (const std::int16_t from : kBeamStarts) DrawLine(d, from, kBottom, x, y);
 }
 
 void LaunchMissile(Pc& pc, Battle& b, int target) {
@@ -130,21 +130,22 @@ void LaunchMissile(Pc& pc, Battle& b, int target) {
   // 100 units below the pilot: the camera's down axis carried back into the
   // world by the inverse of the camera turns.
   std::int16_t x = 0, y = 100, z = 0;
-  SinCos(-s.PlayerRoll, RotWorkA);
-  Rotate(RotWorkA, x, y);
-  SinCos(-s.PlayerYaw, RotWorkA);
-  Rotate(RotWorkA, x, z);
-  SinCos(-s.PlayerPitch, RotWorkA);
-  Rotate(RotWorkA, y, z);
+  RotationRegister& work = b.Registers.RotWorkA;
+  SinCos(-s.PlayerRoll, work);
+  Rotate(work, x, y);
+  SinCos(-s.PlayerYaw, work);
+  Rotate(work, x, z);
+  SinCos(-s.PlayerPitch, work);
+  Rotate(work, y, z);
   missile.PosX = x;
   missile.PosY = y;
   missile.PosZ = z;
   missile.Target = static_cast<std::int8_t>(target);
   const WorldObject& aimed = Slot(b, target);
-  const AimResult aim = AimAngles(Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
+  const AimResult aim = AimAngles(b.Registers, Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
   missile.Pitch = aim.Pitch;
   missile.Yaw = aim.Yaw;
-  SetVelocity(missile);
+  SetVelocity(b.Registers, missile);
   MoveThrice(pc, missile);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "state/battle_state.h"
+#include "state/drawing.h"
 
 namespace kestrane {
 
@@ -32,7 +33,7 @@ void LaserStep(Pc& pc, Com& com, Battle& b);
 int CrosshairTarget(const ObjectTableType& objects);
 // Four beams from the bottom of the view to a jittered centre, drawn with the
 // current FillPattern.
-void LaserBeams(RandStateRecord& rand);
+void LaserBeams(DrawingRecord& d, RandStateRecord& rand);
 // The pilot's missile at the object in `target`.
 void LaunchMissile(Pc& pc, Battle& b, int target);
 // A missile from the ship in `shooter` at the pilot.

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "maths/trig.h"
 #include "platform/pc.h"
+#include "state/drawing.h"
 #include "state/keys.h"
 #include "state/world.h"
 
@@ -120,6 +122,8 @@ struct Battle {
   StarField Stars{};
   MessageLineState MessageLine{};
   PanelMemoryRecord PanelMemory{};
+  DrawingRecord Drawing{};
+  RotationRegisters Registers{};
   // The handlers that a battle replaces while it runs, put back at its end.
   Vector SavedKeyboard{};
   Vector SavedDivideError{};

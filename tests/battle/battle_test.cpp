@@ -47,8 +47,8 @@ TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
 }
 
 TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
-  RotWorkA = {0, 0};  // as at program start
-  RotWorkB = {0, 0};
+  b.Registers.RotWorkA = {0, 0};  // as at program start
+  b.Registers.RotWorkB = {0, 0};
   BattleEntry(pc, com, b, kName, kModeNoLinkStart);
   SpawnDrifter(b, b.ObjectTable[5]);
   const WorldObject& o = b.ObjectTable[5];

@@ -26,7 +26,6 @@ class PanelTest : public ::testing::Test {
  protected:
   PanelTest() {
     pc.SetVideoMode(6);
-    ViewBuffer.fill(0);
     b.BattleState.PlayerSpeed = 20;
     b.BattleState.Shields = 71;
     b.BattleState.LaserEnergy = 71;
@@ -411,11 +410,11 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
   for (int y : {63, 64}) {
     for (int x : {248, 249, 250, 251, 260, 261, 262, 263}) expected.insert({x, y});
   }
-  const auto lit = [] {
+  const auto lit = [this] {
     std::set<std::pair<int, int>> s;
     for (int y = 0; y < kViewHeight; ++y) {
       for (int x = 0; x < kViewWidth; ++x) {
-        if (ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
+        if (b.Drawing.ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
             PixelMask[static_cast<std::size_t>(x % 8)]) {
           s.insert({x, y});
         }
@@ -424,9 +423,9 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
     return s;
   };
   for (std::uint16_t view : {kViewFront, kViewRear, kViewLeft, kViewRight}) {
-    ViewBuffer.fill(0);
+    b.Drawing.ViewBuffer.fill(0);
     b.BattleState.ViewDirection = view;
-    DrawCrosshair(b.BattleState.ViewDirection);
+    DrawCrosshair(b.Drawing, b.BattleState.ViewDirection);
     if (view == kViewFront || view == kViewRear) {
       EXPECT_EQ(lit(), expected) << view;
       EXPECT_EQ(lit().count({256, 64}), 0u);

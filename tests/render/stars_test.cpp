@@ -8,17 +8,13 @@ namespace {
 
 class StarsTest : public StateTest {
  protected:
-  StarsTest() {
-    ViewBuffer.fill(0);
-    b.Stars.fill({-32768, -32768});  // all outside the window
-  }
-  ~StarsTest() override { ViewBuffer.fill(0); }
+  StarsTest() { b.Stars.fill({-32768, -32768}); }  // all outside the window
   void Motion(int roll, int negPitch) {
     b.BattleState.StarMotion =
         static_cast<std::uint16_t>((roll & 0xFF) | ((negPitch & 0xFF) << 8));
   }
-  static bool Lit(int x, int y) {
-    return (ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) != 0;
+  bool Lit(int x, int y) const {
+    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) != 0;
   }
 };
 

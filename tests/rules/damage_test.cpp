@@ -110,18 +110,18 @@ TEST_F(DamageTest, BeamEndsOnTheBorderChosenByOneRandomNumber) {
       {43000, Edge::Left},   {53999, Edge::Left},  {54000, Edge::Right},  {65000, Edge::Right},
   };
   for (const BorderCase& c : cases) {
-    ViewBuffer = {};
+    b.Drawing.ViewBuffer = {};
     Fire();
     NextRandom(c.random);
     EnemyLaserEffect(b);
-    EXPECT_EQ(FillPattern, 0xFF);
-    auto row = [](int y) {
+    EXPECT_EQ(b.Drawing.FillPattern, 0xFF);
+    auto row = [this](int y) {
       for (int x = 0; x < kViewWidth; ++x) {
         if (Lit(x, y)) return true;
       }
       return false;
     };
-    auto column = [](int x) {
+    auto column = [this](int x) {
       for (int y = 0; y < kViewHeight; ++y) {
         if (Lit(x, y)) return true;
       }

@@ -20,24 +20,24 @@ TEST_F(MotionTest, AimAnglesAndVelocityExamples) {
       {0, -1000, 4000, 79, 0, 0, -12, 49},
   };
   for (const AimCase& c : cases) {
-    const AimResult aim = AimAngles(c.x, c.y, c.z);
+    const AimResult aim = AimAngles(b.Registers, c.x, c.y, c.z);
     EXPECT_EQ(aim.Pitch & 2047, c.pitch) << c.x << "," << c.y << "," << c.z;
     EXPECT_EQ(aim.Yaw & 2047, c.yaw);
     WorldObject o{};
     o.Speed = 50;
     o.Pitch = aim.Pitch;
     o.Yaw = aim.Yaw;
-    SetVelocity(o);
+    SetVelocity(b.Registers, o);
     EXPECT_EQ(o.VelX, c.vx);
     EXPECT_EQ(o.VelY, c.vy);
     EXPECT_EQ(o.VelZ, c.vz);
   }
-  const AimResult aim = AimAngles(-3000, 2000, -5000);
+  const AimResult aim = AimAngles(b.Registers, -3000, 2000, -5000);
   WorldObject o{};
   o.Speed = 50;
   o.Pitch = aim.Pitch;
   o.Yaw = aim.Yaw;
-  SetVelocity(o);
+  SetVelocity(b.Registers, o);
   EXPECT_EQ(o.VelX, -24);
   EXPECT_EQ(o.VelY, 16);
   EXPECT_EQ(o.VelZ, -41);

@@ -120,16 +120,16 @@ TEST_F(WorldTest, HighRandomByteSpawnsADrifterWithTheShipTemplate) {
 
 TEST_F(WorldTest, SpawnPositionFollowsTheLeftOverWorkRegisters) {
   // With both work registers at angle 0 the object comes from straight ahead.
-  SinCos(0, RotWorkA);
-  SinCos(0, RotWorkB);
+  SinCos(0, b.Registers.RotWorkA);
+  SinCos(0, b.Registers.RotWorkB);
   b.RandState = {0, 0, 0};  // offsets of 0
   SpawnDrifter(b, b.ObjectTable[0]);
   EXPECT_EQ(b.ObjectTable[0].PosX, 0);
   EXPECT_EQ(b.ObjectTable[0].PosY, 0);
   EXPECT_EQ(b.ObjectTable[0].PosZ, 12000);
-  // A quarter turn left in RotWorkB puts it on the -x side.
-  SinCos(512, RotWorkB);
-  SinCos(0, RotWorkA);
+  // A quarter turn left in b.Registers.RotWorkB puts it on the -x side.
+  SinCos(512, b.Registers.RotWorkB);
+  SinCos(0, b.Registers.RotWorkA);
   b.RandState = {0, 0, 0};
   SpawnDrifter(b, b.ObjectTable[1]);
   EXPECT_EQ(b.ObjectTable[1].PosX, -12000);

@@ -26,7 +26,7 @@ TEST_F(WeaponsTest, AltHeldDrainsTheEnergyThenFiresEveryThirdFrame) {
   std::vector<int> energy;
   std::vector<bool> fired;
   for (int frame = 0; frame < 40; ++frame) {
-    ViewBuffer = {};
+    b.Drawing.ViewBuffer = {};
     LaserFrame(pc, com, b);
     energy.push_back(b.BattleState.LaserEnergy);
     fired.push_back(LitPixels() != 0);
@@ -156,17 +156,17 @@ TEST_F(WeaponsTest, CrosshairHalfWidthFollowsTheKind) {
 TEST_F(WeaponsTest, DottedBeamsOnAMissSolidOnAHit) {
   b.WeaponState.LaserRequest = 1;
   LaserStep(pc, com, b);
-  EXPECT_EQ(FillPattern, 0x55);
+  EXPECT_EQ(b.Drawing.FillPattern, 0x55);
   EXPECT_EQ(b.BattleState.LaserEnergy, 68);
   InView(b.ObjectTable, 2, 7, 0, 0, 3000);
   b.WeaponState.LaserRequest = 1;
   LaserStep(pc, com, b);
-  EXPECT_EQ(FillPattern, 0xFF);
+  EXPECT_EQ(b.Drawing.FillPattern, 0xFF);
 }
 
 TEST_F(WeaponsTest, BeamsRunFromTheFourStartsToOneJitteredAimPoint) {
-  FillPattern = 0xFF;
-  LaserBeams(b.RandState);
+  b.Drawing.FillPattern = 0xFF;
+  LaserBeams(b.Drawing, b.RandState);
   for (int start : {70, 442, 50, 462}) {
     bool lit = false;
     for (int x = start - 4; x <= start + 4; ++x) lit = lit || Lit(x, 126);

@@ -1,6 +1,6 @@
 #pragma once
-// The engine fixture with full laser energy, three missiles and an empty
-// view buffer; objects are placed with support/objects.h.
+// The engine fixture with full laser energy and three missiles; objects are
+// placed with support/objects.h.
 #include <bit>
 #include <string>
 
@@ -17,7 +17,6 @@ namespace kestrane::test {
 class CombatTest : public EngineTest {
  protected:
   CombatTest() {
-    ViewBuffer = {};
     b.BattleState.LaserEnergy = kLaserFull;
     b.BattleState.MissilesLeft = 3;
   }
@@ -35,14 +34,14 @@ class CombatTest : public EngineTest {
     return text;
   }
 
-  static bool Lit(int x, int y) {
-    return (ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
-                       static_cast<std::size_t>(x / 8)] &
+  bool Lit(int x, int y) const {
+    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
+                                 static_cast<std::size_t>(x / 8)] &
             PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
   }
-  static int LitPixels() {
+  int LitPixels() const {
     int n = 0;
-    for (std::uint8_t byte : ViewBuffer) n += std::popcount(byte);
+    for (std::uint8_t byte : b.Drawing.ViewBuffer) n += std::popcount(byte);
     return n;
   }
 };

@@ -21,7 +21,7 @@ class EngineTest : public StateTest {
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
     ComOpen(pc, com, 1, 400, 100);
-    ComputePlayerVelocity(b.BattleState);
+    ComputePlayerVelocity(b.BattleState, b.Registers);
   }
   ~EngineTest() override { ComClose(pc, com); }
 
