@@ -33,58 +33,6 @@ void DivideOverflow(Pc&, void*) {}
 
 std::uint16_t TickCount(Pc& pc) { return static_cast<std::uint16_t>(pc.BiosTicks()); }
 
-void SetUp(Pc& pc, Battle& battle) {
-  BattleStateRecord& b = battle.BattleState;
-  const std::uint16_t tick = TickCount(pc);
-  battle.RandState.c = tick;
-  b.NextFrameTick = tick;
-
-  b.OpponentControl = 0;
-  ResetPanelMemory(battle.PanelMemory);
-  b.MissilesLeft = static_cast<std::uint8_t>(b.ShipLimit + 2);
-  b.PlayerDead = 0;
-  b.RollRate = b.PitchRate = b.RemoteRollRate = b.RemotePitchRate = 0;
-  b.ViewDirection = kViewFront;
-
-  battle.ObjectTable = {};
-  ScatterStars(battle.Stars, battle.RandState);
-  ResetMessages(battle.MessageLine);
-
-  b.PlayerSpeed = kStartSpeed;
-  b.Shields = kShieldsFull;
-  b.LaserEnergy = kLaserFull;
-  b.PlayerPitch = b.PlayerYaw = b.PlayerRoll = 0;
-  // (0, 0, 20). Computed rather than stored so that the work registers hold
-  // the pilot's motion: the spawn position turns with whatever they hold, and
-  // in the first battle of a run they would otherwise be all zero, which puts
-  // every new object on top of the pilot.
-  ComputePlayerVelocity(b, battle.Registers);
-
-  WorldObject& opponent = battle.ObjectTable[0];
-  CopyTemplate(opponent, Templates[kShipTemplateA]);
-  opponent.PosX = 4000;
-  opponent.Yaw = 0x400;
-  if (b.ModeCopy & kModeDuel) {
-    opponent.Behaviour = kRemoteShip;
-    opponent.State = kRemoteOwned;
-    opponent.Speed = 20;
-  } else {
-    opponent.Behaviour = kComputerPilot;
-    opponent.State = 0;
-    opponent.Speed = 30;
-    opponent.Aggression = 150;
-  }
-
-  WorldObject& shared = battle.ObjectTable[1];
-  shared.Flags = kActive;
-  shared.PosX = 2000;
-  shared.Behaviour = kDrifterBehaviour;
-  shared.Points = 5;
-  shared.Fragments = 6;
-  shared.Hits = 12;
-  shared.DetailRange = 75;
-}
-
 void AnnounceBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName) {
   std::array<std::uint8_t, kNameBufferSize>& name = b.BattleState.NameBuffer;
   ComTransmit(pc, com, kLinkStart);
@@ -111,22 +59,70 @@ void PaceFrame(Pc& pc, BattleStateRecord& s) {
 
 }  // namespace
 
-void BattleEntry(Pc& pc, Com& com, Battle& battle, const std::uint8_t* enemyName,
-                 std::uint8_t battleMode) {
-  BattleStateRecord& b = battle.BattleState;
-  b.FinishCountdown = 0;
-  b.SharedObjectLost = 0;
-  b.BattlePoints = 0;
-  b.ModeCopy = battleMode;
-  b.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
-  b.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
+void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick) {
+  // The battle-wide variables afresh, but for the three that a battle keeps
+  // from the one before.
+  BattleStateRecord& s = b.BattleState;
+  const BattleStateRecord before = s;
+  s = {};
+  s.ShieldRegenPattern = before.ShieldRegenPattern;
+  s.NameBuffer = before.NameBuffer;
+  s.StarMotion = before.StarMotion;
+
+  s.ModeCopy = battleMode;
+  s.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
+  s.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
                                           ((battleMode & kModeDuel) ? 0 : 1));
-  SetUp(pc, battle);
-  battle.SavedDivideError = pc.GetVector(kDivideErrorVector);
+  s.NextFrameTick = tick;
+  s.MissilesLeft = static_cast<std::uint8_t>(s.ShipLimit + 2);
+  s.PlayerSpeed = kStartSpeed;
+  s.Shields = kShieldsFull;
+  s.LaserEnergy = kLaserFull;
+
+  b.RandState.c = tick;  // the two older words run on
+  ResetPanelMemory(b.PanelMemory);
+  b.ObjectTable = {};
+  ScatterStars(b.Stars, b.RandState);
+  ResetMessages(b.MessageLine);
+  // (0, 0, 20). Computed rather than stored so that the work registers hold
+  // the pilot's motion: the spawn position turns with whatever they hold, and
+  // in the first battle of a run they would otherwise be all zero, which puts
+  // every new object on top of the pilot.
+  ComputePlayerVelocity(s, b.Registers);
+
+  WorldObject& opponent = b.ObjectTable[0];
+  CopyTemplate(opponent, Templates[kShipTemplateA]);
+  opponent.PosX = 4000;
+  opponent.Yaw = 0x400;
+  if (s.ModeCopy & kModeDuel) {
+    opponent.Behaviour = kRemoteShip;
+    opponent.State = kRemoteOwned;
+    opponent.Speed = 20;
+  } else {
+    opponent.Behaviour = kComputerPilot;
+    opponent.State = 0;
+    opponent.Speed = 30;
+    opponent.Aggression = 150;
+  }
+
+  WorldObject& shared = b.ObjectTable[1];
+  shared.Flags = kActive;
+  shared.PosX = 2000;
+  shared.Behaviour = kDrifterBehaviour;
+  shared.Points = 5;
+  shared.Fragments = 6;
+  shared.Hits = 12;
+  shared.DetailRange = 75;
+}
+
+void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+                 std::uint8_t battleMode) {
+  ResetBattle(b, battleMode, TickCount(pc));
+  b.SavedDivideError = pc.GetVector(kDivideErrorVector);
   pc.Cli();
   pc.SetVector(kDivideErrorVector, {&DivideOverflow, nullptr});
   pc.Sti();
-  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, battle, enemyName);
+  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, b, enemyName);
 }
 
 void BattleFrame(Pc& pc, Com& com, Battle& b) {
@@ -152,13 +148,13 @@ void BattleFrame(Pc& pc, Com& com, Battle& b) {
   Collisions(pc, com, b);
 }
 
-std::uint16_t EndCheck(Pc& pc, Com& com, Battle& battle) {
-  BattleStateRecord& b = battle.BattleState;
-  if (battle.KeyState.KeyEsc || b.PlayerDead) {
+std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if (b.KeyState.KeyEsc || s.PlayerDead) {
     ComTransmit(pc, com, kLinkLeave);
     return kEndLost;
   }
-  if (b.FinishCountdown != 0 && --b.FinishCountdown == 0) return kEndWon;
+  if (s.FinishCountdown != 0 && --s.FinishCountdown == 0) return kEndWon;
   return 0;
 }
 

@@ -19,7 +19,14 @@ constexpr std::uint16_t kEndWon = 0x0001;
 void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
                std::uint16_t& battleResult);
 
+// A battle's set-up for `battleMode`: every record of the Battle afresh but
+// for what it keeps from the battle before (state/battle_state.h); `tick`,
+// the timer's tick count, seeds the random generator and the frame pacing.
+void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick);
+
 // The parts of a battle, callable one at a time (tests, benchmarks).
+// The entry: ResetBattle, the divide-error handler, the start byte and the
+// challenge on the message line.
 void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode);
 // Steps 1 to 11 and 13 of one frame, and the pacing of step 12.
 void BattleFrame(Pc& pc, Com& com, Battle& b);

@@ -46,6 +46,67 @@ TEST_F(BattleTest, SetUpPlacesTheOpponentAndTheSharedObject) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.NameBuffer.data())), "Bob\r");
 }
 
+// What a battle keeps from the one before it; the rest its set-up clears.
+TEST_F(BattleTest, SetUpKeepsOnlyWhatSurvivesFromTheBattleBefore) {
+  BattleStateRecord& s = b.BattleState;
+  s.ShieldRegenPattern = 0x0100;
+  s.StarMotion = 0x0302;
+  s.NameBuffer[0] = 'Z';
+  s.BattlePoints = 9;
+  s.FinishCountdown = 5;
+  s.SharedObjectLost = 1;
+  s.PlayerDead = 1;
+  s.OpponentControl = 0x88;
+  s.RollRate = 7;
+  s.RemotePitchRate = -3;
+  s.ViewDirection = kViewRear;
+  s.PlayerRoll = 300;
+  b.RandState = {1, 2, 3};
+  b.WeaponState = {1, 1, 4};
+  b.IncomingLaserState = {1, 3};
+  b.ObjectTable[7].Flags = kActive;
+  b.MessageLine.MsgWrite = 9;
+  b.PanelMemory.Speed = 3;
+  b.Drawing.ModelPoints[50] = {1, 2, 3};
+
+  ResetBattle(b, 0, 777);
+  EXPECT_EQ(s.ShieldRegenPattern, 0x0100);
+  EXPECT_EQ(s.StarMotion, 0x0302);
+  EXPECT_EQ(s.NameBuffer[0], 'Z');
+  EXPECT_EQ(b.WeaponState.LaserRequest, 1);
+  EXPECT_EQ(b.WeaponState.MissileJammed, 1);
+  EXPECT_EQ(b.WeaponState.MissileTarget, 4);
+  EXPECT_EQ(b.IncomingLaserState.IncomingLaser, 1);
+  EXPECT_EQ(b.IncomingLaserState.IncomingLaserSource, 3);
+  EXPECT_EQ(b.Drawing.ModelPoints[50].Z, 3);
+  // The generator's two older words run on, the newest is the tick count;
+  // the stars are scattered with it.
+  RandStateRecord rand{1, 2, 777};
+  StarField stars{};
+  ScatterStars(stars, rand);
+  EXPECT_EQ(b.RandState.a, rand.a);
+  EXPECT_EQ(b.RandState.b, rand.b);
+  EXPECT_EQ(b.RandState.c, rand.c);
+  for (std::size_t i = 0; i < kStarCount; ++i) {
+    EXPECT_EQ(b.Stars[i].x, stars[i].x) << i;
+    EXPECT_EQ(b.Stars[i].y, stars[i].y) << i;
+  }
+
+  EXPECT_EQ(s.BattlePoints, 0);
+  EXPECT_EQ(s.FinishCountdown, 0);
+  EXPECT_EQ(s.SharedObjectLost, 0);
+  EXPECT_EQ(s.PlayerDead, 0);
+  EXPECT_EQ(s.OpponentControl, 0);
+  EXPECT_EQ(s.RollRate, 0);
+  EXPECT_EQ(s.RemotePitchRate, 0);
+  EXPECT_EQ(s.ViewDirection, kViewFront);
+  EXPECT_EQ(s.PlayerRoll, 0);
+  EXPECT_EQ(s.NextFrameTick, 777);
+  EXPECT_FALSE(b.ObjectTable[7].IsActive());
+  EXPECT_EQ(b.MessageLine.MsgWrite, 0);
+  EXPECT_EQ(b.PanelMemory.Speed, 128);
+}
+
 TEST_F(BattleTest, FirstSpawnOfARunStartsFarAway) {
   b.Registers.RotWorkA = {0, 0};  // as at program start
   b.Registers.RotWorkB = {0, 0};
