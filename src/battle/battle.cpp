@@ -57,6 +57,17 @@ void PaceFrame(Pc& pc, BattleStateRecord& s) {
   s.NextFrameTick = s.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + s.FrameTicks);
 }
 
+// A duel's lock-step exchange of control bytes, then the frame's pacing. ESC
+// ending the duel's wait leaves this frame unpaced and the next one too.
+void LinkAndPace(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if ((s.ModeCopy & kModeDuel) && !LinkExchange(pc, com, b)) {
+    s.NextFrameTick = 0;
+    return;
+  }
+  PaceFrame(pc, s);
+}
+
 }  // namespace
 
 void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick) {
@@ -125,27 +136,25 @@ void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
   if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, b, enemyName);
 }
 
+// The steps of a frame, in their fixed order; the end check (EndCheck)
+// follows. They meet only through the Battle, and what one step asks for (a
+// laser shot, an opponent's hit, a received control byte) a step of the next
+// frame carries out.
 void BattleFrame(Pc& pc, Com& com, Battle& b) {
   BattleStateRecord& s = b.BattleState;
-  UpdatePanel(pc, s, b.PanelMemory);
-  DrawStars(b);
-  ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);
-  EnemyLaserEffect(b);
-  LaserStep(pc, com, b);
-  SendTypedKey(pc, com, b);
-  MessageStep(pc, b.MessageLine);
-  DrawCrosshair(b.Drawing, s.ViewDirection);
-  PresentView(pc, b.Drawing);
-  ObjectPass(pc, com, b);
-  PilotStep(pc, b);
-  bool pace = true;
-  if (s.ModeCopy & kModeDuel) pace = LinkExchange(pc, com, b);
-  if (pace) {
-    PaceFrame(pc, s);
-  } else {
-    s.NextFrameTick = 0;
-  }
-  Collisions(pc, com, b);
+  UpdatePanel(pc, s, b.PanelMemory);          // regeneration, then the gauges that changed
+  DrawStars(b);                               // the sky moves by the last turn
+  ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // objects drawn
+  EnemyLaserEffect(b);                        // an opponent's hit from the last object pass
+  LaserStep(pc, com, b);                      // the pilot's pending shot
+  SendTypedKey(pc, com, b);                   // one typed key to the opponent
+  MessageStep(pc, b.MessageLine);             // one character of the message line
+  DrawCrosshair(b.Drawing, s.ViewDirection);  // front and rear views only
+  PresentView(pc, b.Drawing);                 // the picture, at vertical retrace
+  ObjectPass(pc, com, b);                     // every object's behaviour, then spawning
+  PilotStep(pc, b);                           // view, fire and speed keys, steering, world shift
+  LinkAndPace(pc, com, b);                    // a duel's lock-step, then the frame's ticks
+  Collisions(pc, com, b);                     // objects that reach the pilot
 }
 
 std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b) {

@@ -28,9 +28,9 @@ void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick);
 // The entry: ResetBattle, the divide-error handler, the start byte and the
 // challenge on the message line.
 void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode);
-// Steps 1 to 11 and 13 of one frame, and the pacing of step 12.
+// One frame, all its steps but the end check, in their order.
 void BattleFrame(Pc& pc, Com& com, Battle& b);
-// Step 14: 0 to go on, otherwise the end code.
+// The end check after every frame: 0 to go on, otherwise the end code.
 std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b);
 void BattleFinish(Pc& pc, Battle& b);
 

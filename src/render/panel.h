@@ -44,7 +44,7 @@ const char* ViewName(std::uint16_t viewDirection);
 // Battle set-up: values that never occur, so the first frame draws every gauge.
 void ResetPanelMemory(PanelMemoryRecord& m);
 
-// Frame step 1: the shield and laser regeneration, then the gauges whose
+// Once a frame: the shield and laser regeneration, then the gauges whose
 // values changed.
 void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m);
 

@@ -23,7 +23,7 @@ constexpr std::uint16_t ShiftMask(int d) {
 
 // New random positions for all stars (battle set-up, view change).
 void ScatterStars(StarField& stars, RandStateRecord& rand);
-// Frame step 2: moves the stars by this frame's turn (StarMotion, in the
+// Once a frame: moves the stars by this frame's turn (StarMotion, in the
 // view's direction) and plots the visible ones.
 void DrawStars(Battle& b);
 

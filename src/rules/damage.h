@@ -8,7 +8,7 @@
 
 namespace kestrane {
 
-// Frame step 4: the beam from the firing ship to a random point on the view's
+// Once a frame: the beam from the firing ship to a random point on the view's
 // border, and its cost: 1 shield point in Single, 2 in a duel.
 void EnemyLaserEffect(Battle& b);
 

@@ -10,7 +10,7 @@ namespace kestrane {
 
 class Pc;
 
-// Frame step 11: view, fire keys, speed, steering, velocity, world shift.
+// Once a frame: view, fire keys, speed, steering, velocity, world shift.
 void PilotStep(Pc& pc, Battle& b);
 // PlayerVelocity from PlayerSpeed, PlayerPitch and PlayerYaw; leaves the
 // pitch and yaw turns in RotWorkA and RotWorkB.

@@ -79,7 +79,7 @@ void RemoveKeyboard(Pc& pc, Battle& b);
 // The handler: one scan code from port 0x60 per interrupt; `context` is the
 // Battle.
 void KeyboardInterrupt(Pc& pc, void* context);
-// Frame step 6: at most one queued entry; a character is echoed and sent.
+// Once a frame: at most one queued entry; a character is echoed and sent.
 void SendTypedKey(Pc& pc, Com& com, Battle& b);
 
 }  // namespace kestrane

@@ -43,7 +43,7 @@ void HomingMissile(Pc& pc, Com& com, Battle& b, int slot);
 void Drifter(Pc& pc, Battle& b, int slot);
 void Debris(Pc& pc, Battle& b, int slot);
 
-// Frame step 13: objects that reach the pilot.
+// Once a frame: objects that reach the pilot.
 void Collisions(Pc& pc, Com& com, Battle& b);
 
 // A coordinate kept as a sign-extended 24-bit value.

@@ -37,7 +37,7 @@ constexpr std::uint8_t SteerDown = 0x04;
 // while ESC is held. True when the byte went out.
 bool SendControl(Pc& pc, const Com& com, Battle& b);
 
-// Frame step 12 in a duel: takes bytes from the receive ring until the
+// Once a frame in a duel: takes bytes from the receive ring until the
 // opponent's control byte, stores it in OpponentControl and answers with
 // SendControl. Waits without limit for it; false when a held ESC ended the
 // wait (the frame is then not paced).

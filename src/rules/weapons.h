@@ -27,7 +27,7 @@ constexpr std::uint8_t kEventMissile = 0x50;
 // Inside the pilot step: Alt requests a shot, Ctrl launches a missile at the
 // object under the crosshair.
 void FireKeys(Pc& pc, Battle& b);
-// Frame step 5: the pending shot, once there is energy for it.
+// Once a frame: the pending shot, once there is energy for it.
 void LaserStep(Pc& pc, Com& com, Battle& b);
 // The nearest object under the crosshair among world slots 0..9, or kNoSlot.
 int CrosshairTarget(const ObjectTableType& objects);

@@ -100,7 +100,7 @@ TEST_F(ProtocolTest, HeldEscSkipsTheAnswerToAnArrivedControlByte) {
   EXPECT_TRUE(Sent().empty());
 }
 
-// Frame step 12 waits: the opponent's byte arrives while the exchange idles.
+// The lock-step waits: the opponent's byte arrives while the exchange idles.
 TEST_F(ProtocolTest, ExchangeWaitsForTheByte) {
   class LateLine final : public Line {
    public:
