@@ -2,11 +2,21 @@
 # the tests need are installed, through apt-get (with sudo when not root).
 KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat telnet)
+# What the browser edition needs besides: Debian's Emscripten (its optimiser
+# wants acorn), and for its tests headless Chromium driven by Selenium, and
+# websockify to bridge a duel to a native player.
+KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium websockify)
+# What scripts/package and scripts/package-test need besides: CPack's DEB
+# generator (dpkg-shlibdeps, file) and the checkers of the package's files.
+KESTRANE_PACKAGING_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db)
 
+# Installs the packages named, by default KESTRANE_PACKAGES.
 kestrane_install_deps() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${KESTRANE_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${KESTRANE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <cstdlib>
+#endif
+#include "platform/directory.h"
 #include "platform/host/window.h"
 #include "platform/line/make_line.h"
 #include "platform/pc.h"
@@ -25,9 +29,19 @@ using namespace kestrane;
 
 constexpr int kWavRate = 44100;
 
+// The host that shows the game: a window, or in a browser the page (where
+// nothing could run headless: a page that never yields freezes).
+#ifdef __EMSCRIPTEN__
+#define KESTRANE_VIDEO "web"
+#define KESTRANE_VIDEO_CHOICE "  --video=web             host: the page (the only one in a browser)\n"
+#else
+#define KESTRANE_VIDEO "sdl"
+#define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
+#endif
+
 constexpr const char* kUsage =
     "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
-    "  --video=sdl|none        host; none is headless (default sdl)\n"
+    KESTRANE_VIDEO_CHOICE
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
@@ -37,14 +51,20 @@ constexpr const char* kUsage =
     "                          tty:/dev/..., stdio, fd:N; add ,telnet to a TCP line to speak\n"
     "                          telnet\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  -C DIR, --directory=DIR first change to DIR, made if missing: the settings and\n"
+    "                          score files are kept there, and relative names (the\n"
+    "                          settings file, --script, --wav, tty:) are found there;\n"
+    "                          a leading ~/ is the home directory and ~/.local/share\n"
+    "                          the XDG data home ($XDG_DATA_HOME when set)\n"
     "  --help, --version\n";
 
 struct Options {
-  std::string video = "sdl";
+  std::string video = KESTRANE_VIDEO;
   std::string clock = "real";
   int startSecond = -1;
   std::string script;
   std::string wav;
+  std::string directory;
   std::string lines[4] = {"none", "none", "none", "none"};
   std::vector<std::string> params;
 };
@@ -108,10 +128,14 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "kestrane " << kProgramVersion << "\n";
+      std::cout << "kestrane " KESTRANE_VERSION " (game edition " << kProgramVersion << ")\n";
       return 0;
     } else if (OptionValue(arg, "--video", v)) {
+#ifdef __EMSCRIPTEN__
+      if (v != KESTRANE_VIDEO) return Usage("--video must be " KESTRANE_VIDEO);
+#else
       if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+#endif
       opt.video = v;
     } else if (OptionValue(arg, "--clock", v)) {
       if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
@@ -122,6 +146,10 @@ int main(int argc, char** argv) {
       opt.script = v;
     } else if (OptionValue(arg, "--wav", v)) {
       opt.wav = v;
+    } else if (OptionValue(arg, "--directory", v) || arg == "-C") {
+      if (arg == "-C") v = ++i < argc ? argv[i] : "";
+      if (v.empty()) return Usage("-C and --directory need a directory");
+      opt.directory = v;
     } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       opt.lines[arg[5] - '1'] = arg.substr(7);
@@ -129,6 +157,14 @@ int main(int argc, char** argv) {
       return Usage("unknown option " + arg);
     } else {
       opt.params.push_back(arg);
+    }
+  }
+
+  if (!opt.directory.empty()) {
+    std::string error;
+    if (!EnterDirectory(opt.directory, error)) {
+      std::cerr << "kestrane: " << error << "\n";
+      return 2;
     }
   }
 
@@ -171,7 +207,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Host> host;
-  if (opt.video == "sdl") {
+  if (opt.video == KESTRANE_VIDEO) {
     std::string error;
     host = OpenWindow(pc, error);
     if (!host && error == kNoDisplay) {
@@ -195,5 +231,9 @@ int main(int argc, char** argv) {
 
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
+#ifdef __EMSCRIPTEN__
+  // Once main has yielded to the browser, what it returns goes nowhere.
+  std::exit(code);
+#endif
   return code;
 }

@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include <algorithm>
+
 #include "platform/font.h"
 #include "platform/video.h"
 
@@ -85,6 +87,19 @@ bool RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDis
     return false;
   }
   return RenderText(video, now, frame);
+}
+
+bool DisplayPicture::Update(const Video& video, Micros now) {
+  const auto shown = std::span(video.memory()).first(ShownBytes(video));
+  const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
+                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(now)) : 0};
+  if (drawn_ && state == drawnState_ && std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) return false;
+  drawnBlinks_ = RenderDisplay(video, now, std::span<std::uint32_t, kDisplayPixels>(frame_));
+  drawnState_ = state;
+  drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(now)) : 0;
+  std::copy(shown.begin(), shown.end(), drawnMemory_.begin());
+  drawn_ = true;
+  return true;
 }
 
 std::size_t ShownBytes(const Video& video) {

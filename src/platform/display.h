@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/video.h"
@@ -41,6 +42,24 @@ std::size_t ShownBytes(const Video& video);
 // phases). `frame` holds kDisplayPixels pixels, row by row. True when the
 // picture changes with the blink phases (blinking text or a visible cursor).
 bool RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDisplayPixels> frame);
+
+// The picture a host shows, drawn again only when what it depends on changed.
+class DisplayPicture {
+ public:
+  DisplayPicture() : frame_(kDisplayPixels) {}
+  // Draws the picture of PC time `now` unless nothing it depends on changed
+  // since the last draw. True when it was drawn.
+  bool Update(const Video& video, Micros now);
+  // kDisplayPixels pixels of 0xRRGGBB.
+  const std::vector<std::uint32_t>& frame() const { return frame_; }
+
+ private:
+  std::vector<std::uint32_t> frame_;
+  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};  // the shown part
+  std::array<int, 6> drawnState_{};  // mode, cursor column, row, start, end, blink step
+  bool drawnBlinks_ = false;         // frame_ changes with the blink step
+  bool drawn_ = false;
+};
 
 // Stretches a 640x200 picture to 640x480: each row is doubled, then the 400
 // rows are filtered linearly to 480, so every source row keeps an even height

@@ -1,6 +1,6 @@
 #pragma once
 // A host shows the PC's screen, feeds it keys and plays its speaker: the SDL
-// window, or nothing at all for headless runs.
+// window, a browser's page, or nothing at all for headless runs.
 #include <span>
 #include <string>
 
@@ -20,6 +20,14 @@ class Host {
   // Real clock only: sleep until PC time `deadline`, or until input arrives
   // or one of the descriptors becomes readable.
   virtual void Wait(Pc& pc, Micros deadline, std::span<const int> handles) = 0;
+
+  // The PC has replaced a file of its directory: the host makes it last
+  // where its files outlive the program (a browser's storage), and waits for
+  // that. False when it failed, so the write fails.
+  virtual bool KeepFiles() { return true; }
+  // The program can be stopped without its orderly exit (a browser tab
+  // closed), so what it would write at the exit is written as it changes.
+  virtual bool EndsWithoutExit() const { return false; }
 };
 
 }  // namespace kestrane

@@ -461,6 +461,8 @@ void Pc::RequestQuit() {
   keyboard_.Press(0x01, Now());  // ESC, held from now on
 }
 
+bool Pc::EndsWithoutExit() const { return host_->EndsWithoutExit(); }
+
 void Pc::Report(std::string_view line) {
   std::cerr << line << '\n';
   std::cerr.flush();

@@ -141,7 +141,8 @@ class Pc {
   // Replaces a file of the current directory: written to a new temporary file
   // of an unpredictable name in the same directory, then renamed, so a failed
   // write leaves the old file. False, and nothing touched, when the name holds
-  // something other than a regular file (or a link to one).
+  // something other than a regular file (or a link to one); false too when
+  // the host could not keep the new file (see Host::KeepFiles).
   bool WriteFile(const std::string& name, std::span<const std::uint8_t> bytes);
   // What to write, made from the file's present bytes (null when it cannot
   // be read).
@@ -158,6 +159,8 @@ class Pc {
   // in order. ESC is held down from then on, so every screen leaves.
   void RequestQuit();
   bool QuitRequested() const { return quitRequested_; }
+  // The program may be stopped without its orderly exit (see Host).
+  bool EndsWithoutExit() const;
   // A diagnostic line on standard error.
   void Report(std::string_view line);
   // Before a door takes its start-up carrier: when COM`index + 1`'s line

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace kestrane {
@@ -162,7 +163,7 @@ bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes)
   ok = fd.Close() && ok;
   if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ok && host_->KeepFiles();
 }
 
 bool Pc::UpdateFile(const std::string& name, const FileUpdate& update) {

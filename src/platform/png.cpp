@@ -3,10 +3,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <vector>
-
-#include "platform/display.h"
-#include "platform/pc.h"
 
 namespace kestrane {
 
@@ -14,7 +10,7 @@ namespace {
 
 // libpng reports errors by longjmp; this frame holds no C++ objects that
 // need destroying, so the jump is safe.
-bool WriteRows(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
+bool WriteRows(std::FILE* file, int width, int height, const std::uint8_t* pixels, int channels) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -28,12 +24,12 @@ bool WriteRows(std::FILE* file, int width, int height, const std::uint8_t* rgb) 
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, rgb + stride * static_cast<std::size_t>(y));
+    png_write_row(png, pixels + stride * static_cast<std::size_t>(y));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -42,33 +38,20 @@ bool WriteRows(std::FILE* file, int width, int height, const std::uint8_t* rgb) 
 
 }  // namespace
 
-bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb) {
+bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
+              PngPixels format) {
+  const int channels = format == PngPixels::Rgba ? 4 : 3;
   if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                           static_cast<std::size_t>(channels)) {
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  bool ok = WriteRows(file, width, height, rgb.data());
+  bool ok = WriteRows(file, width, height, pixels.data(), channels);
   ok = std::fclose(file) == 0 && ok;
   if (!ok) std::remove(path.c_str());
   return ok;
-}
-
-bool SaveScreenshot(const Pc& pc, const std::string& path) {
-  std::vector<std::uint32_t> frame(kDisplayPixels);
-  std::vector<std::uint32_t> scaled(static_cast<std::size_t>(kScaledWidth) * kScaledHeight);
-  RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame));
-  ScaleTo43(std::span<const std::uint32_t, kDisplayPixels>(frame),
-            std::span<std::uint32_t, kScaledWidth * kScaledHeight>(scaled));
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(scaled.size() * 3);
-  for (const std::uint32_t pixel : scaled) {
-    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
-    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
-    rgb.push_back(static_cast<std::uint8_t>(pixel));
-  }
-  return WritePng(path, kScaledWidth, kScaledHeight, rgb);
 }
 
 }  // namespace kestrane

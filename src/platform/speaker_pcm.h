@@ -16,6 +16,7 @@
 //
 // SpeakerLevel (the PC's thread) and Render (possibly a host audio thread)
 // may be called from different threads.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,20 @@
 #include "platform/speaker.h"
 
 namespace kestrane {
+
+// For the hosts that play the samples. Levels may arrive up to kSoundLag late
+// (timer interrupts delivered at the next poll point), so the sound is
+// rendered this far behind the PC's clock; the device's queue is kept below
+// kSoundQueue.
+constexpr Micros kSoundLag = 10000;
+constexpr Micros kSoundQueue = 50000;
+// How many of `rendered` new samples the device's queue takes, holding
+// `queued` already, at `rate`: the newest that fit. What does not fit is the
+// oldest sound, and dropping it keeps the speaker close to the picture.
+constexpr std::size_t SamplesToQueue(std::size_t rendered, std::size_t queued, int rate) {
+  const auto room = static_cast<std::size_t>(rate * kSoundQueue / 1000000);
+  return queued >= room ? 0 : (rendered < room - queued ? rendered : room - queued);
+}
 
 class SpeakerPcm : public SpeakerListener {
  public:

@@ -1,8 +1,9 @@
 #pragma once
-// The program's version: what --version prints, the battle screen's title,
-// the shell's texts and what a duel sends first all show it. CMakeLists.txt
-// reads the project's version from here. The texts that show it are joined at
-// compile time, so each stays one constant.
+// The game's edition: the battle screen's title, the shell's texts and what a
+// duel sends first all show it, and a peer expects exactly these characters.
+// (The program's own release, which --version and the package carry, is
+// PROJECT_VERSION in CMakeLists.txt.) The texts that show the edition are
+// joined at compile time, so each stays one constant.
 #include <array>
 #include <cstddef>
 #include <string_view>

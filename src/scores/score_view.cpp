@@ -44,12 +44,10 @@ void ViewScores(Pc& pc, ShellState& s) {
   }
   WriteText(pc, 30, 20, "ESC  = Return", Attr(Colour::LightCyan, Colour::Blue));
 
-  do {
-    ReadCh(pc, s);
-  } while (s.Ch != Code::Esc);
+  while (ReadCh(pc, s) != Code::Esc) {
+  }
 
   RestoreScreen(pc, saved);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -94,12 +94,13 @@ void LineSettings(Pc& pc, ShellState& s) {
   WriteText(pc, 43, 18, "ESC  = Return", help);
 
   int col = 1, row = 1;
+  std::uint8_t key = 0;
   do {
     DrawValues(pc, s.Settings);
     DrawEntries(pc, col, row);
-    ReadCh(pc, s);
+    key = ReadCh(pc, s);
     const int entries = kEntryCount[static_cast<std::size_t>(col - 1)];
-    switch (s.Ch) {
+    switch (key) {
       case Code::Left:
         col = col == 1 ? 4 : col - 1;
         row = 1;
@@ -120,10 +121,9 @@ void LineSettings(Pc& pc, ShellState& s) {
       default:
         break;
     }
-  } while (s.Ch != Code::Esc);
+  } while (key != Code::Esc);
 
   RestoreScreen(pc, saved);
-  s.Ch = NeutralKey;
   if (IsDoor(s)) s.ServerMode = true;
 }
 

@@ -103,12 +103,17 @@ void WarSettings(Pc& pc, ShellState& s) {
 
   int row = 1;
   int col = 1;
+  std::uint8_t key = 0;
   do {
     DrawValues(pc, s.Settings);
     s.TextAttr = kHighlightAttr;
+    // ESC in the codename's field leaves the whole dialog.
+    bool escaped = false;
     if (row == kCodenameRow) {
-      row += EditField(pc, s, s.Settings.Codename, kValueColumn, 13,
-                       static_cast<int>(kCodenameLength));
+      const FieldExit exit = EditField(pc, s, s.Settings.Codename, kValueColumn, 13,
+                                       static_cast<int>(kCodenameLength));
+      row += exit.rowChange;
+      escaped = exit.escaped;
       if (row > kRows) row = 1;
       col = 1;
       s.TextAttr = kHighlightAttr;
@@ -118,10 +123,10 @@ void WarSettings(Pc& pc, ShellState& s) {
           kOptions[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
       WriteText(pc, option.column, kFirstRow + row - 1, option.text, s.TextAttr);
     }
-    if (s.Ch != Code::Esc) ReadCh(pc, s);
+    key = escaped ? Code::Esc : ReadCh(pc, s);
 
     const int count = kOptionCount[static_cast<std::size_t>(row - 1)];
-    switch (s.Ch) {
+    switch (key) {
       case Code::Enter: Store(s.Settings, row, col); break;
       case Code::Up:
         row = row == 1 ? kRows : row - 1;
@@ -135,10 +140,9 @@ void WarSettings(Pc& pc, ShellState& s) {
       case Code::Right: col = col == count ? 1 : col + 1; break;
       default: break;
     }
-  } while (s.Ch != Code::Esc);
+  } while (key != Code::Esc);
 
   RestoreScreen(pc, saved);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

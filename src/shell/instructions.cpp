@@ -90,10 +90,11 @@ void Instructions(Pc& pc, ShellState& s) {
   WriteText(pc, 45, 22, "So Enjoy! (I do, at least...)", s.TextAttr);
 
   FlushKeys(pc, s);
+  // Any code closes the screen; an extended key's scan code stays for the
+  // menu to read.
   ReadCode(pc, s);
 
   RestoreScreen(pc, saved);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -35,22 +35,23 @@ void SendPaused(Pc& pc, Com& com, std::string_view text) {
 bool WaitForOpponent(Pc& pc, ShellState& s) {
   DrawEngineText(pc, kWaitingPosition, kWaitingText);
   bool ready = false;
+  std::uint8_t code = 0;  // the byte received, or a key read after it
   do {
-    ReceiveCh(pc, s);
-    if (s.Ch == 0) {
+    code = ReceiveByte(pc, s.Com);
+    if (code == 0) {
       pc.Delay(kCallInterval);
       ComSend(pc, s.Com, kPlayWaiting);
-    } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
+    } else if (IsDoor(s) && code == Code::CtrlX) {
       s.LeaveRequest = true;
-    } else if (s.Ch == kTerminalOpened) {
+    } else if (code == kTerminalOpened) {
       s.LeaveRequest = true;
       s.TerminalRequest = true;
-    } else if (s.Ch == kPlayWaiting) {
+    } else if (code == kPlayWaiting) {
       ready = true;
       ComSend(pc, s.Com, kPlayWaiting);
     }
-    if (KeyWaiting(pc, s)) ReadCode(pc, s);
-  } while (s.Ch != Code::Esc && !s.LeaveRequest && !ready);
+    if (KeyWaiting(pc, s)) code = ReadCode(pc, s);
+  } while (code != Code::Esc && !s.LeaveRequest && !ready);
   return ready;
 }
 
@@ -58,34 +59,35 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
   DrawEngineText(pc, kConnectedPosition, kConnectedText);
   SendPaused(pc, s.Com, kProgramVersion);
   SendPaused(pc, s.Com, s.Settings.Codename.view());
-  s.Ch = static_cast<std::uint8_t>(kParametersEnd + s.Settings.KeyDamp);
-  ComSend(pc, s.Com, s.Ch);
+  // This side's end byte, then each byte received or key read.
+  auto code = static_cast<std::uint8_t>(kParametersEnd + s.Settings.KeyDamp);
+  ComSend(pc, s.Com, code);
 
   // Everything printable is collected: the version, then the name. The first
   // pass sees this side's own end byte.
   ShortString<30> collected;
   do {
-    if (s.Ch >= 32 && s.Ch <= 126) {
+    if (code >= 32 && code <= 126) {
       if (collected.length < collected.kCapacity) {
-        collected.chars[collected.length++] = static_cast<char>(s.Ch);
+        collected.chars[collected.length++] = static_cast<char>(code);
       }
-    } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
+    } else if (IsDoor(s) && code == Code::CtrlX) {
       s.LeaveRequest = true;
     }
-    ReceiveCh(pc, s);
+    code = ReceiveByte(pc, s.Com);
     if (KeyWaiting(pc, s)) {
-      ReadCode(pc, s);
-    } else if (s.Ch == 0) {
+      code = ReadCode(pc, s);
+    } else if (code == 0) {
       pc.Idle();
     }
-  } while (s.Ch != kParametersEnd && s.Ch != kParametersEnd + 1 && s.Ch != Code::Esc &&
+  } while (code != kParametersEnd && code != kParametersEnd + 1 && code != Code::Esc &&
            !s.LeaveRequest);
 
   const std::string_view text = collected.view();
   s.EnemyVers.Assign(text.substr(0, kVersionLength));
   s.EnemyName.Assign(text.size() > kVersionLength ? text.substr(kVersionLength, kEnemyNameChars) : std::string_view{});
-  s.EnemyKeyDamp = s.Ch != kParametersEnd;
-  return s.Ch != Code::Esc && !s.LeaveRequest;
+  s.EnemyKeyDamp = code != kParametersEnd;
+  return code != Code::Esc && !s.LeaveRequest;
 }
 
 void ChooseScoreRow(ShellState& s) {

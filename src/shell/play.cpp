@@ -6,6 +6,7 @@
 #include "render/panel.h"
 #include "render/screen.h"
 #include "rules/keyboard.h"
+#include "scores/scores.h"
 #include "shell/meeting.h"
 #include "shell/shell.h"
 #include "sound/sample.h"
@@ -76,11 +77,16 @@ void Play(Pc& pc, ShellState& s) {
     // A lost battle is followed by the speaker sample, except under DESQview.
     if ((result & kEndLost) && !DesqviewPresent(pc)) PlaySample(pc);
     BookResult(s, result);
+    // Where the program may be stopped without its exit, the battle goes
+    // into the score file at once, as the exit would book it.
+    if (pc.EndsWithoutExit()) {
+      SaveScores(pc, s.Scores, s.Bookings);
+      s.Bookings.clear();
+    }
   }
 
   SetTextMode(pc);
   RestoreScreen(pc, s.SavedScreen);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -44,54 +44,62 @@ void ReadClock(Pc& pc, ShellState& s) {
 }
 
 // The door asks before a local quit: the partner's BBS hangs if it is left
-// without being told.
-void ConfirmLeave(Pc& pc, ShellState& s) {
+// without being told. Returns the answer.
+std::uint8_t ConfirmLeave(Pc& pc, ShellState& s) {
   DrawBox(pc, s, 30, 8, 51, 14);
   s.TextAttr = Attr(Colour::White, Colour::Blue);
   for (std::size_t i = 0; i < kConfirmText.size(); ++i) {
     WriteText(pc, 31, 9 + static_cast<int>(i), kConfirmText[i], s.TextAttr);
   }
+  std::uint8_t answer = 0;
   for (;;) {
     // A closed window or a signal is an orderly quit: it answers "yes".
     if (pc.QuitRequested()) {
-      s.Ch = 'Y';
+      answer = 'Y';
       break;
     }
     if (KeyWaiting(pc, s)) {
-      ReadCh(pc, s);
-      if (s.Ch == 'y' || s.Ch == 'Y' || s.Ch == 'n' || s.Ch == 'N') break;
+      answer = ReadCh(pc, s);
+      if (answer == 'y' || answer == 'Y' || answer == 'n' || answer == 'N') break;
     } else {
       pc.Idle();
     }
   }
-  if (s.Ch == 'n' || s.Ch == 'N') {
+  if (answer == 'n' || answer == 'N') {
     // The 0xEC of the quit has gone out and opens the partner's terminal:
     // this side opens its terminal too.
     s.LeaveRequest = false;
     s.TerminalRequest = true;
   }
+  return answer;
 }
 
 // Waits for a key or a request, watching the line (in a duel) and the idle
-// time-out.
-void WaitForKeyOrRequest(Pc& pc, ShellState& s) {
+// time-out. Returns the last byte received, 0 after the time-out.
+std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
+  // A received "<" is the F2 code and stops the polling of the line for the
+  // rest of the wait. No turn ends on that code (F2 runs Play), so every wait
+  // starts with the polling on.
+  std::uint8_t received = 0;
   for (;;) {
-    if (s.Settings.WarMode == kWarDuel && s.Ch != Code::F2) {
-      ReceiveCh(pc, s);
-      if (s.Ch == kPlayWaiting) {
+    if (s.Settings.WarMode == kWarDuel && received != Code::F2) {
+      received = ReceiveByte(pc, s.Com);
+      if (received == kPlayWaiting) {
         s.PlayRequest = true;
-      } else if (s.Ch == kTerminalOpened) {
+      } else if (received == kTerminalOpened) {
         s.TerminalRequest = true;
-      } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
+      } else if (IsDoor(s) && received == Code::CtrlX) {
         s.LeaveRequest = true;
       }
     }
     ReadClock(pc, s);
     if (s.LastMinute == s.SleepMinute) {
       s.LeaveRequest = true;
-      s.Ch = 0;
+      received = 0;
     }
-    if (KeyWaiting(pc, s) || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) return;
+    if (KeyWaiting(pc, s) || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) {
+      return received;
+    }
     pc.Idle();
   }
 }
@@ -120,10 +128,10 @@ std::uint16_t ModemStatusPort(std::uint16_t port) {
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
 
-void ReceiveCh(Pc& pc, ShellState& s) {
+std::uint8_t ReceiveByte(Pc& pc, Com& com) {
   std::uint16_t received = 0;
-  ComReceive(pc, s.Com, received);
-  s.Ch = static_cast<std::uint8_t>(received & 0xFF);
+  ComReceive(pc, com, received);
+  return static_cast<std::uint8_t>(received & 0xFF);
 }
 
 void ReadModemStatus(Pc& pc, ShellState& s) {
@@ -191,74 +199,76 @@ void DrawMenu(Pc& pc, ShellState& s) {
             s.TextAttr);
 }
 
-void MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
+bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
   switch (code) {
     case Code::F1:
       Instructions(pc, s);
-      break;
+      return true;
     case Code::F2:
       Play(pc, s);
       s.PlayRequest = false;
-      break;
+      return true;
     case Code::F3:
       LineSettings(pc, s);
-      break;
+      return true;
     case Code::F4:
       WarSettings(pc, s);
-      break;
+      return true;
     case Code::F5:
       SaveSettings(pc, s.SetFileName, s.Settings);
-      break;
+      return false;
     case Code::F6:
       ComSend(pc, s.Com, kTerminalOpened);
       Terminal(pc, s);
       s.TerminalRequest = false;
-      break;
+      return true;
     case Code::F7:
       ViewScores(pc, s);
-      break;
+      return true;
     case Code::F8:
     case Code::Esc:
       ComSend(pc, s.Com, IsDoor(s) ? kTerminalOpened : Code::CtrlX);
       s.LeaveRequest = true;
-      break;
+      return false;
     case Code::Enter:
-      MenuAction(pc, s, static_cast<std::uint8_t>(Code::F1 - 1 + s.LineNr));
-      break;
+      return MenuAction(pc, s, static_cast<std::uint8_t>(Code::F1 - 1 + s.LineNr));
     case Code::Up:
       s.LineNr = static_cast<std::int16_t>(s.LineNr == 1 ? kMenuLines : s.LineNr - 1);
-      break;
+      return false;
     case Code::Down:
       s.LineNr = static_cast<std::int16_t>(s.LineNr == kMenuLines ? 1 : s.LineNr + 1);
-      break;
+      return false;
     default:
-      break;
+      return false;
   }
 }
 
-void MenuTurn(Pc& pc, ShellState& s) {
+std::uint8_t MenuTurn(Pc& pc, ShellState& s) {
   s.MenuText[kMenuLines - 1] = IsDoor(s) ? kBackToBbs : kQuitToDos;
   HideCursor(pc);
   DrawMenu(pc, s);
   ReadClock(pc, s);
   s.SleepMinute = static_cast<std::uint16_t>((s.LastMinute + 2) % 60);
 
-  WaitForKeyOrRequest(pc, s);
+  std::uint8_t code = WaitForKeyOrRequest(pc, s);
   if (KeyWaiting(pc, s)) {
-    ReadCh(pc, s);
+    code = ReadCh(pc, s);
   } else if (s.PlayRequest) {
-    s.Ch = Code::F2;
+    code = Code::F2;
   } else if (s.TerminalRequest) {
-    s.Ch = Code::F6;
+    code = Code::F6;
   }
-  MenuAction(pc, s, s.Ch);
+  // After a sub-screen the rest of the turn sees the neutral code, so a key
+  // typed inside it never counts as a quit key here.
+  if (MenuAction(pc, s, code)) code = NeutralKey;
 
   if (IsDoor(s) && s.LeaveRequest &&
-      (s.Ch == Code::Esc || s.Ch == Code::Enter || s.Ch == Code::F8)) {
-    ConfirmLeave(pc, s);
+      (code == Code::Esc || code == Code::Enter || code == Code::F8)) {
+    code = ConfirmLeave(pc, s);
   }
   ReadModemStatus(pc, s);
   if (IsDoor(s) && CarrierChanged(s)) s.LeaveRequest = true;
+  return code;
 }
 
 void MainMenu(Pc& pc, ShellState& s) {

@@ -20,7 +20,8 @@ namespace kestrane {
 
 class Pc;
 
-// What a sub-screen leaves in Ch, so no code typed inside it acts in the menu.
+// The code a menu turn goes on with after a sub-screen, so no code typed
+// inside it acts in the menu.
 constexpr std::uint8_t NeutralKey = 153;
 
 // Bytes between the two computers in the shell phase.
@@ -38,7 +39,7 @@ constexpr std::size_t kMenuTextLength = 28;
 inline const std::string kDefaultSetFileName = "KESTRANE.SET";
 
 // The shell's global state, one data area for the whole run; the text
-// screens' registers (Ch, PendingScan, TextAttr) are its TextConsole part.
+// screens' registers (PendingScan, TextAttr) are its TextConsole part.
 struct ShellState : TextConsole {
   kestrane::Settings Settings;
   std::string SetFileName;
@@ -80,11 +81,15 @@ void StartUp(Pc& pc, ShellState& s);
 // Turns of the menu until LeaveRequest.
 void MainMenu(Pc& pc, ShellState& s);
 // One turn: draw, wait for a key or request, act, the door's question, the
-// carrier watch.
-void MenuTurn(Pc& pc, ShellState& s);
+// carrier watch. Returns the code the turn ended on: the key or request code
+// it acted on, NeutralKey after a sub-screen, the door's answer after its
+// question; when the wait ended with no key or request to serve, the byte
+// received last (0 after the time-out).
+std::uint8_t MenuTurn(Pc& pc, ShellState& s);
 void DrawMenu(Pc& pc, ShellState& s);
-// The action of one menu code (function keys, Enter, ESC, Up, Down).
-void MenuAction(Pc& pc, ShellState& s, std::uint8_t code);
+// The action of one menu code (function keys, Enter, ESC, Up, Down); true
+// when it ran a sub-screen.
+bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code);
 // Puts the start-up screen back, writes the exit messages; returns the exit
 // code (not yet handed to the PC).
 int ExitShell(Pc& pc, ShellState& s);
@@ -98,8 +103,8 @@ int ComIndex(std::uint16_t port);
 std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.
 bool IsDoor(const ShellState& s);
-// The next received byte (0 when none) into Ch.
-void ReceiveCh(Pc& pc, ShellState& s);
+// The next received byte, 0 when none.
+std::uint8_t ReceiveByte(Pc& pc, Com& com);
 
 // Reads the modem status register of the settings' port into ModemStatus.
 void ReadModemStatus(Pc& pc, ShellState& s);

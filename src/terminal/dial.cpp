@@ -31,20 +31,17 @@ void DialNumber(Pc& pc, ShellState& s) {
   s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
   FieldText number = FieldText::Of(kDefaultNumber);
   WriteText(pc, 21, 11, " Number to Dial:  ", s.TextAttr);
-  EditField(pc, s, number, 39, 11, kNumberWidth);
-
-  bool quit = s.Ch == Code::Esc;
+  bool quit = EditField(pc, s, number, 39, 11, kNumberWidth).escaped;
   if (!quit) StartDialling(pc, s, number);
   while (!quit) {
     std::uint16_t received = 0;
     ComReceive(pc, s.Com, received);  // the modem's result texts are not shown here
-    s.Ch = 0;
-    const bool key = KeyWaiting(pc, s);
-    if (key) ReadCh(pc, s);
-    if (s.Ch == Code::Esc) {
+    const bool waiting = KeyWaiting(pc, s);
+    const std::uint8_t key = waiting ? ReadCh(pc, s) : 0;
+    if (key == Code::Esc) {
       ComSend(pc, s.Com, kReturn);  // stops the modem dialling
       quit = true;
-    } else if (s.Ch == kSpace) {
+    } else if (key == kSpace) {
       WriteText(pc, 21, kStatusRow, " Redialing, wait 3 seconds ...         ", s.TextAttr);
       ComSend(pc, s.Com, kReturn);
       pc.Delay(3000);
@@ -59,11 +56,10 @@ void DialNumber(Pc& pc, ShellState& s) {
       EndLine(pc, s.TextAttr);
       pc.Delay(1000);
     }
-    if (!quit && !key && received == 0) pc.Idle();
+    if (!quit && !waiting && received == 0) pc.Idle();
   }
   RestoreScreen(pc, saved);
   SetCursorTop(pc, 6);
-  s.Ch = NeutralKey;
 }
 
 }  // namespace kestrane

@@ -52,6 +52,7 @@ struct TerminalScreen {
   Pc& pc;
   ShellState& s;
   bool online = false;  // the carrier at the last look
+  bool escaped = false;  // ESC was typed
 
   bool Hayes() const { return s.Settings.HayesModem == 1; }
 
@@ -108,16 +109,16 @@ struct TerminalScreen {
     online = false;
   }
 
-  // A caller has connected to the server.
-  void Greet() {
+  // A caller has connected to the server. Returns the first received byte
+  // after the modem's numeric connect result, which is thrown away.
+  std::uint8_t Greet() {
     ShowLine("Connected!");
     EndLine(pc, s.TextAttr, kWindow);
     pc.Delay(1000);
-    // The modem's numeric connect result is thrown away; the first other
-    // byte stays in Ch for the requests.
+    std::uint8_t next = 0;
     do {
-      ReceiveCh(pc, s);
-    } while (s.Ch >= '0' && s.Ch <= '9');
+      next = ReceiveByte(pc, s.Com);
+    } while (next >= '0' && next <= '9');
     for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, s.Com, byte);
     const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
                                 "\"!";
@@ -127,21 +128,24 @@ struct TerminalScreen {
     ShowLine(kWelcome);
     ShowLine(reached);
     ShowLine(kChatActive);
+    return next;
   }
 
   // Shows a received byte, echoes it to a caller, and looks at the carrier.
-  void Received() {
-    if (s.Ch == Code::Backspace) {
+  // Returns the byte the requests look at: this one, or the one that ended a
+  // greeting.
+  std::uint8_t Received(std::uint8_t byte) {
+    if (byte == Code::Backspace) {
       ShowBackspace();
-    } else if (s.Ch != Code::Esc) {
-      ShowByte(s.Ch);
+    } else if (byte != Code::Esc) {
+      ShowByte(byte);
     }
     if (s.ServerMode && online) {
-      if (s.Ch == kReturn) {
+      if (byte == kReturn) {
         EndLine(pc, s.TextAttr, kWindow);
         ComSend(pc, s.Com, kLineFeed);
       }
-      if (s.Ch != Code::Esc) ComSend(pc, s.Com, s.Ch);
+      if (byte != Code::Esc) ComSend(pc, s.Com, byte);
     }
     ReadModemStatus(pc, s);
     const bool carrier = (s.ModemStatus & kCarrierDetect) != 0;
@@ -149,8 +153,9 @@ struct TerminalScreen {
       GoOffline();
     } else if (!online && carrier) {
       GoOnline();
-      if (s.ServerMode) Greet();
+      if (s.ServerMode) return Greet();
     }
+    return byte;
   }
 
   void SwitchServerMode() {
@@ -176,8 +181,7 @@ struct TerminalScreen {
   }
 
   void ExtendedKey() {
-    ReadCode(pc, s);
-    switch (s.Ch) {
+    switch (ReadCode(pc, s)) {
       case Code::F1:
         if (online) {
           SendLine(pc, s.Com, kHangUp);
@@ -196,44 +200,43 @@ struct TerminalScreen {
       default:
         break;
     }
-    s.Ch = 0;
   }
 
-  void TypedKey() {
+  void TypedKey(std::uint8_t key) {
     if (s.ServerMode) {
-      if (s.Ch == Code::Enter) {
+      if (key == Code::Enter) {
         EndLine(pc, s.TextAttr, kWindow);
         ComSend(pc, s.Com, kLineFeed);
-      } else if (s.Ch == Code::Backspace) {
+      } else if (key == Code::Backspace) {
         ShowBackspace();
       } else {
-        ShowByte(s.Ch);
+        ShowByte(key);
       }
     }
-    ComSend(pc, s.Com, s.Ch);
+    ComSend(pc, s.Com, key);
   }
 
   // One pass: a received byte, the requests, a key. False when nothing
   // happened, so the caller lets time pass.
   bool Pass() {
-    ReceiveCh(pc, s);
-    const bool received = s.Ch != 0;
-    if (s.Ch != 0 && s.Ch != kPlayWaiting && s.Ch != Code::CtrlX && s.Ch != kTerminalOpened) {
-      Received();
+    std::uint8_t byte = ReceiveByte(pc, s.Com);
+    const bool received = byte != 0;
+    if (byte != 0 && byte != kPlayWaiting && byte != Code::CtrlX && byte != kTerminalOpened) {
+      byte = Received(byte);
     }
-    if (s.Ch == kPlayWaiting) {
+    if (byte == kPlayWaiting) {
       s.PlayRequest = true;
-    } else if (IsDoor(s) && s.Ch == Code::CtrlX) {
+    } else if (IsDoor(s) && byte == Code::CtrlX) {
       s.LeaveRequest = true;
-    } else {
-      s.Ch = NeutralKey;
     }
     if (!KeyWaiting(pc, s)) return received;
-    ReadCode(pc, s);
-    if (s.Ch == 0) {
+    const std::uint8_t key = ReadCode(pc, s);
+    if (key == 0) {
       ExtendedKey();
-    } else if (s.Ch != Code::Esc) {
-      TypedKey();
+    } else if (key == Code::Esc) {
+      escaped = true;
+    } else {
+      TypedKey(key);
     }
     return true;
   }
@@ -242,12 +245,11 @@ struct TerminalScreen {
     TextScreen saved;
     SaveScreen(pc, saved);
     Open();
-    while (s.Ch != Code::Esc && !s.PlayRequest && !s.LeaveRequest) {
+    while (!escaped && !s.PlayRequest && !s.LeaveRequest) {
       if (!Pass()) pc.Idle();
     }
     HideCursor(pc);
     RestoreScreen(pc, saved);
-    s.Ch = NeutralKey;
   }
 };
 

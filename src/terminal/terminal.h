@@ -10,7 +10,7 @@ class Pc;
 struct ShellState;
 
 // Runs until ESC, a play request or (as a door) the caller's Ctrl-X; leaves
-// the requests in the shell's flags and NeutralKey in Ch.
+// the requests in the shell's flags.
 void Terminal(Pc& pc, ShellState& s);
 
 }  // namespace kestrane

@@ -5,21 +5,22 @@
 
 namespace kestrane {
 
-void ReadCode(Pc& pc, TextConsole& s) {
+std::uint8_t ReadCode(Pc& pc, TextConsole& s) {
   if (s.PendingScan != 0) {
-    s.Ch = s.PendingScan;
+    const std::uint8_t scan = s.PendingScan;
     s.PendingScan = 0;
-    return;
+    return scan;
   }
   const std::uint16_t key = pc.ReadKey();
-  s.Ch = static_cast<std::uint8_t>(key & 0xFF);
+  const auto code = static_cast<std::uint8_t>(key & 0xFF);
   // A scan code 0 (Alt with a keypad digit) cannot be pending: it reads as 0.
-  if (s.Ch == 0) s.PendingScan = static_cast<std::uint8_t>(key >> 8);
+  if (code == 0) s.PendingScan = static_cast<std::uint8_t>(key >> 8);
+  return code;
 }
 
-void ReadCh(Pc& pc, TextConsole& s) {
-  ReadCode(pc, s);
-  if (s.Ch == 0) ReadCode(pc, s);
+std::uint8_t ReadCh(Pc& pc, TextConsole& s) {
+  const std::uint8_t code = ReadCode(pc, s);
+  return code == 0 ? ReadCode(pc, s) : code;
 }
 
 bool KeyWaiting(Pc& pc, const TextConsole& s) { return s.PendingScan != 0 || pc.KeyAvailable(); }

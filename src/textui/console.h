@@ -1,7 +1,7 @@
 #pragma once
-// The registers that every text screen shares: the key code last read, the
-// scan code still to come after an extended key's 0, and the text attribute in
-// effect; the key reading and the framed box that work on them.
+// The registers that every text screen shares: the scan code still to come
+// after an extended key's 0, and the text attribute in effect; the key reading
+// and the framed box that work on them.
 #include <cstdint>
 
 #include "textui/text.h"
@@ -10,7 +10,7 @@ namespace kestrane {
 
 class Pc;
 
-// Key codes as they arrive in Ch: a plain key's character, an extended key's
+// Key codes as ReadCh returns them: a plain key's character, an extended key's
 // scan code.
 namespace Code {
 constexpr std::uint8_t Backspace = 8;
@@ -22,20 +22,18 @@ constexpr std::uint8_t Up = 72, Left = 75, Right = 77, Down = 80, Insert = 82, D
 }  // namespace Code
 
 struct TextConsole {
-  std::uint8_t Ch = 0;  // the current key code or received byte
   // The scan code of an extended key whose first code (0) has been read; the
-  // next code read.
+  // next code read, by whichever screen reads next.
   std::uint8_t PendingScan = 0;
   // Attribute of the cursor-style text output (the one in effect).
   std::uint8_t TextAttr = Attr(Colour::LightGrey, Colour::Black);
 };
 
-// Reads one key into Ch: a plain key's character, or an extended key's scan
-// code.
-void ReadCh(Pc& pc, TextConsole& s);
-// Reads one code into Ch: a plain key's character; for an extended key a 0,
-// and its scan code at the next read.
-void ReadCode(Pc& pc, TextConsole& s);
+// Reads one key: a plain key's character, or an extended key's scan code.
+std::uint8_t ReadCh(Pc& pc, TextConsole& s);
+// Reads one code: a plain key's character; for an extended key a 0, and its
+// scan code at the next read.
+std::uint8_t ReadCode(Pc& pc, TextConsole& s);
 // A code is waiting: a key in the BIOS buffer, or a pending scan code.
 bool KeyWaiting(Pc& pc, const TextConsole& s);
 // Throws away every waiting key and a pending scan code.

@@ -9,9 +9,8 @@
 namespace kestrane {
 namespace {
 
-// Inside the editor the code 1 marks "handled": it is stored after an
-// extended key so it cannot pass for a typed character.
-constexpr std::uint8_t kHandled = 1;
+// The editor's neutral code: a typed Ctrl-A (code 1) is ignored.
+constexpr std::uint8_t kNeutral = 1;
 
 void DrawField(Pc& pc, const FieldText& text, int x, int y, int width, char fill,
                std::uint8_t attr) {
@@ -48,7 +47,7 @@ void Put(FieldText& text, std::size_t index, char ch, bool insert) {
 
 }  // namespace
 
-std::int16_t EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int width) {
+FieldExit EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int width) {
   DrawField(pc, text, x, y, width, '_', s.TextAttr);
   GotoXY(pc, x, y);
   SetCursorTop(pc, 6);
@@ -56,13 +55,13 @@ std::int16_t EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, in
   int curY = y;
   bool done = false;
   bool insertMode = false;
+  std::uint8_t code = 0;
   do {
-    ReadCode(pc, s);
+    code = ReadCode(pc, s);
     // The cursor's place in the string, 0-based; it is never past the end.
     const auto place = static_cast<std::size_t>(curX - x);
-    if (s.Ch == 0) {
-      ReadCode(pc, s);
-      switch (s.Ch) {
+    if (code == 0) {
+      switch (ReadCode(pc, s)) {
         case Code::Up: --curY; break;
         case Code::Down: ++curY; break;
         case Code::Left: --curX; break;
@@ -80,33 +79,28 @@ std::int16_t EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, in
           break;
         default: break;
       }
-      s.Ch = kHandled;
-    } else if (s.Ch == Code::Backspace) {
+    } else if (code == Code::Backspace) {
       if (curX > x) {
         Remove(text, place - 1);
         --curX;
-      } else {
-        s.Ch = kHandled;
       }
-    } else if (s.Ch == Code::Enter) {
-      s.Ch = kHandled;
+    } else if (code == Code::Enter) {
       curX = x + width;
-    } else if (s.Ch != kHandled && s.Ch != Code::Esc) {
-      Put(text, std::min(place, text.size()), static_cast<char>(s.Ch), insertMode);
+    } else if (code != kNeutral && code != Code::Esc) {
+      Put(text, std::min(place, text.size()), static_cast<char>(code), insertMode);
       ++curX;
     }
     done = curX < x || curX >= x + width || curY != y;
     DrawField(pc, text, x, y, width, '_', s.TextAttr);
-    if (done || s.Ch == Code::Esc) {
+    if (done || code == Code::Esc) {
       s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
       DrawField(pc, text, x, y, width, ' ', s.TextAttr);
     } else {
       GotoXY(pc, curX, curY);
     }
-  } while (!done && s.Ch != Code::Esc);
-  if (s.Ch != Code::Esc) s.Ch = kHandled;
+  } while (!done && code != Code::Esc);
   HideCursor(pc);
-  return static_cast<std::int16_t>(curY - y);
+  return {static_cast<std::int16_t>(curY - y), code == Code::Esc};
 }
 
 }  // namespace kestrane

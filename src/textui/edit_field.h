@@ -20,11 +20,15 @@ using FieldText = ShortString<kFieldLength>;
 constexpr std::uint8_t kDeleteToEndAlt = 166;
 constexpr std::uint8_t kDeleteToEndCtrl = 186;
 
+// How the field was left, for the dialog that the field is a row of.
+struct FieldExit {
+  std::int16_t rowChange = 0;  // -1 when left with Up, +1 with Down, 0 otherwise
+  bool escaped = false;        // left with ESC, which leaves the dialog too
+};
+
 // Edits `text` in the field at (x, y), `width` columns, drawn in the text
 // colours the caller has set. Every change is in `text` at once, so ESC keeps
-// the edits. Returns -1 when left with Up, +1 with Down, 0 otherwise; Ch is 27
-// when left with ESC, else 1. Leaves the colours at yellow on blue and the
-// cursor hidden.
-std::int16_t EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int width);
+// the edits. Leaves the colours at yellow on blue and the cursor hidden.
+FieldExit EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int width);
 
 }  // namespace kestrane

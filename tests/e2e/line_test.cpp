@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"DuelTerminalRequest", kDuel, kTerminalByte, kTerminalByte + kCtrlX},
         // Single never reads the line in the menu.
         MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
-        // A received "<" reads as F2 in Ch and stops the line polling.
+        // A received "<" is the F2 code and stops the line polling.
         MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 

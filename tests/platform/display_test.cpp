@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/font.h"
@@ -237,11 +239,11 @@ struct Image {
   std::vector<std::uint8_t> rgb;
 };
 
-bool ReadPng(const std::string& path, Image& image) {
+bool ReadPng(const std::string& path, Image& image, PngPixels format = PngPixels::Rgb) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
+  png.format = format == PngPixels::Rgba ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
   image.rgb.resize(PNG_IMAGE_SIZE(png));
@@ -260,20 +262,23 @@ class PngFiles : public ::testing::Test {
 };
 
 TEST_F(PngFiles, WrittenPixelsReadBack) {
-  Image written{3, 2, {}};
-  for (int i = 0; i < 18; ++i) written.rgb.push_back(static_cast<std::uint8_t>(i * 14 + 1));
-  const std::string path = (dir / "small.png").string();
-  ASSERT_TRUE(WritePng(path, written.width, written.height, written.rgb));
-  Image read;
-  ASSERT_TRUE(ReadPng(path, read));
-  EXPECT_EQ(read.width, 3);
-  EXPECT_EQ(read.height, 2);
-  EXPECT_EQ(read.rgb, written.rgb);
+  for (const auto& [format, bytes] : {std::pair{PngPixels::Rgb, 3}, std::pair{PngPixels::Rgba, 4}}) {
+    Image written{3, 2, {}};
+    for (int i = 0; i < 6 * bytes; ++i) written.rgb.push_back(static_cast<std::uint8_t>(i * 10 + 1));
+    const std::string path = (dir / ("small" + std::to_string(bytes) + ".png")).string();
+    ASSERT_TRUE(WritePng(path, written.width, written.height, written.rgb, format));
+    Image read;
+    ASSERT_TRUE(ReadPng(path, read, format));
+    EXPECT_EQ(read.width, 3);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.rgb, written.rgb) << bytes;
+  }
 }
 
 TEST_F(PngFiles, BadSizesAndPlacesWriteNothing) {
   const std::vector<std::uint8_t> rgb(12);
   EXPECT_FALSE(WritePng((dir / "short.png").string(), 3, 2, rgb));
+  EXPECT_FALSE(WritePng((dir / "short-rgba.png").string(), 2, 2, rgb, PngPixels::Rgba));
   EXPECT_FALSE(WritePng((dir / "empty.png").string(), 0, 4, {}));
   EXPECT_FALSE(WritePng((dir / "no-such-dir" / "x.png").string(), 2, 2, rgb));
   EXPECT_TRUE(std::filesystem::is_empty(dir));

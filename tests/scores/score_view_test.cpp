@@ -70,12 +70,10 @@ TEST_F(ScoreViewTest, CountersAndScores) {
 
 TEST_F(ScoreViewTest, OnlyEscLeavesAndTheScreenComesBack) {
   View("tap x\ntap Enter\ntap F7\ntap Esc\ntype y");
-  EXPECT_EQ(s.Ch, NeutralKey);
   TextScreen after{};
   SaveScreen(pc, after);
   EXPECT_EQ(after, before_);
-  ReadCh(pc, s);
-  EXPECT_EQ(s.Ch, 'y');  // x, Enter and F7 were read inside
+  EXPECT_EQ(ReadCh(pc, s), 'y');  // x, Enter and F7 were read inside
   EXPECT_EQ(s.Scores, DecodeScores({}));
 }
 

@@ -41,7 +41,6 @@ TEST_F(LineSettingsTest, DefaultsThenChoosing9600ProgramsDivisor12) {
   EXPECT_EQ(s.Settings.Baud, 9600);
   EXPECT_EQ(pc.com(0).divisor(), 12);
   EXPECT_EQ(pc.com(0).lcr(), 0x03);
-  EXPECT_EQ(s.Ch, NeutralKey);
   EXPECT_FALSE(s.ServerMode);
   TextScreen after{};
   SaveScreen(pc, after);

@@ -51,12 +51,11 @@ TEST_F(WarSettingsTest, DefaultsAsDrawn) {
   EXPECT_EQ(SnapAttr(43, 10), kOption);
 }
 
-TEST_F(WarSettingsTest, LeavesTheScreenAsItWasAndChNeutral) {
+TEST_F(WarSettingsTest, LeavesTheScreenAsItWas) {
   Run("tap Right\ntap Enter\ntap Esc");
   TextScreen after{};
   SaveScreen(pc, after);
   EXPECT_EQ(after, before_);
-  EXPECT_EQ(s.Ch, NeutralKey);
 }
 
 struct MoveCase {
@@ -144,7 +143,6 @@ TEST_P(WarSettingsStores, StoresOnEnter) {
   const StoreCase& c = GetParam();
   Run(std::string(c.keys) + "\ntap Esc");
   EXPECT_EQ(s.Settings, c.expected);
-  EXPECT_EQ(s.Ch, NeutralKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WarSettingsStores, ::testing::ValuesIn(kStores),

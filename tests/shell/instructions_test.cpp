@@ -57,21 +57,17 @@ TEST_F(InstructionsTest, DrawsBothHalves) {
 
 TEST_F(InstructionsTest, EarlyKeysDoNotCloseItAndItsKeyIsNotSeenByTheMenu) {
   Open("type ab", "type x\nwait 200\ntype y");
-  EXPECT_EQ(s.Ch, NeutralKey);
   TextScreen after{};
   SaveScreen(pc, after);
   EXPECT_EQ(after, before_);
   EXPECT_EQ(SnapText(25, 1, 5), "K E S");  // the screen was up after "ab"
-  ReadCh(pc, s);
-  EXPECT_EQ(s.Ch, 'y');
+  EXPECT_EQ(ReadCh(pc, s), 'y');
 }
 
 TEST_F(InstructionsTest, ExtendedKeyLeavesItsScanCodeForTheMenu) {
   Open("", "tap F2");
-  EXPECT_EQ(s.Ch, NeutralKey);
   ASSERT_TRUE(KeyWaiting(pc, s));
-  ReadCh(pc, s);
-  EXPECT_EQ(s.Ch, Code::F2);
+  EXPECT_EQ(ReadCh(pc, s), Code::F2);
 }
 
 }  // namespace

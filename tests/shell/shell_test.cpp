@@ -234,8 +234,7 @@ TEST_F(ShellTest, KeysArriveInOneCodeSpace) {
   };
   for (const Case& c : cases) {
     c.shifted ? TapShifted(c.key) : Tap(c.key);
-    ReadCh(*pc_, s_);
-    EXPECT_EQ(s_.Ch, c.code) << std::hex << c.key;
+    EXPECT_EQ(ReadCh(*pc_, s_), c.code) << std::hex << c.key;
   }
 }
 
@@ -268,12 +267,11 @@ TEST_F(ShellTest, MenuKeysMoveTheHighlightWithWrapAndFunctionKeysDoNot) {
   EXPECT_EQ(CellAttr(*pc_, 30, 9), kMenuAttr);
 }
 
-TEST_F(ShellTest, SaveSettingsByF5OrEnterWritesTheFileAndKeepsCh) {
+TEST_F(ShellTest, SaveSettingsByF5OrEnterWritesTheFileAndKeepsTheCode) {
   Start(Settings{});
   s_.Settings.Enemies = 3;
   Tap(kF5);
-  MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, Code::F5);
+  EXPECT_EQ(MenuTurn(*pc_, s_), Code::F5);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(pc_->ReadFile(SettingsPath(), bytes));
   ASSERT_EQ(bytes.size(), kSettingsBytes);
@@ -282,8 +280,7 @@ TEST_F(ShellTest, SaveSettingsByF5OrEnterWritesTheFileAndKeepsCh) {
   s_.Settings.Enemies = 4;
   s_.LineNr = 5;
   Tap(kEnter);
-  MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, Code::Enter);
+  EXPECT_EQ(MenuTurn(*pc_, s_), Code::Enter);
   ASSERT_TRUE(pc_->ReadFile(SettingsPath(), bytes));
   EXPECT_EQ(bytes[3], 4);
   EXPECT_FALSE(s_.LeaveRequest);
@@ -332,8 +329,7 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
   // No key: the request is served as F6, which sends 0xEC, opens the
   // terminal and clears it.
   EscLater();
-  MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC\xEC");
 }
@@ -359,9 +355,28 @@ TEST_F(ShellTest, DoorYesQuitsWithTheQuittingText) {
 TEST_F(ShellTest, DoorTakesAClosedWindowAsYes) {
   Start(Door());
   pc_->RequestQuit();  // ESC held down from now on
-  MenuTurn(*pc_, s_);
+  EXPECT_EQ(MenuTurn(*pc_, s_), 'Y');
   EXPECT_TRUE(s_.LeaveRequest);
-  EXPECT_EQ(s_.Ch, 'Y');
+}
+
+// The caller's Ctrl-X arrives as Enter waits on a sub-screen's line: the
+// sub-screen runs, and after it the turn goes on with the neutral code, not
+// Enter, so the door leaves without the question.
+TEST_F(ShellTest, DoorAsksNothingAfterASubScreenThatEnterOpened) {
+  for (const int line : {1, 2, 3, 4, 6, 7}) {
+    Fresh();
+    Start(Door(kWarDuel));
+    s_.LineNr = static_cast<std::int16_t>(line);
+    Receive({24});
+    Tap(kEnter);
+    // ESC closes the screens that wait for a key; the "y" would answer a
+    // wrongly asked question.
+    std::string error;
+    pc_->SetScript(Script::Parse("wait 300\ntap Esc\nwait 300\ntype y\n", "keys", error));
+    EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey) << line;
+    EXPECT_TRUE(s_.LeaveRequest) << line;
+    EXPECT_NE(Row(8, 30, 1), "\xC9") << line;  // no question box
+  }
 }
 
 // ---------------------------------------------------------------- the line
@@ -369,9 +384,8 @@ TEST_F(ShellTest, DoorTakesAClosedWindowAsYes) {
 TEST_F(ShellTest, DoorLeavesWithoutAQuestionOnCtrlXFromTheCaller) {
   Start(Door(kWarDuel));
   Receive({24});
-  MenuTurn(*pc_, s_);
+  EXPECT_EQ(MenuTurn(*pc_, s_), 24);
   EXPECT_TRUE(s_.LeaveRequest);
-  EXPECT_EQ(s_.Ch, 24);
   EXPECT_EQ(Row(8, 30, 1), "\xCD");  // no box
   EXPECT_EQ(Sent(), "");
 }
@@ -387,8 +401,7 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
   // neutral code.
   std::string error;
   pc_->SetScript(Script::Parse("wait 1000\ntap Esc\n", "keys", error));
-  MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
   EXPECT_FALSE(s_.PlayRequest);
   EXPECT_EQ(s_.LineNr, 2);
 }
@@ -397,8 +410,7 @@ TEST_F(ShellTest, DuelTerminalRequestOpensTheTerminalAnswering0xEC) {
   Start(Duel());
   Receive({kTerminalOpened});
   EscLater();
-  MenuTurn(*pc_, s_);
-  EXPECT_EQ(s_.Ch, NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC");
   // Ctrl-X means nothing to a side that is no door.
@@ -420,10 +432,9 @@ TEST_F(ShellTest, SingleNeverReadsTheLineInTheMenu) {
 TEST_F(ShellTest, DuelReceivedLessThanStopsThePollingUntilTheTimeOut) {
   Start(Duel());
   Receive({'<', kPlayWaiting});
-  MenuTurn(*pc_, s_);
+  EXPECT_EQ(MenuTurn(*pc_, s_), 0);
   EXPECT_TRUE(s_.LeaveRequest);
   EXPECT_FALSE(s_.PlayRequest);
-  EXPECT_EQ(s_.Ch, 0);
   EXPECT_EQ(s_.LastMinute, s_.SleepMinute);
 }
 

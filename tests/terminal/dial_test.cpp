@@ -25,7 +25,6 @@ TEST_F(DialTest, EscInTheFieldSendsNothing) {
   Keys("wait 100\ntype 12\ntap Esc\n");
   DialNumber(pc, s);
   EXPECT_EQ(Sent(), "");
-  EXPECT_EQ(s.Ch, NeutralKey);
   EXPECT_TRUE(ScreenRestored());
 }
 
@@ -44,7 +43,6 @@ TEST_F(DialTest, PulseDiallingSendsTheLetterABlankAndTheNumber) {
   EXPECT_EQ(SnapText(21, 15, 35), "      ESC = quit   SPACE = redial  ");
   EXPECT_EQ(SnapAttr(21, 15), Attr(Colour::LightCyan, Colour::Blue));
   // The carrier ends the dialog.
-  EXPECT_EQ(s.Ch, NeutralKey);
   EXPECT_TRUE(ScreenRestored());
 }
 

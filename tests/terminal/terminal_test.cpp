@@ -54,9 +54,8 @@ TEST_F(TerminalScreenTest, AHayesModemOfflineIsResetAndTheStatusLineDrawn) {
   }
   EXPECT_EQ(SnapText(74, 21, 1), "\xBC");
 
-  // ESC puts the screen back and leaves the neutral code; no request.
+  // ESC puts the screen back; no request.
   EXPECT_TRUE(ScreenRestored());
-  EXPECT_EQ(s.Ch, NeutralKey);
   EXPECT_FALSE(s.PlayRequest || s.LeaveRequest);
 }
 
@@ -108,7 +107,6 @@ TEST_P(TerminalRequestTest, EndsTheTerminalWithoutAKey) {
   Terminal(pc, s);
   EXPECT_EQ(s.PlayRequest, c.play);
   EXPECT_EQ(s.LeaveRequest, c.leave);
-  EXPECT_EQ(s.Ch, NeutralKey);
   EXPECT_TRUE(ScreenRestored());
 }
 

@@ -21,42 +21,47 @@ struct EditCase {
   const char* keys;  // script lines
   const char* expected;
   int result;
-  std::uint8_t ch;
+  bool escaped;
 };
 
 const EditCase kCases[] = {
-    {"OverwriteReplaces", "Anonymous", 24, "type X\ntap Enter", "Xnonymous", 0, 1},
-    {"InsertGoesInFront", "Anonymous", 24, "tap Insert\ntype X\ntap Enter", "XAnonymous", 0, 1},
+    {"OverwriteReplaces", "Anonymous", 24, "type X\ntap Enter", "Xnonymous", 0, false},
+    {"InsertGoesInFront", "Anonymous", 24, "tap Insert\ntype X\ntap Enter", "XAnonymous", 0, false},
     {"InsertTwiceIsOverwrite", "Anonymous", 24, "tap Insert\ntap Insert\ntype X\ntap Enter",
-     "Xnonymous", 0, 1},
+     "Xnonymous", 0, false},
     {"BackspaceAtStartStays", "Anonymous", 24, "tap Backspace\ntype Z\ntap Enter", "Znonymous",
-     0, 1},
+     0, false},
     {"BackspaceRemovesBefore", "Anonymous", 24, "tap Right\ntap Right\ntap Backspace\ntap Enter",
-     "Aonymous", 0, 1},
-    {"LeftAtStartLeaves", "Anonymous", 24, "tap Left", "Anonymous", 0, 1},
+     "Aonymous", 0, false},
+    {"LeftAtStartLeaves", "Anonymous", 24, "tap Left", "Anonymous", 0, false},
     {"RightStopsPastLastCharacter", "Ab", 24,
-     "tap Right\ntap Right\ntap Right\ntype c\ntap Enter", "Abc", 0, 1},
-    {"DeleteUnderCursor", "Anonymous", 24, "tap Right\ntap Delete\ntap Enter", "Aonymous", 0, 1},
-    {"DeleteAtEndNothing", "Ab", 24, "tap Right\ntap Right\ntap Delete\ntap Enter", "Ab", 0, 1},
+     "tap Right\ntap Right\ntap Right\ntype c\ntap Enter", "Abc", 0, false},
+    {"DeleteUnderCursor", "Anonymous", 24, "tap Right\ntap Delete\ntap Enter", "Aonymous", 0,
+     false},
+    {"DeleteAtEndNothing", "Ab", 24, "tap Right\ntap Right\ntap Delete\ntap Enter", "Ab", 0, false},
     {"CtrlEndDeletesToEnd", "Anonymous", 24,
-     "tap Right\ntap Right\npress Ctrl\ntap End\nrelease Ctrl\ntap Enter", "An", 0, 1},
+     "tap Right\ntap Right\npress Ctrl\ntap End\nrelease Ctrl\ntap Enter", "An", 0, false},
     {"CtrlKeypadEndDeletesToEnd", "Anonymous", 24,
-     "tap Right\npress Ctrl\ntap Kp1\nrelease Ctrl\ntap Enter", "A", 0, 1},
+     "tap Right\npress Ctrl\ntap Kp1\nrelease Ctrl\ntap Enter", "A", 0, false},
     {"AltKeypadEnterDeletesToEnd", "Anonymous", 24,
      "tap Right\ntap Right\ntap Right\npress Alt\ntap KpEnter\nrelease Alt\ntap Enter", "Ano", 0,
-     1},
-    {"UpLeaves", "Anonymous", 24, "tap Right\ntap Up", "Anonymous", -1, 1},
-    {"DownLeaves", "Anonymous", 24, "tap Down", "Anonymous", 1, 1},
-    {"EscKeepsEdits", "Anonymous", 24, "type XY\ntap Esc", "XYonymous", 0, 27},
+     false},
+    {"UpLeaves", "Anonymous", 24, "tap Right\ntap Up", "Anonymous", -1, false},
+    {"DownLeaves", "Anonymous", 24, "tap Down", "Anonymous", 1, false},
+    {"EscKeepsEdits", "Anonymous", 24, "type XY\ntap Esc", "XYonymous", 0, true},
+    // Alt+] is an extended key with the scan code 27: not ESC.
+    {"ScanCode27IsNoEsc", "Anonymous", 24, "press Alt\ntap ]\nrelease Alt\ntype X\ntap Enter",
+     "Xnonymous", 0, false},
     {"CtrlAIsIgnored", "Anonymous", 24, "press Ctrl\ntap A\nrelease Ctrl\ntap Enter",
-     "Anonymous", 0, 1},
+     "Anonymous", 0, false},
     {"ControlCodesAreTyped", "Anonymous", 24, "press Ctrl\ntap B\nrelease Ctrl\ntap Enter",
-     "\x02nonymous", 0, 1},
-    {"LastColumnEndsTheEdit", "", 20, "type 12345678901234567890Q", "12345678901234567890", 0, 1},
+     "\x02nonymous", 0, false},
+    {"LastColumnEndsTheEdit", "", 20, "type 12345678901234567890Q", "12345678901234567890", 0,
+     false},
     {"InsertIntoFullDropsLast", "ABCDEFGHIJKLMNOPQRSTUVWX", 24, "tap Insert\ntype z\ntap Enter",
-     "zABCDEFGHIJKLMNOPQRSTUVW", 0, 1},
+     "zABCDEFGHIJKLMNOPQRSTUVW", 0, false},
     {"OverwriteInFullStaysFull", "ABCDEFGHIJKLMNOPQRSTUVWX", 24, "type z\ntap Enter",
-     "zBCDEFGHIJKLMNOPQRSTUVWX", 0, 1},
+     "zBCDEFGHIJKLMNOPQRSTUVWX", 0, false},
 };
 
 class EditFieldKeys : public ScreenTest, public ::testing::WithParamInterface<EditCase> {};
@@ -66,10 +71,10 @@ TEST_P(EditFieldKeys, EditsInPlace) {
   FieldText text = FieldText::Of(c.initial);
   Keys(c.keys);
   s.TextAttr = Attr(Colour::Cyan, Colour::Red);
-  const std::int16_t result = EditField(pc, s, text, 34, 13, c.width);
+  const FieldExit exit = EditField(pc, s, text, 34, 13, c.width);
   EXPECT_EQ(std::string(text.view()), c.expected);
-  EXPECT_EQ(result, c.result);
-  EXPECT_EQ(s.Ch, c.ch);
+  EXPECT_EQ(exit.rowChange, c.result);
+  EXPECT_EQ(exit.escaped, c.escaped);
   // Left behind: the string and blanks in yellow on blue, the cursor hidden.
   const std::string expected = c.expected;
   EXPECT_EQ(Text(34, 13, c.width),
@@ -89,7 +94,7 @@ TEST_F(EditFieldScreen, EmptyFieldShowsUnderscoresWhileEdited) {
   Keys("wait 100\ndump-text " + dump + "\ntap Enter");
   FieldText text;
   s.TextAttr = Attr(Colour::Cyan, Colour::Red);
-  EXPECT_EQ(EditField(pc, s, text, 34, 13, 24), 0);
+  EXPECT_EQ(EditField(pc, s, text, 34, 13, 24).rowChange, 0);
   std::ifstream in(dump);
   std::string line;
   for (int row = 1; row <= 13; ++row) std::getline(in, line);

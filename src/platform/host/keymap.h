@@ -1,7 +1,6 @@
 #pragma once
-// The window's keys by physical position: SDL scancodes to the set-1 make
-// codes of the same key on a US 101-key PC keyboard (0xE0 prefix for the grey
-// keys). Pause has no single make code and is left out.
+// The window's keys by physical position: SDL scancodes (USB HID usages) to
+// the set-1 make codes of the shared key table.
 #include <SDL_scancode.h>
 
 #include "platform/keyboard.h"

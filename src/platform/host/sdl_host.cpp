@@ -57,7 +57,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
 }
 
 SdlHost::SdlHost(Pc& pc)
-    : pc_(pc), frame_(kDisplayPixels), presented_(kDisplayPixels) {}
+    : pc_(pc), presented_(kDisplayPixels) {}
 
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
@@ -121,7 +121,7 @@ void SdlHost::OpenAudio() {
   }
   pcm_ = std::make_unique<SpeakerPcm>(kAudioRate);
   pc_.speaker().AddListener(pcm_.get());
-  audioRendered_ = pc_.Now() - kAudioLag;
+  audioRendered_ = pc_.Now() - kSoundLag;
   SDL_PauseAudioDevice(audio_, 0);
 }
 
@@ -291,18 +291,7 @@ void SdlHost::Present(Pc& pc, bool force) {
   const std::uint32_t now = SDL_GetTicks();
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
-  const Video& video = pc.video();
-  const auto shown = std::span(video.memory()).first(ShownBytes(video));
-  const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
-                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0};
-  if (!drawn_ || state != drawnState_ || !std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) {
-    drawnBlinks_ = RenderDisplay(video, pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame_));
-    drawnState_ = state;
-    drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(pc.Now())) : 0;
-    std::copy(shown.begin(), shown.end(), drawnMemory_.begin());
-    drawn_ = true;
-    dirty_ = dirty_ || frame_ != presented_;
-  }
+  if (picture_.Update(pc.video(), pc.Now())) dirty_ = dirty_ || picture_.frame() != presented_;
   if (!force && !dirty_) return;
 
   int outWidth = 0, outHeight = 0;
@@ -334,7 +323,7 @@ void SdlHost::Present(Pc& pc, bool force) {
     prescaleY_ = scaleY;
   }
 
-  SDL_UpdateTexture(screen_, nullptr, frame_.data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
   SDL_SetRenderTarget(renderer_, prescaled_);
   SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
@@ -342,22 +331,19 @@ void SdlHost::Present(Pc& pc, bool force) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  presented_ = frame_;
+  presented_ = picture_.frame();
   dirty_ = false;
 }
 
 void SdlHost::FeedAudio(Pc& pc) {
   if (audio_ == 0) return;
-  const Micros upTo = pc.Now() - kAudioLag;
+  const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
   pcm_->Render(upTo, samples_);
   audioRendered_ = upTo;
-  // Keep the device's queue short: what does not fit is the oldest sound,
-  // and dropping it keeps the speaker close to the picture.
   const std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
-  const auto room = static_cast<std::size_t>(kAudioRate * kMaxQueuedAudio / 1000000);
-  const std::size_t keep = queued >= room ? 0 : std::min(samples_.size(), room - queued);
+  const std::size_t keep = SamplesToQueue(samples_.size(), queued, kAudioRate);
   if (keep == 0) return;
   SDL_QueueAudio(audio_, samples_.data() + (samples_.size() - keep),
                  static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));

@@ -34,12 +34,8 @@ namespace kestrane {
 
 class SdlHost final : public Host {
  public:
-  // The audio device's rate; its queue is kept below kMaxQueuedAudio.
+  // The audio device's rate.
   static constexpr int kAudioRate = 48000;
-  static constexpr Micros kMaxQueuedAudio = 50000;
-  // Levels may arrive up to this late (timer interrupts delivered at the next
-  // poll point), so the sound is rendered this far behind the PC's clock.
-  static constexpr Micros kAudioLag = 10000;
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
 
@@ -83,12 +79,7 @@ class SdlHost final : public Host {
   SDL_Texture* screen_ = nullptr;      // 640x200, the adapter's picture
   SDL_Texture* prescaled_ = nullptr;   // whole-number multiple of it
   int prescaleX_ = 0, prescaleY_ = 0;
-  std::vector<std::uint32_t> frame_;
-  // What frame_ was drawn from, so an unchanged screen is not drawn again.
-  std::array<std::uint8_t, Video::kMemorySize> drawnMemory_{};  // the shown part
-  std::array<int, 6> drawnState_{};  // mode, cursor column, row, start, end, blink step
-  bool drawnBlinks_ = false;         // frame_ changes with the blink step
-  bool drawn_ = false;
+  DisplayPicture picture_;
   std::vector<std::uint32_t> presented_;
   bool dirty_ = true;                  // the window needs drawing again
   bool eventsChecked_ = false;         // a wait found no events just now

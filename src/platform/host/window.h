@@ -1,6 +1,6 @@
 #pragma once
 // The window host as the program sees it: a Host, with SDL's headers kept
-// inside the host library.
+// inside the host library. In the browser the window is the page (WebHost).
 #include <memory>
 #include <string>
 

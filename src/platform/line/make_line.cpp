@@ -21,7 +21,14 @@ std::unique_ptr<Line> MakeLine(std::string_view what, std::string& error) {
   const std::string_view arg = colon == std::string_view::npos ? "" : what.substr(colon + 1);
   const bool hasArg = colon != std::string_view::npos;
 
+  // In a browser a TCP line is a WebSocket, through Emscripten's socket
+  // emulation; no other kind of line can be opened there.
   if (kind == "tcp" && hasArg) return MakeTcpLine(arg, telnet, error);
+#ifdef __EMSCRIPTEN__
+  if (kind == "none" && !hasArg && !telnet) return std::make_unique<NoLine>();
+  error = "line \"" + std::string(what) + "\" cannot be opened in a browser (none, tcp:HOST:PORT)";
+  return nullptr;
+#else
   if (kind == "listen" && hasArg) return MakeListenLine(arg, telnet, error);
   if (kind == "modem") return MakeModemLine(arg, telnet, error);
   if (kind == "stdio" && !hasArg) return MakeFdLine(0, 1, telnet, error);
@@ -46,6 +53,7 @@ std::unique_ptr<Line> MakeLine(std::string_view what, std::string& error) {
           "\" (none, tcp:HOST:PORT, listen:[ADDR:]PORT, modem[:PORT], pty, tty:DEVICE, stdio, "
           "fd:N)";
   return nullptr;
+#endif
 }
 
 }  // namespace kestrane

@@ -1,0 +1,573 @@
+#!/usr/bin/python3
+"""The browser edition in Debian's headless Chromium, driven by chromedriver.
+
+Each test loads build-web/kestrane.html from a local server into a fresh
+browser profile and presses real keys (the browser makes KeyboardEvents with
+their codes). It reads the page through its test hook, window.kestrane: the
+pictures shown, the text screen, the program's messages.
+
+Run by CTest as `browser_test.py Class.test`; without a built browser edition
+it exits 77 (skipped). Environment: KESTRANE_WEB_DIR (the build), KESTRANE_EXE
+(the native program, for the pictures, messages and duels it is compared
+with).
+"""
+import functools
+import http.server
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+WEB_DIR = os.environ.get("KESTRANE_WEB_DIR", "")
+EXE = os.environ.get("KESTRANE_EXE", "")
+PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm")
+SKIP = 77
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    webdriver = None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.05)
+    raise AssertionError("nothing listens on port %d" % port)
+
+
+def start_bridge(ws_port, tcp_port):
+    """Debian's websockify: WebSockets on ws_port to TCP on tcp_port."""
+    bridge = subprocess.Popen(["websockify", "127.0.0.1:%d" % ws_port, "127.0.0.1:%d" % tcp_port],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for_port(ws_port)
+    return bridge
+
+
+class Server:
+    """The page and a test's own files, served on a loopback port."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="kestrane-web-")
+        for name in PAGE_FILES:
+            os.symlink(os.path.join(WEB_DIR, name), os.path.join(self.dir, name))
+
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Quiet, directory=self.dir)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def put(self, name, data):
+        with open(os.path.join(self.dir, name), "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Page:
+    """One browser with a new, empty profile, showing the page."""
+
+    def __init__(self, server, query="", before=None):
+        self.server = server
+        self.profile = tempfile.mkdtemp(prefix="kestrane-profile-")
+        options = Options()
+        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1024,768"):
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + self.profile)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        if before:
+            # Runs in every document of this browser before the page's scripts.
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
+        self.open(query)
+
+    def open(self, query=""):
+        self.driver.get(self.server.url + "kestrane.html" + query)
+        self.wait(lambda: self.js("return window.kestrane.started !== null || "
+                                  "window.kestrane.exitCode !== null"), 20, "the program starts")
+
+    def reload(self):
+        self.driver.refresh()
+        self.wait(lambda: self.js("return window.kestrane.started !== null"), 20, "the program starts")
+
+    def js(self, code, *args):
+        return self.driver.execute_script(code, *args)
+
+    def text(self):
+        return self.js("return window.kestrane.text()")
+
+    def messages(self):
+        return self.js("return window.kestrane.messages")
+
+    def wait(self, condition, timeout, what):
+        end = time.time() + timeout
+        while time.time() < end:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting until %s; the screen:\n%s\nmessages: %s, exit code %s"
+                             % (what, self.text(), self.messages(),
+                                self.js("return window.kestrane.exitCode")))
+
+    def wait_text(self, words, timeout=10):
+        self.wait(lambda: words in self.text(), timeout, repr(words) + " is shown")
+
+    def tap(self, key, hold=0.08, after=0.15):
+        ActionChains(self.driver).key_down(key).pause(hold).key_up(key).perform()
+        time.sleep(after)
+
+    def press(self, key):
+        ActionChains(self.driver).key_down(key).perform()
+
+    def release(self, key):
+        ActionChains(self.driver).key_up(key).perform()
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def run_native(args, script, files=None, timeout=60):
+    """The native program, headless on the virtual clock, in a new directory."""
+    work = tempfile.mkdtemp(prefix="kestrane-native-")
+    with open(os.path.join(work, "s.txt"), "w") as f:
+        f.write(script)
+    for name, data in (files or {}).items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    run = subprocess.run([EXE] + args + ["--script=s.txt"], cwd=work, capture_output=True,
+                         text=True, timeout=timeout)
+    return run, work
+
+
+def settings_file(war_mode=0, codename="Anonymous"):
+    """A settings file: the defaults (Key Damp Yes, one enemy, COM1)."""
+    data = bytearray(36)
+    data[0] = war_mode
+    data[1] = 1
+    data[3] = 1
+    data[4] = len(codename)
+    data[5:5 + len(codename)] = codename.encode()
+    data[29] = 1
+    data[35] = ord("T")
+    return bytes(data)
+
+
+def score_row(data, row):
+    """Kills, deaths and name of a score file's row (1-based)."""
+    i = row - 1
+    kills, = struct.unpack_from("<i", data, 4 * i)
+    deaths, = struct.unpack_from("<i", data, 56 + 4 * i)
+    name = data[112 + 25 * i + 1:112 + 25 * i + 1 + data[112 + 25 * i]].decode()
+    return kills, deaths, name
+
+
+# War Settings: the rows are War Mode, Key Damp, Framerate, Enemies; Right
+# moves along the choices, Enter takes one.
+def choose_war_setting(page, row, steps):
+    page.tap(Keys.F4)
+    page.wait_text("War Settings")
+    for _ in range(row):
+        page.tap(Keys.DOWN)
+    for _ in range(steps):
+        page.tap(Keys.RIGHT)
+    page.tap(Keys.ENTER)
+    page.tap(Keys.ESCAPE)
+    page.wait_text("Quit to DOS")
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Server()
+        self.pages = []
+
+    def tearDown(self):
+        for page in self.pages:
+            page.close()
+        self.server.close()
+
+    def page(self, query="", before=None):
+        page = Page(self.server, query, before)
+        self.pages.append(page)
+        return page
+
+
+class Picture(PageTest):
+    def test_menu_matches_the_headless_screenshot(self):
+        run, work = run_native(["--video=none", "--clock=virtual"],
+                               "wait 1000\nscreenshot menu.png\nclose\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        shutil.copy(os.path.join(work, "menu.png"), os.path.join(self.server.dir, "menu.png"))
+        shutil.rmtree(work)
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        time.sleep(0.5)
+        # The screenshot is the 640x200 picture stretched to 640x480: output
+        # row y blends doubled rows around (10y - 1) / 12, and the first row
+        # y with floor((10y - 1) / 12) = 2r is source row r unblended.
+        result = page.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            var shown = window.kestrane.picture();
+            var img = new Image();
+            img.onload = function() {
+              var c = document.createElement('canvas');
+              c.width = 640; c.height = 480;
+              var g = c.getContext('2d');
+              g.drawImage(img, 0, 0);
+              var png = g.getImageData(0, 0, 640, 480).data;
+              var wrong = 0, first = null;
+              for (var r = 0; r < 200; ++r) {
+                var y = Math.ceil((24 * r + 1) / 10);
+                for (var x = 0; x < 640; ++x) {
+                  for (var k = 0; k < 3; ++k) {
+                    if (shown[(r * 640 + x) * 4 + k] !== png[(y * 640 + x) * 4 + k]) {
+                      if (first === null) first = [x, r];
+                      ++wrong;
+                      break;
+                    }
+                  }
+                }
+              }
+              done({width: img.width, height: img.height, wrong: wrong, first: first});
+            };
+            img.onerror = function() { done(null); };
+            img.src = 'menu.png';""")
+        self.assertEqual((result["width"], result["height"]), (640, 480))
+        self.assertEqual(result["wrong"], 0, "first differing pixel %s" % result["first"])
+
+
+    def test_f12_saves_the_screenshot_a_script_would(self):
+        run, work = run_native(["--video=none", "--clock=virtual"],
+                               "wait 1000\nscreenshot menu.png\nclose\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        shutil.copy(os.path.join(work, "menu.png"), os.path.join(self.server.dir, "menu.png"))
+        shutil.rmtree(work)
+        page = self.page()
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.server.dir})
+        page.wait_text("Quit to DOS")
+        time.sleep(0.5)
+        page.tap(Keys.F12)
+        shot = os.path.join(self.server.dir, "kestrane-001.png")
+        page.wait(lambda: os.path.exists(shot), 10, "the PNG is downloaded")
+        # Both decoded by the browser: the same 640x480 pixels.
+        result = page.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            function load(name) {
+              return new Promise(function(resolve, reject) {
+                var img = new Image();
+                img.onload = function() {
+                  var c = document.createElement('canvas');
+                  c.width = img.width; c.height = img.height;
+                  c.getContext('2d').drawImage(img, 0, 0);
+                  resolve(c.getContext('2d').getImageData(0, 0, img.width, img.height));
+                };
+                img.onerror = reject;
+                img.src = name;
+              });
+            }
+            Promise.all([load('menu.png'), load('kestrane-001.png')]).then(function(both) {
+              var a = both[0], b = both[1], wrong = 0;
+              for (var i = 0; i < a.data.length; ++i) if (a.data[i] !== b.data[i]) ++wrong;
+              done([b.width, b.height, wrong]);
+            }, function() { done(null); });""")
+        self.assertEqual(result, [640, 480, 0])
+
+
+class Keyboard(PageTest):
+    def test_f4_opens_war_settings_and_esc_closes_it(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        self.assertNotIn("Framerate:", page.text())
+        page.tap(Keys.F4)
+        page.wait_text("Framerate:")
+        page.tap(Keys.ESCAPE)
+        page.wait(lambda: "Framerate:" not in page.text(), 5, "War Settings closes")
+        page.wait_text("Quit to DOS")
+
+    def test_codename_takes_the_layouts_characters(self):
+        # On a French layout the 2 key types é and the Q key a: the field
+        # gets the layout's characters (é in CP437), not the US ones.
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F4)
+        page.wait_text("Codename :")
+        for _ in range(4):
+            page.tap(Keys.DOWN)
+        page.tap(Keys.ENTER, after=0.5)
+        # As in the native program, the first key after Enter types nothing.
+        for code, key in (("KeyB", "b"), ("Digit2", "é"), ("KeyQ", "a")):
+            for kind in ("keyDown", "keyUp"):
+                page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                    "type": kind, "code": code, "key": key, "text": key if kind == "keyDown" else ""})
+            time.sleep(0.15)
+        page.tap(Keys.ENTER)
+        page.wait(lambda: any("Codename : éaonymous" in line for line in page.text().splitlines()), 5,
+                  "the codename reads éaonymous")
+
+
+    def test_leaving_the_page_releases_held_keys(self):
+        # A held x repeats into the codename field until the page loses the
+        # focus: then the PC's keyboard has it released.
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F4)
+        page.wait_text("Codename :")
+        for _ in range(4):
+            page.tap(Keys.DOWN)
+        page.tap(Keys.ENTER, after=0.5)
+        page.tap("b")  # the first key after Enter types nothing
+
+        def codename():
+            line = next(line for line in page.text().splitlines() if "Codename :" in line)
+            return line.split("Codename :")[1].split("\u2551")[0].strip()
+
+        page.press("x")
+        time.sleep(1.2)
+        page.js("window.dispatchEvent(new Event('blur'))")
+        time.sleep(0.3)
+        held = codename()
+        self.assertRegex(held, "^xxx+")
+        time.sleep(1)
+        self.assertEqual(codename(), held)
+        page.release("x")
+
+
+class Pacing(PageTest):
+    CASES = (("18 Hz", 1, 18.2), ("9 Hz", 2, 9.1))
+
+    def test_single_battle_runs_at_its_frame_rate(self):
+        for name, steps, rate in self.CASES:
+            with self.subTest(name):
+                page = self.page()
+                page.wait_text("Quit to DOS")
+                choose_war_setting(page, 2, steps)
+                page.tap(Keys.F2)
+                time.sleep(1.5)
+                # Turning, the view changes with every frame; the view window
+                # is drawn at once, so each frame changes it once.
+                page.press(Keys.LEFT)
+                page.js("window.kestrane.region = [64, 20, 512, 128]")
+                time.sleep(1)
+                before, start = page.js("return window.kestrane.changes"), time.time()
+                time.sleep(5)
+                after, end = page.js("return window.kestrane.changes"), time.time()
+                page.release(Keys.LEFT)
+                measured = (after - before) / (end - start)
+                self.assertAlmostEqual(measured, rate, delta=rate * 0.12)
+                page.close()
+                self.pages.remove(page)
+
+
+class Files(PageTest):
+    def test_booked_battle_and_saved_settings_survive_a_reload(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        choose_war_setting(page, 2, 2)  # Framerate 9
+        page.tap(Keys.F5)
+        page.tap(Keys.F2)
+        time.sleep(2)
+        page.tap(Keys.ESCAPE, hold=0.15)
+        page.wait_text("Quit to DOS", timeout=20)
+        # The lost battle's speaker sample went to Web Audio (the keys
+        # pressed let the page make sound): a second or more, not silence.
+        self.assertGreater(page.js("return window.kestrane.sound"), 44100)
+        page.reload()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F7)
+        page.wait_text("Current High Scores")
+        self.assertIn("One   Enemy Ship                 0       1       0.00", page.text())
+        page.tap(Keys.ESCAPE)
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F4)
+        page.wait_text("War Settings")
+        self.assertIn("Framerate: 9 ", page.text())
+
+    # What a browser that refuses storage does: no IndexedDB at all (private
+    # modes), or a write that the browser aborts (the quota).
+    REFUSALS = (
+        ("no storage", "Object.defineProperty(window, 'indexedDB', {get: function() {"
+                       " return {open: function() { throw new DOMException('refused',"
+                       " 'InvalidStateError'); }}; }});"),
+        ("quota", "(function() { var put = IDBObjectStore.prototype.put;"
+                  " IDBObjectStore.prototype.put = function() {"
+                  " var request = put.apply(this, arguments); this.transaction.abort();"
+                  " return request; }; })();"),
+    )
+
+    def test_refused_storage_shows_the_disk_error_box(self):
+        for name, before in self.REFUSALS:
+            with self.subTest(name):
+                page = self.page(before=before)
+                page.wait_text("Quit to DOS")
+                page.tap(Keys.F5, after=0)
+                page.wait_text("Disk Error", timeout=12)
+                page.wait(lambda: "Disk Error" not in page.text(), 5, "the box goes")
+                # The game goes on.
+                page.tap(Keys.F4)
+                page.wait_text("War Settings")
+                page.close()
+                self.pages.remove(page)
+
+
+class Address(PageTest):
+    # The page's address against the native command line: the same message.
+    CASES = (
+        ("?frobnicate=1", ["--frobnicate=1"]),
+        ("?com2=tcp:nohost", ["--com2=tcp:nohost"]),
+        ("?script=missing.txt", ["--script=missing.txt"]),
+    )
+
+    def test_a_bad_option_shows_the_native_message(self):
+        for query, args in self.CASES:
+            with self.subTest(query):
+                work = tempfile.mkdtemp(prefix="kestrane-native-")
+                native = subprocess.run([EXE] + args + ["--video=none"], cwd=work,
+                                        capture_output=True, text=True, timeout=30)
+                shutil.rmtree(work)
+                self.assertEqual(native.returncode, 2)
+                page = self.page(query)
+                page.wait(lambda: page.js("return window.kestrane.exitCode") is not None, 10,
+                          "the program ends")
+                self.assertEqual(page.js("return window.kestrane.exitCode"), 2)
+                self.assertEqual(page.messages()[0], native.stderr.splitlines()[0])
+                self.assertIn(native.stderr.splitlines()[0],
+                              page.js("return document.getElementById('messages').textContent"))
+
+    def test_a_line_a_browser_cannot_open_is_refused(self):
+        page = self.page("?com1=listen:5000")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
+        self.assertEqual(page.messages()[0], 'kestrane: --com1=listen:5000: line "listen:5000" '
+                                             'cannot be opened in a browser (none, tcp:HOST:PORT)')
+
+    def test_the_settings_file_is_named_in_the_address(self):
+        page = self.page("?settings=OTHER.SET")
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F5)
+        page.wait(lambda: page.js("try { return window.kestrane.readFile('OTHER.SET').length; }"
+                                  " catch (e) { return 0; }") == 36, 5, "OTHER.SET is saved")
+        self.assertEqual(page.js("return Module.FS.readdir('.').filter(function(n) {"
+                                 " return n.endsWith('.SET'); })"), ["OTHER.SET"])
+
+    def test_a_script_beside_the_page_runs(self):
+        self.server.put("demo.txt", "wait 300\ntap F4\n")
+        page = self.page("?script=demo.txt")
+        page.wait_text("War Settings")
+
+
+class Duel(PageTest):
+    def test_browser_player_meets_a_native_listener_through_websockify(self):
+        native_port, ws_port = free_port(), free_port()
+        work = tempfile.mkdtemp(prefix="kestrane-native-")
+        with open(os.path.join(work, "KESTRANE.SET"), "wb") as f:
+            f.write(settings_file(war_mode=1, codename="Native"))
+        with open(os.path.join(work, "s.txt"), "w") as f:
+            f.write("wait 30000\ntap F8\n")
+        native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
+                                   "--com1=listen:127.0.0.1:%d" % native_port],
+                                  cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        bridge = None
+        try:
+            wait_for_port(native_port)
+            bridge = start_bridge(ws_port, native_port)
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page.wait_text("Quit to DOS")
+            choose_war_setting(page, 0, 1)  # Duel
+            # F2 here: the native menu sees the call and plays too.
+            page.tap(Keys.F2)
+            page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            # Frames of the lock-step: turning, each changes the view.
+            time.sleep(1.5)
+            page.press(Keys.LEFT)
+            page.js("window.kestrane.region = [64, 20, 512, 128]")
+            time.sleep(3)
+            page.release(Keys.LEFT)
+            self.assertGreater(page.js("return window.kestrane.changes"), 20, "the duel runs")
+            page.tap(Keys.ESCAPE, hold=0.15)
+            page.wait_text("Quit to DOS", timeout=20)
+            page.tap(Keys.F7)
+            page.wait_text("Current High Scores")
+            self.assertIn("Native", page.text())
+            out, err = native.communicate(timeout=60)
+            self.assertEqual(native.returncode, 0, err)
+            with open(os.path.join(work, "KESTRANE.SCO"), "rb") as f:
+                self.assertEqual(score_row(f.read(), 5), (1, 0, "Anonymous"))
+        finally:
+            if native.poll() is None:
+                native.kill()
+                native.wait()
+            if bridge:
+                bridge.terminate()
+                bridge.wait()
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class NoPeer(PageTest):
+    # A WebSocket that cannot connect, and one the bridge closes at once for
+    # want of a native player: as a native tcp: line without a peer, the duel
+    # waits in its battle screen for the carrier, and ESC leaves it.
+    CASES = ("no bridge", "bridge without a player")
+
+    def test_a_duel_without_a_peer_can_be_left(self):
+        for name in self.CASES:
+            with self.subTest(name):
+                ws_port = free_port()
+                bridge = start_bridge(ws_port, free_port()) if name != "no bridge" else None
+                try:
+                    page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+                    page.wait_text("Quit to DOS")
+                    choose_war_setting(page, 0, 1)  # Duel
+                    page.tap(Keys.F2)
+                    page.wait(lambda: "Quit to DOS" not in page.text(), 5, "the duel screen opens")
+                    time.sleep(2)
+                    page.tap(Keys.ESCAPE, hold=0.15)
+                    page.wait_text("Quit to DOS", timeout=10)
+                    page.tap(Keys.F4)
+                    page.wait_text("War Settings")
+                    self.assertIsNone(page.js("return window.kestrane.exitCode"))
+                    page.close()
+                    self.pages.remove(page)
+                finally:
+                    if bridge:
+                        bridge.terminate()
+                        bridge.wait()
+
+
+if __name__ == "__main__":
+    if webdriver is None:
+        print("SKIPPED: python3-selenium is not installed")
+        sys.exit(SKIP)
+    if not all(os.path.exists(os.path.join(WEB_DIR, name)) for name in PAGE_FILES):
+        print("SKIPPED: the browser edition is not built in %s (run scripts/web)" % (WEB_DIR or "?"))
+        sys.exit(SKIP)
+    unittest.main()

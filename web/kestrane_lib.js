@@ -1,0 +1,267 @@
+// The browser side of the web host (src/platform/host/web_host.cpp): the
+// page's events queued for the host to take at its poll points, the one
+// place where the program yields to the browser, the canvas, Web Audio and
+// the storage's write-back. Nothing here calls into the program while it
+// sleeps: events are queued, and a sleeping wait is woken.
+mergeInto(LibraryManager.library, {
+  $KW: {
+    events: [],        // [kind, code, text] for the host's next turn
+    gameKeys: null,    // KeyboardEvent.code names of the PC's keys
+    wake: null,        // ends the wait in progress
+    tick: null, onTick: null,  // a message to itself, and what it runs
+    canvas: null, context: null, source: null, sourceContext: null, image: null,
+    audio: null, audioEnd: 0,
+    shots: 0,
+    queue: function(kind, code, text) {
+      KW.events.push([kind, code || '', text || '']);
+      if (KW.wake) KW.wake(1);
+    },
+    // The player's character for a key press: one character, "" for none
+    // (a dead key, a key that types no text, a character being composed).
+    keyText: function(e) {
+      var k = e.key || '';
+      return k.length === 1 || (k.length === 2 && k.codePointAt(0) > 0xFFFF) ? k : '';
+    },
+    onKey: function(e) {
+      var down = e.type === 'keydown';
+      if (down) KW.startAudio();
+      if (e.code === 'F11' || e.code === 'F12') {
+        e.preventDefault();
+        if (down && !e.repeat) {
+          if (e.code === 'F11') KW.toggleFullscreen(); else KW.queue(4);
+        }
+        return;
+      }
+      if (!KW.gameKeys.has(e.code)) return;
+      e.preventDefault();
+      if (e.repeat) return;  // the PC's keyboard repeats by itself
+      if (!down) return KW.queue(3, e.code);
+      // AltGr types the layout's characters: it is no Alt here.
+      var altGr = e.getModifierState && e.getModifierState('AltGraph');
+      var typing = altGr || !(e.ctrlKey || e.altKey);
+      KW.queue(typing ? 1 : 2, e.code, typing ? KW.keyText(e) : '');
+    },
+    toggleFullscreen: function() {
+      var box = KW.canvas.parentElement;
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (box.requestFullscreen) box.requestFullscreen().catch(function() {});
+    },
+    startAudio: function() {
+      if (KW.audio && KW.audio.state === 'suspended') KW.audio.resume().catch(function() {});
+    },
+    // The picture at 4:3, as large as fits, centred: a whole-number multiple
+    // of 640x200 with nearest pixels on the canvas, which the browser then
+    // scales smoothly to its place.
+    layout: function() {
+      var box = KW.canvas.parentElement;
+      var w = box.clientWidth, h = box.clientHeight;
+      if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
+      var ratio = window.devicePixelRatio || 1;
+      var sx = Math.max(1, Math.floor(w * ratio / 640)), sy = Math.max(1, Math.floor(h * ratio / 200));
+      KW.canvas.style.width = w + 'px';
+      KW.canvas.style.height = h + 'px';
+      if (KW.canvas.width !== 640 * sx || KW.canvas.height !== 200 * sy) {
+        KW.canvas.width = 640 * sx;
+        KW.canvas.height = 200 * sy;
+        KW.context = KW.canvas.getContext('2d');
+      }
+      KW.draw();
+    },
+    // The test hook's counts: every picture shown, and the pictures in which
+    // the region it watches (x, y, w, h) changed.
+    count: function(hook, pixels) {
+      hook['frames']++;
+      var r = hook['region'];
+      if (!r) return;
+      var sum = 0;
+      for (var y = r[1]; y < r[1] + r[3]; ++y) {
+        var row = pixels + (y * 640 + r[0]) * 4;
+        for (var i = 0; i < r[2] * 4; i += 4) sum = (Math.imul(sum, 31) + HEAPU8[row + i]) | 0;
+      }
+      if (sum !== hook['regionSum']) hook['changes']++;
+      hook['regionSum'] = sum;
+    },
+    draw: function() {
+      KW.context.imageSmoothingEnabled = false;
+      KW.context.drawImage(KW.source, 0, 0, KW.canvas.width, KW.canvas.height);
+    },
+  },
+
+  kestrane_web_start__deps: ['$KW'],
+  kestrane_web_start: function(keyNames) {
+    KW.gameKeys = new Set(UTF8ToString(keyNames).split(' '));
+    KW.canvas = document.getElementById('screen');
+    KW.source = document.createElement('canvas');
+    KW.source.width = 640;
+    KW.source.height = 200;
+    KW.sourceContext = KW.source.getContext('2d');
+    KW.image = KW.sourceContext.createImageData(640, 200);
+    Module['kestraneSource'] = KW.source;
+    window.addEventListener('keydown', KW.onKey, true);
+    window.addEventListener('keyup', KW.onKey, true);
+    window.addEventListener('blur', function() { KW.queue(5); });
+    ['mousedown', 'touchstart'].forEach(function(type) {
+      window.addEventListener(type, KW.startAudio, true);
+    });
+    window.addEventListener('resize', KW.layout);
+    document.addEventListener('fullscreenchange', KW.layout);
+    var button = document.getElementById('fullscreen');
+    if (button) button.addEventListener('click', KW.toggleFullscreen);
+    try {
+      KW.audio = new AudioContext();
+    } catch (e) {
+      KW.audio = null;
+    }
+    KW.layout();
+    Module['kestraneStarted'] && Module['kestraneStarted']();
+  },
+
+  // The next queued event: 0 none, 1 a key press that types (its text in
+  // `text`), 2 a key press with Ctrl or Alt, 3 a key release, 4 F12, 5 the
+  // page lost the focus.
+  kestrane_web_event__deps: ['$KW'],
+  kestrane_web_event: function(code, codeSize, text, textSize) {
+    var e = KW.events.shift();
+    if (!e) return 0;
+    stringToUTF8(e[1], code, codeSize);
+    stringToUTF8(e[2], text, textSize);
+    return e[0];
+  },
+
+  // The only place the program gives the browser its turn: until `deadline`
+  // (milliseconds of performance.now()), less when an event or a socket's
+  // news arrives. True when something woke it. A timer alone lands late
+  // (browsers hold back timers set from timers to 4 ms), and a program
+  // polling for the 1.25 ms of a vertical retrace would miss it: for a short
+  // wait the timer ends a millisecond early and messages to itself take the
+  // rest. A long wait (an idle screen's next timer tick) takes the timer
+  // alone, as a tick delivered a little late keeps its own time.
+  kestrane_web_wait__deps: ['$KW'],
+  kestrane_web_wait: function(deadline) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (KW.events.length) return wakeUp(1);
+      var timer = null;
+      var precise = deadline - performance.now() < 20;
+      var step = function() {
+        if (!KW.wake) return;
+        timer = null;
+        var left = deadline - performance.now();
+        if (left <= 0) return KW.wake(0);
+        if (!precise) timer = setTimeout(function() { KW.wake(0); }, left);
+        else if (left > 1.5) timer = setTimeout(step, left - 1);
+        else KW.tick.postMessage(0);
+      };
+      if (!KW.tick) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { if (KW.onTick) KW.onTick(); };
+        KW.tick = channel.port2;
+      }
+      KW.onTick = step;
+      KW.wake = function(woken) {
+        if (timer !== null) clearTimeout(timer);
+        KW.wake = null;
+        KW.onTick = null;
+        wakeUp(woken);
+      };
+      step();
+    });
+  },
+
+  // A socket's news wakes a waiting program at once: the duel's lock-step
+  // waits on every byte.
+  kestrane_web_watch_sockets__deps: ['$KW'],
+  kestrane_web_watch_sockets: function() {
+    if (!Module['websocket'] || !Module['websocket']['on']) return;
+    ['open', 'message', 'close', 'error'].forEach(function(event) {
+      Module['websocket']['on'](event, function() { if (KW.wake) KW.wake(1); });
+    });
+  },
+
+  // 640x200 pixels of RGBA at `pixels`.
+  kestrane_web_present__deps: ['$KW'],
+  kestrane_web_present: function(pixels) {
+    KW.image.data.set(HEAPU8.subarray(pixels, pixels + 640 * 200 * 4));
+    KW.sourceContext.putImageData(KW.image, 0, 0);
+    KW.draw();
+    var hook = window['kestrane'];
+    if (hook) KW.count(hook, pixels);
+  },
+
+  kestrane_web_audio_rate__deps: ['$KW'],
+  kestrane_web_audio_rate: function() { return KW.audio ? KW.audio.sampleRate : 0; },
+
+  // Samples queued and not yet played; -1 while the browser holds the sound
+  // back (before the player's first key or click).
+  kestrane_web_audio_queued__deps: ['$KW'],
+  kestrane_web_audio_queued: function() {
+    if (!KW.audio || KW.audio.state !== 'running') return -1;
+    return Math.max(0, Math.round((KW.audioEnd - KW.audio.currentTime) * KW.audio.sampleRate));
+  },
+
+  kestrane_web_play__deps: ['$KW'],
+  kestrane_web_play: function(samples, count) {
+    var rate = KW.audio.sampleRate;
+    var buffer = KW.audio.createBuffer(1, count, rate);
+    var data = buffer.getChannelData(0);
+    var loud = 0;
+    for (var i = 0; i < count; ++i) {
+      var v = HEAP16[(samples >> 1) + i];
+      data[i] = v / 32768;
+      if (v > 1000 || v < -1000) ++loud;
+    }
+    var node = KW.audio.createBufferSource();
+    node.buffer = buffer;
+    node.connect(KW.audio.destination);
+    var at = Math.max(KW.audio.currentTime, KW.audioEnd);
+    node.start(at);
+    KW.audioEnd = at + count / rate;
+    // The test hook counts the samples that are not near silence.
+    var hook = window['kestrane'];
+    if (hook) hook['sound'] += loud;
+  },
+
+  // Offers the file at `path` as a download under its own name, and removes it.
+  kestrane_web_download: function(path) {
+    var name = UTF8ToString(path);
+    var bytes = FS.readFile(name);
+    FS.unlink(name);
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+    link.download = name.replace(/.*\//, '');
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
+  },
+
+  // Writes the files back to the browser's storage and waits for it: true
+  // when the storage took them. IDBFS reports a failed write as an aborted
+  // transaction only (and sometimes not at all), so an abort of its database,
+  // or no answer at all within the time-out, is a failure too.
+  kestrane_web_keep_files: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var done = false;
+      var db = IDBFS.dbs[Module['kestraneDir']];
+      var finish = function(ok) {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (db) db.removeEventListener('abort', onAbort);
+        wakeUp(ok ? 1 : 0);
+      };
+      var onAbort = function() { finish(false); };
+      var timer = setTimeout(onAbort, 10000);
+      if (db) db.addEventListener('abort', onAbort);
+      if (!Module['kestraneStorage']) return finish(false);
+      FS.syncfs(false, function(err) { finish(!err); });
+    });
+  },
+  kestrane_web_keep_files__deps: ['$IDBFS'],
+
+  // fsync: with ASYNCIFY, Emscripten's own writes the whole storage back at
+  // each call, before the new file is in place, and waits for ever when the
+  // browser aborts the write. The files are written back once, when the new
+  // file has its name (kestrane_web_keep_files).
+  fd_sync__sig: 'ii',
+  fd_sync: function(fd) { return 0; },
+});
