@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     for (const std::uint16_t distance : kDistances) {
       for (const Orientation& o : kOrientations) {
         d.ViewBuffer.fill(0);
-        DrawModel(d, rot, ModelTable[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0,
+        DrawModel(d, rot, ModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0,
                   distance, 0, 0);
         const int left = kBorder + column * (kCellWidth + kBorder);
         const int top = kBorder + kind * (kViewHeight + kBorder);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/png.h"
@@ -73,13 +74,129 @@ std::string TypedLine(const std::string& s) {
   return line;
 }
 
-void Tap(std::vector<Script::Action>& out, KeyCode key, bool shift) {
+using Actions = std::vector<Script::Action>;
+
+void Tap(Actions& out, KeyCode key, bool shift) {
   using Op = Script::Op;
   if (shift) out.push_back({Op::Press, 0x2A, 0, {}});
   out.push_back({Op::Press, key, 0, {}});
   out.push_back({Op::Wait, 0, kTapLength, {}});
   out.push_back({Op::Release, key, 0, {}});
   if (shift) out.push_back({Op::Release, 0x2A, 0, {}});
+}
+
+// How a command reads the rest of its line.
+enum class Arg { None, Millis, Key, Text, File };
+
+// A command's argument, read.
+struct Argument {
+  Micros delay = 0;
+  KeyCode key = 0;
+  std::string file;
+  std::vector<std::uint8_t> codes;  // Text: code page 437
+};
+
+// One action of the command's op, with the argument's key, delay or file.
+template <Script::Op kOp>
+void One(Actions& out, const Argument& a) {
+  out.push_back({kOp, a.key, a.delay, a.file});
+}
+
+void TapKey(Actions& out, const Argument& a) { Tap(out, a.key, false); }
+
+void TypeText(Actions& out, const Argument& a) {
+  using Op = Script::Op;
+  for (const std::uint8_t code : a.codes) {
+    if (const auto typed = code < 0x80 ? KeyForChar(static_cast<char>(code)) : std::nullopt) {
+      Tap(out, typed->code, typed->shift);
+    } else {
+      // No US key types it: the character alone, as long as a tap.
+      out.push_back({Op::Text, 0, 0, {}, code});
+      out.push_back({Op::Wait, 0, kTapLength, {}});
+    }
+  }
+}
+
+struct Command {
+  std::string_view name;
+  Arg arg;
+  bool atExit;  // may follow at-exit
+  void (*build)(Actions& out, const Argument& a);
+};
+
+constexpr Command kCommands[] = {
+    {"wait", Arg::Millis, false, One<Script::Op::Wait>},
+    {"press", Arg::Key, false, One<Script::Op::Press>},
+    {"release", Arg::Key, false, One<Script::Op::Release>},
+    {"tap", Arg::Key, false, TapKey},
+    {"type", Arg::Text, false, TypeText},
+    {"dump-text", Arg::File, true, One<Script::Op::DumpText>},
+    {"dump-attr", Arg::File, true, One<Script::Op::DumpAttr>},
+    {"dump-vram", Arg::File, true, One<Script::Op::DumpVram>},
+    {"screenshot", Arg::File, false, One<Script::Op::Screenshot>},
+    {"close", Arg::None, false, One<Script::Op::Close>},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// "dump-text, dump-attr or dump-vram".
+std::string AtExitCommands() {
+  std::vector<std::string_view> names;
+  for (const Command& c : kCommands) {
+    if (c.atExit) names.push_back(c.name);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+// Reads the argument of `c` from `rest`, what follows the command on its
+// line; what is wrong with it, or "".
+std::string ReadArgument(const Command& c, const std::string& rest, Argument& a) {
+  const std::string word = Trim(rest);
+  switch (c.arg) {
+    case Arg::None:
+      return word.empty() ? "" : "unknown command";
+    case Arg::Millis: {
+      char* end = nullptr;
+      errno = 0;
+      const long ms = std::strtol(word.c_str(), &end, 10);
+      // Bounded so that the wait's microseconds cannot overflow.
+      if (word.empty() || *end != '\0' || errno == ERANGE || ms < 0 || ms > kMaxWaitMillis) {
+        return std::string(c.name) + " needs milliseconds";
+      }
+      a.delay = static_cast<Micros>(ms) * 1000;
+      return "";
+    }
+    case Arg::Key: {
+      const auto key = KeyByName(word);
+      if (!key) return "unknown key";
+      a.key = *key;
+      return "";
+    }
+    case Arg::Text:
+      // The text as it stands, blanks and "#" included.
+      for (std::size_t pos = 0; pos < rest.size();) {
+        const std::size_t start = pos;
+        const std::uint8_t code = Cp437Code(NextUtf8(rest, pos));
+        if (code == 0) return "cannot type '" + Shown(rest.substr(start, pos - start)) + "'";
+        a.codes.push_back(code);
+      }
+      return "";
+    case Arg::File:
+      if (word.empty()) return std::string(c.name) + " needs a file";
+      a.file = word;
+      return "";
+  }
+  return "";
 }
 
 }  // namespace
@@ -134,63 +251,23 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
     };
     if (nul) return fail("NUL byte");
     const auto space = line.find(' ');
-    const std::string cmd = line.substr(0, space);
-    const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
-    const std::string word = Trim(arg);
+    std::string cmd = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     std::vector<Action>* target = &script->actions_;
-    std::string dumpCmd = cmd, dumpArg = word;
-    if (cmd == "at-exit") {
-      const auto sp = word.find(' ');
-      dumpCmd = word.substr(0, sp);
-      dumpArg = sp == std::string::npos ? "" : Trim(word.substr(sp + 1));
-      if (dumpCmd != "dump-text" && dumpCmd != "dump-attr" && dumpCmd != "dump-vram") {
-        return fail("at-exit takes dump-text, dump-attr or dump-vram");
-      }
+    const bool atExit = cmd == "at-exit";
+    if (atExit) {
+      const std::string dump = Trim(rest);
+      const auto sp = dump.find(' ');
+      cmd = dump.substr(0, sp);
+      rest = sp == std::string::npos ? "" : dump.substr(sp + 1);
       target = &script->atExit_;
     }
-    if (cmd == "wait") {
-      char* end = nullptr;
-      errno = 0;
-      const long ms = std::strtol(word.c_str(), &end, 10);
-      // Bounded so that the wait's microseconds cannot overflow.
-      if (word.empty() || *end != '\0' || errno == ERANGE || ms < 0 || ms > kMaxWaitMillis) {
-        return fail("wait needs milliseconds");
-      }
-      target->push_back({Op::Wait, 0, static_cast<Micros>(ms) * 1000, {}});
-    } else if (cmd == "press" || cmd == "release" || cmd == "tap") {
-      const auto key = KeyByName(word);
-      if (!key) return fail("unknown key");
-      if (cmd == "tap") {
-        Tap(*target, *key, false);
-      } else {
-        target->push_back({cmd == "press" ? Op::Press : Op::Release, *key, 0, {}});
-      }
-    } else if (cmd == "type") {
-      for (std::size_t pos = 0; pos < arg.size();) {
-        const std::size_t start = pos;
-        const std::uint8_t code = Cp437Code(NextUtf8(arg, pos));
-        if (code == 0) return fail("cannot type '" + Shown(arg.substr(start, pos - start)) + "'");
-        if (const auto typed = code < 0x80 ? KeyForChar(static_cast<char>(code)) : std::nullopt) {
-          Tap(*target, typed->code, typed->shift);
-        } else {
-          // No US key types it: the character alone, as long as a tap.
-          target->push_back({Op::Text, 0, 0, {}, code});
-          target->push_back({Op::Wait, 0, kTapLength, {}});
-        }
-      }
-    } else if (dumpCmd == "dump-text" || dumpCmd == "dump-attr" || dumpCmd == "dump-vram" ||
-               dumpCmd == "screenshot") {
-      if (dumpArg.empty()) return fail(dumpCmd + " needs a file");
-      const Op op = dumpCmd == "dump-text"   ? Op::DumpText
-                    : dumpCmd == "dump-attr" ? Op::DumpAttr
-                    : dumpCmd == "dump-vram" ? Op::DumpVram
-                                             : Op::Screenshot;
-      target->push_back({op, 0, 0, dumpArg});
-    } else if (cmd == "close" && word.empty()) {
-      target->push_back({Op::Close, 0, 0, {}});
-    } else {
-      return fail("unknown command");
-    }
+    const Command* command = FindCommand(cmd);
+    if (atExit && (command == nullptr || !command->atExit)) return fail("at-exit takes " + AtExitCommands());
+    if (command == nullptr) return fail("unknown command");
+    Argument argument;
+    if (const std::string why = ReadArgument(*command, rest, argument); !why.empty()) return fail(why);
+    command->build(*target, argument);
   }
   return script;
 }

@@ -1,17 +1,23 @@
 #include "render/models.h"
 
+#include <algorithm>
+
 #include "maths/trig.h"
 #include "render/projection.h"
 #include "render/screen.h"
 
 namespace kestrane {
 
-static_assert([] {
-  for (const auto& description : ModelTable) {
-    if (!IsValidModel(description)) return false;
-  }
-  return true;
-}());
+// The table is checked and decoded here, once, at compile time.
+static_assert(std::all_of(ModelTable.begin(), ModelTable.end(), [](const auto& d) { return IsValidModel(d); }));
+constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
+  std::array<ModelShape, kModelKinds> shapes{};
+  for (std::size_t kind = 0; kind < shapes.size(); ++kind) shapes[kind] = DecodeModel(ModelTable[kind]);
+  return shapes;
+}();
+// Nothing draws a first edge list: none may hold anything that would be lost.
+static_assert(std::all_of(ModelShapes.begin(), ModelShapes.end(),
+                          [](const ModelShape& s) { return s.firstEdges.empty(); }));
 
 namespace {
 
@@ -57,10 +63,9 @@ bool Visible(const ModelPoint& p) { return p.X != kInvisibleMark; }
 
 }  // namespace
 
-void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
-               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
-               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
-               std::uint16_t viewDirection) {
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape, std::uint16_t pitch,
+               std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX, std::int16_t viewY,
+               std::uint16_t viewZ, std::uint16_t playerPitch, std::uint16_t viewDirection) {
   ModelPointArray& points = d.ModelPoints;
   SinCos(-roll, rot.RotObjRoll);
   SinCos(yaw, rot.RotObjYaw);
@@ -68,9 +73,9 @@ void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::ui
   if (viewDirection != 0) SinCos(-viewDirection, rot.RotView);
 
   // Three corner vectors are turned; the other five follow from them.
-  const std::int16_t l = description[2];
-  const std::int16_t b = description[3];
-  const std::int16_t h = description[4];
+  const std::int16_t l = shape.l;
+  const std::int16_t b = shape.b;
+  const std::int16_t h = shape.h;
   ModelPoint c0{l, b, Narrow(-h)};
   ModelPoint c1{l, Narrow(-b), Narrow(-h)};
   Rotate(rot.RotObjRoll, c0.X, c0.Y);
@@ -96,42 +101,34 @@ void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::ui
   points[kFirstCorner + 3] = plus(c3);
   points[kFirstCorner + 5] = minus(c3);
 
-  std::size_t i = 6;
-  RunProgram(points, description.subspan(i, description[5]));
-  i += description[5];
-  const int drawn = description[i++];
-  ProjectModelPoints(points, drawn);
-  i += 1 + 2 * std::size_t{description[i]};  // first edge list
-  i += 1 + 2 * std::size_t{description[i]};  // second edge list
+  RunProgram(points, shape.program);
+  ProjectModelPoints(points, shape.drawn);
 
-  const int faces = description[i++];
-  for (int f = 0; f < faces; ++f) {
-    const ModelPoint& t0 = points[description[i] / 4];
-    const ModelPoint& t1 = points[description[i + 1] / 4];
-    const ModelPoint& t2 = points[description[i + 2] / 4];
-    const std::size_t end = i + 4 + description[i + 3];
-    i += 4;
+  for (const ModelFace& face : shape.Faces()) {
+    const ModelPoint& t0 = points[face.test[0]];
+    const ModelPoint& t1 = points[face.test[1]];
+    const ModelPoint& t2 = points[face.test[2]];
     // A test point too near to project has no screen position: the face is
     // left out.
-    if (!Visible(t0) || !Visible(t1) || !Visible(t2) || !FacesViewer(t0, t1, t2)) {
-      i = end;
-      continue;
-    }
-    while (i < end) {
-      if ((description[i] & 0x80) == 0) {  // an edge reference
-        ++i;
-        continue;
-      }
-      const ModelPoint& a = points[description[i + 1] / 2];
-      const ModelPoint& b2 = points[description[i + 2] / 2];
-      const ModelPoint& c = points[description[i + 3] / 2];
+    if (!Visible(t0) || !Visible(t1) || !Visible(t2) || !FacesViewer(t0, t1, t2)) continue;
+    for (const ModelTriangle& triangle : shape.TrianglesOf(face)) {
+      const ModelPoint& a = points[triangle.points[0]];
+      const ModelPoint& b2 = points[triangle.points[1]];
+      const ModelPoint& c = points[triangle.points[2]];
       if (Visible(a) && Visible(b2) && Visible(c)) {
-        d.FillPattern = ShadeTable[description[i] & 0x7F];
+        d.FillPattern = triangle.pattern;
         FillTriangle(d, a.X, a.Y, b2.X, b2.Y, c.X, c.Y);
       }
-      i += 4;
     }
   }
+}
+
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection) {
+  DrawModel(d, rot, DecodeModel(description), pitch, yaw, roll, viewX, viewY, viewZ, playerPitch,
+            viewDirection);
 }
 
 }  // namespace kestrane

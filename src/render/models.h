@@ -1,8 +1,9 @@
 #pragma once
 // Ship models: each Kind's solid shape as a compact description (a box, a
 // short program that derives the vertices from its corners, and faces of
-// pattern-shaded triangles with a back-face test), and DrawModel, which turns
-// a description into filled triangles in ViewBuffer.
+// pattern-shaded triangles with a back-face test), the same decoded once into
+// a ModelShape, and DrawModel, which walks a shape and fills its triangles in
+// ViewBuffer.
 //
 // Description byte format (16-bit values little-endian):
 //   reserved word (0x378A), L, B, H (box half-extents), program length,
@@ -21,7 +22,7 @@
 
 namespace kestrane {
 
-// The X of a working point too near to project.
+// The X of a working point (state/drawing.h) too near to project.
 constexpr std::int16_t kInvisibleMark = 32767;
 
 // Shade index of a triangle -> FillPattern: black, striped grey, white.
@@ -248,9 +249,15 @@ inline constexpr std::array<std::span<const std::uint8_t>, kModelKinds> ModelTab
     model_detail::kModelUnused,
 };
 
+// A decoded description holds at most this many faces and triangles (the
+// table's largest has 14 faces and 28 triangles).
+constexpr std::size_t kMaxModelFaces = 16;
+constexpr std::size_t kMaxModelTriangles = 32;
+
 // True when `description` is well formed: every field within the bytes, the
 // program's and faces' points inside the working points (faces inside the
-// projected ones), shades inside ShadeTable, nothing left over.
+// projected ones), shades inside ShadeTable, nothing left over, and its faces
+// and triangles within what a ModelShape holds.
 constexpr bool IsValidModel(std::span<const std::uint8_t> d) {
   std::size_t i = 6;
   if (d.size() < i) return false;
@@ -262,8 +269,10 @@ constexpr bool IsValidModel(std::span<const std::uint8_t> d) {
     i += 1 + 2 * std::size_t{d[i]};
     if (i >= d.size()) return false;
   }
-  const int faces = d[i++];
-  for (int f = 0; f < faces; ++f) {
+  const std::size_t faces = d[i++];
+  if (faces > kMaxModelFaces) return false;
+  std::size_t triangles = 0;
+  for (std::size_t f = 0; f < faces; ++f) {
     if (i + 4 > d.size()) return false;
     for (int k = 0; k < 3; ++k) {
       if (d[i + k] % 4 != 0 || d[i + k] / 4 >= n) return false;
@@ -280,20 +289,95 @@ constexpr bool IsValidModel(std::span<const std::uint8_t> d) {
       for (int k = 1; k <= 3; ++k) {
         if (d[i + k] % 2 != 0 || d[i + k] / 2 >= n) return false;
       }
+      if (++triangles > kMaxModelTriangles) return false;
       i += 4;
     }
   }
   return i == d.size();
 }
 
-// Draws one object from `description` (one that IsValidModel accepts): its
-// orientation angles, its centre (viewX, viewY, viewZ) in camera space after
-// the view turn, and the frame's PlayerPitch and ViewDirection. Expects
-// RotCamYaw and RotCamRoll set for the frame. Fills RotObjRoll, RotObjYaw,
-// RotObjPitch (and RotView for a side or rear view), ModelPoints and
-// FillPattern. Faces whose test points run counterclockwise on the screen, or
-// use a point too near to project, are left out, as are triangles with such a
-// point.
+// A triangle item: its FillPattern and three projected points.
+struct ModelTriangle {
+  std::uint8_t pattern;
+  std::array<std::uint8_t, 3> points;
+};
+
+// A face: three projected test points, whose turn on the screen decides
+// whether it is drawn, and its triangles, `count` of the shape's from `first`.
+struct ModelFace {
+  std::array<std::uint8_t, 3> test;
+  std::uint8_t first, count;
+};
+
+// A description decoded: the fields DrawModel walks, point numbers as numbers
+// and shades as patterns. The program and the edge lists stay spans into the
+// description's bytes. Nothing draws the edge lists or a face's references
+// into them.
+struct ModelShape {
+  std::uint8_t l, b, h;  // box half-extents
+  std::span<const std::uint8_t> program;
+  std::uint8_t drawn;  // points 0..drawn-1 are projected
+  std::span<const std::uint8_t> firstEdges, secondEdges;  // two bytes an entry
+  std::uint8_t faceCount, triangleCount;
+  std::array<ModelFace, kMaxModelFaces> faces;
+  std::array<ModelTriangle, kMaxModelTriangles> triangles;
+
+  constexpr std::span<const ModelFace> Faces() const { return {faces.data(), faceCount}; }
+  constexpr std::span<const ModelTriangle> TrianglesOf(const ModelFace& face) const {
+    return {triangles.data() + face.first, face.count};
+  }
+};
+
+// Decodes a description that IsValidModel accepts; the shape refers to its
+// bytes.
+constexpr ModelShape DecodeModel(std::span<const std::uint8_t> d) {
+  ModelShape shape{};
+  shape.l = d[2];
+  shape.b = d[3];
+  shape.h = d[4];
+  std::size_t i = 6;
+  shape.program = d.subspan(i, d[5]);
+  i += d[5];
+  shape.drawn = d[i++];
+  for (std::span<const std::uint8_t>* list : {&shape.firstEdges, &shape.secondEdges}) {
+    *list = d.subspan(i + 1, 2 * std::size_t{d[i]});
+    i += 1 + list->size();
+  }
+  const int faces = d[i++];
+  for (int f = 0; f < faces; ++f) {
+    ModelFace& face = shape.faces[shape.faceCount++];
+    for (std::size_t k = 0; k < 3; ++k) face.test[k] = static_cast<std::uint8_t>(d[i + k] / 4);
+    face.first = shape.triangleCount;
+    const std::size_t end = i + 4 + d[i + 3];
+    for (i += 4; i < end;) {
+      if ((d[i] & 0x80) == 0) {  // an edge reference
+        ++i;
+        continue;
+      }
+      ModelTriangle& t = shape.triangles[shape.triangleCount++];
+      t.pattern = ShadeTable[d[i] & 0x7F];
+      for (std::size_t k = 0; k < 3; ++k) t.points[k] = static_cast<std::uint8_t>(d[i + 1 + k] / 2);
+      i += 4;
+    }
+    face.count = static_cast<std::uint8_t>(shape.triangleCount - face.first);
+  }
+  return shape;
+}
+
+// Every Kind's shape, decoded from ModelTable at compile time.
+extern const std::array<ModelShape, kModelKinds> ModelShapes;
+
+// Draws one object of `shape`: its orientation angles, its centre (viewX,
+// viewY, viewZ) in camera space after the view turn, and the frame's
+// PlayerPitch and ViewDirection. Expects RotCamYaw and RotCamRoll set for the
+// frame. Fills RotObjRoll, RotObjYaw, RotObjPitch (and RotView for a side or
+// rear view), ModelPoints and FillPattern. Faces whose test points run
+// counterclockwise on the screen, or use a point too near to project, are left
+// out, as are triangles with such a point.
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape, std::uint16_t pitch,
+               std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX, std::int16_t viewY,
+               std::uint16_t viewZ, std::uint16_t playerPitch, std::uint16_t viewDirection);
+// The same for a description that IsValidModel accepts, decoded first.
 void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
                std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
                std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,

@@ -91,7 +91,7 @@ void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playe
         PlotPixel(b.Drawing, dot.X, dot.Y);
       }
     } else if (next->Kind() < kModelKinds) {
-      DrawModel(b.Drawing, rot, ModelTable[next->Kind()], next->Pitch, next->Yaw, next->Roll,
+      DrawModel(b.Drawing, rot, ModelShapes[next->Kind()], next->Pitch, next->Yaw, next->Roll,
                 next->ViewX, next->ViewY, next->ViewZ, playerPitch, viewDirection);
     }
   }

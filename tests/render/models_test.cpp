@@ -74,6 +74,24 @@ TEST(IsValidModel, RejectsDescriptionsThatReachPastThemselves) {
   EXPECT_FALSE(IsValidModel(longer));
 }
 
+// A decoded shape has room for a fixed number of faces and triangles; a
+// description with more is not drawn but refused.
+TEST(IsValidModel, RefusesMoreFacesOrTrianglesThanAShapeHolds) {
+  using namespace model_detail;
+  const auto withFaces = [](std::size_t faces, std::size_t trianglesEach) {
+    std::vector<std::uint8_t> d = {0x8A, 0x37, 1, 1, 1, 1, L(34), 3, 0, 0, static_cast<std::uint8_t>(faces)};
+    for (std::size_t f = 0; f < faces; ++f) {
+      d.insert(d.end(), {T(0), T(1), T(2), static_cast<std::uint8_t>(4 * trianglesEach)});
+      for (std::size_t t = 0; t < trianglesEach; ++t) d.insert(d.end(), {Shade(1), P(0), P(1), P(2)});
+    }
+    return d;
+  };
+  EXPECT_TRUE(IsValidModel(withFaces(kMaxModelFaces, kMaxModelTriangles / kMaxModelFaces)));
+  EXPECT_FALSE(IsValidModel(withFaces(kMaxModelFaces + 1, 0)));
+  EXPECT_TRUE(IsValidModel(withFaces(1, kMaxModelTriangles)));
+  EXPECT_FALSE(IsValidModel(withFaces(1, kMaxModelTriangles + 1)));
+}
+
 class DrawModelTest : public ::testing::Test {
  protected:
   void SetUp() override {

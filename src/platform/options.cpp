@@ -1,0 +1,107 @@
+#include "platform/options.h"
+
+#include <sstream>
+
+#include "platform/version.h"
+
+namespace kestrane {
+
+namespace {
+
+// The host that shows the game: a window, or in a browser the page (where
+// nothing could run headless: a page that never yields freezes).
+#ifdef __EMSCRIPTEN__
+#define KESTRANE_WINDOW "web"
+#define KESTRANE_VIDEO_CHOICE "  --video=web             host: the page (the only one in a browser)\n"
+#else
+#define KESTRANE_WINDOW "sdl"
+#define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
+#endif
+
+constexpr const char* kUsage =
+    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
+    KESTRANE_VIDEO_CHOICE
+    "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
+    "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
+    "  --script=FILE           feed input from a script\n"
+    "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none):\n"
+    "                          none, tcp:HOST:PORT, listen:[ADDR:]PORT, modem[:PORT] (a Hayes\n"
+    "                          modem: ATD HOST:PORT dials, callers ring on PORT), pty,\n"
+    "                          tty:/dev/..., stdio, fd:N; add ,telnet to a TCP line to speak\n"
+    "                          telnet\n"
+    "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  -C DIR, --directory=DIR first change to DIR, made if missing: the settings and\n"
+    "                          score files are kept there, and relative names (the\n"
+    "                          settings file, --script, --wav, tty:) are found there;\n"
+    "                          a leading ~/ is the home directory and ~/.local/share\n"
+    "                          the XDG data home ($XDG_DATA_HOME when set)\n"
+    "  --help, --version\n";
+
+// The program's release, and the game's edition that peers exchange.
+constexpr auto kVersionText = Join("kestrane ", KESTRANE_VERSION, " (game edition ", kProgramVersion, ")\n");
+
+OptionsExit Usage(const std::string& message) { return {2, "kestrane: " + message + "\n" + kUsage}; }
+
+// "--name=value" gives value.
+bool OptionValue(const std::string& arg, const std::string& name, std::string& value) {
+  if (arg.rfind(name + "=", 0) != 0) return false;
+  value = arg.substr(name.size() + 1);
+  return true;
+}
+
+bool ParseTime(const std::string& text, int& seconds) {
+  int h = 0, m = 0, s = 0;
+  char c1 = 0, c2 = 0, extra = 0;
+  std::istringstream in(text);
+  if (!(in >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || (in >> extra)) return false;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return false;
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+}  // namespace
+
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args) {
+  Options opt;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string v;
+    if (arg == "--help") {
+      return OptionsExit{0, kUsage};
+    } else if (arg == "--version") {
+      return OptionsExit{0, std::string(kVersionText.view())};
+    } else if (OptionValue(arg, "--video", v)) {
+#ifdef __EMSCRIPTEN__
+      if (v != KESTRANE_WINDOW) return Usage("--video must be " KESTRANE_WINDOW);
+#else
+      if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+#endif
+      opt.video = v == KESTRANE_WINDOW ? Options::Video::Window : Options::Video::None;
+    } else if (OptionValue(arg, "--clock", v)) {
+      if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
+      opt.clock = v == "real" ? Clock::Kind::Real : Clock::Kind::Virtual;
+    } else if (OptionValue(arg, "--start-time", v)) {
+      int second = 0;
+      if (!ParseTime(v, second)) return Usage("--start-time must be HH:MM:SS");
+      opt.startSecond = second;
+    } else if (OptionValue(arg, "--script", v)) {
+      opt.script = v;
+    } else if (OptionValue(arg, "--wav", v)) {
+      opt.wav = v;
+    } else if (OptionValue(arg, "--directory", v) || arg == "-C") {
+      if (arg == "-C") v = ++i < args.size() ? args[i] : "";
+      if (v.empty()) return Usage("-C and --directory need a directory");
+      opt.directory = v;
+    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
+               arg[6] == '=') {
+      opt.lines[static_cast<std::size_t>(arg[5] - '1')] = arg.substr(7);
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option " + arg);
+    } else {
+      opt.params.push_back(arg);
+    }
+  }
+  return opt;
+}
+
+}  // namespace kestrane
