@@ -16,8 +16,8 @@ constexpr std::uint16_t kEndWon = 0x0001;
 
 // One battle. `enemyName` is length-prefixed (length byte, then characters).
 // The caller has set up the battle screen and installed the keyboard handler.
-void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
-               std::uint16_t& battleResult);
+void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+               std::uint8_t battleMode, std::uint16_t& battleResult);
 
 // A battle's set-up for `battleMode`: every record of the Battle afresh but
 // for what it keeps from the battle before (state/battle_state.h); `tick`,
@@ -27,7 +27,8 @@ void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick);
 // The parts of a battle, callable one at a time (tests, benchmarks).
 // The entry: ResetBattle, the divide-error handler, the start byte and the
 // challenge on the message line.
-void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode);
+void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+                 std::uint8_t battleMode);
 // One frame, all its steps but the end check, in their order.
 void BattleFrame(Pc& pc, Com& com, Battle& b);
 // The end check after every frame: 0 to go on, otherwise the end code.

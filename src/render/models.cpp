@@ -63,9 +63,10 @@ bool Visible(const ModelPoint& p) { return p.X != kInvisibleMark; }
 
 }  // namespace
 
-void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape, std::uint16_t pitch,
-               std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX, std::int16_t viewY,
-               std::uint16_t viewZ, std::uint16_t playerPitch, std::uint16_t viewDirection) {
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection) {
   ModelPointArray& points = d.ModelPoints;
   SinCos(-roll, rot.RotObjRoll);
   SinCos(yaw, rot.RotObjYaw);

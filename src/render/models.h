@@ -374,9 +374,10 @@ extern const std::array<ModelShape, kModelKinds> ModelShapes;
 // rear view), ModelPoints and FillPattern. Faces whose test points run
 // counterclockwise on the screen, or use a point too near to project, are left
 // out, as are triangles with such a point.
-void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape, std::uint16_t pitch,
-               std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX, std::int16_t viewY,
-               std::uint16_t viewZ, std::uint16_t playerPitch, std::uint16_t viewDirection);
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection);
 // The same for a description that IsValidModel accepts, decoded first.
 void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
                std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,

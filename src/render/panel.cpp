@@ -56,32 +56,32 @@ void BlackRect(Pc& pc, const Rect& r) {
 }
 
 // The four numeric gauges and the missile count, redrawn only when changed.
-void UpdateGauges(Pc& pc, const BattleStateRecord& b, PanelMemoryRecord& m) {
-  if (b.PlayerSpeed != m.Speed) {
-    m.Speed = b.PlayerSpeed;
-    DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * b.PlayerSpeed + 1);
+void UpdateGauges(Pc& pc, const BattleStateRecord& s, PanelMemoryRecord& m) {
+  if (s.PlayerSpeed != m.Speed) {
+    m.Speed = s.PlayerSpeed;
+    DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * s.PlayerSpeed + 1);
   }
-  if (b.Shields != m.Shields) {
-    m.Shields = b.Shields;
-    DrawBar(pc, ScreenByte(kBarX, kShieldBarY), b.Shields);
+  if (s.Shields != m.Shields) {
+    m.Shields = s.Shields;
+    DrawBar(pc, ScreenByte(kBarX, kShieldBarY), s.Shields);
   }
-  if (b.LaserEnergy != m.LaserEnergy) {
-    m.LaserEnergy = b.LaserEnergy;
-    DrawBar(pc, ScreenByte(kBarX, kLaserBarY), b.LaserEnergy);
+  if (s.LaserEnergy != m.LaserEnergy) {
+    m.LaserEnergy = s.LaserEnergy;
+    DrawBar(pc, ScreenByte(kBarX, kLaserBarY), s.LaserEnergy);
   }
-  if (b.ViewDirection != m.View) {
-    m.View = b.ViewDirection;
-    const char* name = ViewName(b.ViewDirection);
+  if (s.ViewDirection != m.View) {
+    m.View = s.ViewDirection;
+    const char* name = ViewName(s.ViewDirection);
     for (std::size_t i = 0; name[i] != 0; ++i) {
       DrawGlyph(pc, static_cast<std::uint8_t>(name[i]), TextPosition(kBarX, kViewNameY) + i);
     }
   }
-  if (b.MissilesLeft != m.Missiles) {
-    m.Missiles = b.MissilesLeft;
+  if (s.MissilesLeft != m.Missiles) {
+    m.Missiles = s.MissilesLeft;
     // Two empty bars clear the eight icon rows and leave the first column lit.
     DrawBar(pc, ScreenByte(kBarX, kMissileRowY), 0);
     DrawBar(pc, ScreenByte(kBarX, kMissileRowY + 4), 0);
-    const int shown = b.MissilesLeft < kMissileIconsShown ? b.MissilesLeft : kMissileIconsShown;
+    const int shown = s.MissilesLeft < kMissileIconsShown ? s.MissilesLeft : kMissileIconsShown;
     for (int i = 0; i < shown; ++i) {
       DrawGlyph(pc, kGlyphMissile, TextPosition(kMissileIconX + 8 * i, kMissileRowY));
     }

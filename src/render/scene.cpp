@@ -21,8 +21,8 @@ int HighSquare(std::int16_t v) {
 
 }  // namespace
 
-void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
-               std::uint16_t viewDirection) {
+void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw,
+               std::uint16_t playerRoll, std::uint16_t viewDirection) {
   RotationRegisters& rot = b.Registers;
   SinCos(playerPitch, rot.RotCamPitch);
   SinCos(playerYaw, rot.RotCamYaw);

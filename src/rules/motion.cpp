@@ -114,7 +114,8 @@ void DestroyObject(Pc& pc, Battle& b, int slot) {
   WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
   RemoveObject(pc, object);
   if (!(object.Flags & kInView)) return;
-  b.BattleState.BattlePoints = static_cast<std::uint16_t>(b.BattleState.BattlePoints + object.Points);
+  std::uint16_t& points = b.BattleState.BattlePoints;
+  points = static_cast<std::uint16_t>(points + object.Points);
   // Copies are taken from the parent's slot, which the first fragment may
   // have taken over already.
   const int fragments = object.Fragments;
@@ -149,7 +150,8 @@ void HomingMissile(Pc& pc, Com& com, Battle& b, int slot) {
     vy = static_cast<std::int16_t>(-Low16(missile.PosY));
     vz = static_cast<std::int16_t>(-Low16(missile.PosZ));
   } else {
-    const WorldObject& target = b.ObjectTable[static_cast<std::size_t>(missile.Target) % kTableSize];
+    const WorldObject& target =
+        b.ObjectTable[static_cast<std::size_t>(missile.Target) % kTableSize];
     if (!target.IsActive()) {
       DestroyObject(pc, b, slot);
       return;

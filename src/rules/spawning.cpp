@@ -45,8 +45,9 @@ void PlaceAndAim(Battle& b, WorldObject& object) {
   object.PosX = x;
   object.PosY = y;
   object.PosZ = z;
-  const AimResult aim = AimAngles(b.Registers, static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
-                                  static_cast<std::int16_t>(-z));
+  const AimResult aim =
+      AimAngles(b.Registers, static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
+                static_cast<std::int16_t>(-z));
   object.Pitch = aim.Pitch;
   object.Yaw = aim.Yaw;
   object.Roll = Random(b.RandState);

@@ -142,7 +142,8 @@ void LaunchMissile(Pc& pc, Battle& b, int target) {
   missile.PosZ = z;
   missile.Target = static_cast<std::int8_t>(target);
   const WorldObject& aimed = Slot(b, target);
-  const AimResult aim = AimAngles(b.Registers, Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
+  const AimResult aim =
+      AimAngles(b.Registers, Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
   missile.Pitch = aim.Pitch;
   missile.Yaw = aim.Yaw;
   SetVelocity(b.Registers, missile);
