@@ -22,19 +22,18 @@ using namespace kestrane;
 
 struct Rig {
   Rig() : pc(Clock::Kind::Virtual, 12 * 3600) {
-    ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 400, 100, rxFlag);
+    ComOpen(pc, com, 1, 400, 100);
     SetGraphicsMode(pc);
     DrawCockpitPanel(pc);
-    InstallKeyboard(pc);
+    InstallKeyboard(pc, battle);
   }
   ~Rig() {
-    RemoveKeyboard(pc);
-    ComClose(pc);
+    RemoveKeyboard(pc, battle);
+    ComClose(pc, com);
   }
   Pc pc;
-  std::array<std::uint8_t, 512> ring{};
-  std::uint16_t rxRead = 0, rxWrite = 0;
-  std::uint8_t rxFlag = 0;
+  Com com;
+  Battle battle;
 };
 
 constexpr std::uint8_t kName[] = {3, 'B', 'o', 'b'};
@@ -59,27 +58,28 @@ ObjectTableType BusyWorld() {
 
 void BM_BattleFrame(benchmark::State& state) {
   Rig rig;
-  BattleEntry(rig.pc, kName, kModeNoLinkStart);  // Fast
+  Battle& b = rig.battle;
+  BattleEntry(rig.pc, rig.com, b, kName, kModeNoLinkStart);  // Fast
   const ObjectTableType world = BusyWorld();
   for (auto _ : state) {
-    ObjectTable = world;
-    BattleState.PlayerVelocity = {0, 0, 0};
-    BattleFrame(rig.pc);
-    benchmark::DoNotOptimize(EndCheck(rig.pc));
+    b.ObjectTable = world;
+    b.BattleState.PlayerVelocity = {0, 0, 0};
+    BattleFrame(rig.pc, rig.com, b);
+    benchmark::DoNotOptimize(EndCheck(rig.pc, rig.com, b));
   }
   int models = 0;
-  for (const WorldObject& o : ObjectTable) {
+  for (const WorldObject& o : b.ObjectTable) {
     if ((o.Flags & kInView) && o.DistClass <= o.DetailRange) ++models;
   }
   state.counters["models_in_view"] = models;
-  BattleFinish(rig.pc);
+  BattleFinish(rig.pc, b);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
 
 // The retrace wait and copy alone, to take out of the frame's figure.
 void BM_PresentView(benchmark::State& state) {
   Rig rig;
-  for (auto _ : state) PresentView(rig.pc);
+  for (auto _ : state) PresentView(rig.pc, rig.battle.Drawing);
 }
 BENCHMARK(BM_PresentView)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +96,7 @@ void BM_TenMinuteBattle(benchmark::State& state) {
     rig.pc.SetScript(Script::Parse(script, "bench", error));
     const std::uint32_t start = rig.pc.BiosTicks();
     std::uint16_t result = 0;
-    RunBattle(rig.pc, kName, 0, result);
+    RunBattle(rig.pc, rig.com, rig.battle, kName, 0, result);
     benchmark::DoNotOptimize(result);
     state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
   }

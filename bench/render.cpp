@@ -7,6 +7,8 @@
 #include "render/models.h"
 #include "render/scene.h"
 #include "render/screen.h"
+#include "state/battle_state.h"
+#include "state/drawing.h"
 #include "state/world.h"
 
 namespace kestrane {
@@ -14,40 +16,43 @@ namespace {
 
 void Triangle(benchmark::State& state, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t x3, std::int16_t y3) {
-  FillPattern = 0x55;
+  DrawingRecord d;
+  d.FillPattern = 0x55;
   for (auto _ : state) {
-    FillTriangle(x1, y1, x2, y2, x3, y3);
-    benchmark::DoNotOptimize(ViewBuffer.data());
+    FillTriangle(d, x1, y1, x2, y2, x3, y3);
+    benchmark::DoNotOptimize(d.ViewBuffer.data());
   }
 }
 BENCHMARK_CAPTURE(Triangle, Small, 200, 60, 212, 64, 204, 72);
 BENCHMARK_CAPTURE(Triangle, Large, 10, 2, 500, 40, 120, 125);
 BENCHMARK_CAPTURE(Triangle, Clipped, -300, -80, 900, 30, 100, 400);
 
-void SetFrontCamera() {
-  SinCos(0, RotCamPitch);
-  SinCos(0, RotCamYaw);
-  SinCos(0, RotCamRoll);
+void SetFrontCamera(RotationRegisters& rot) {
+  SinCos(0, rot.RotCamPitch);
+  SinCos(0, rot.RotCamYaw);
+  SinCos(0, rot.RotCamRoll);
 }
 
 void Model(benchmark::State& state) {
   const auto kind = static_cast<std::size_t>(state.range(0));
   const auto distance = static_cast<std::uint16_t>(state.range(1));
-  SetFrontCamera();
+  DrawingRecord d;
+  RotationRegisters rot{};
+  SetFrontCamera(rot);
   std::uint16_t yaw = 0;
   for (auto _ : state) {
-    DrawModel(ModelShapes[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
+    DrawModel(d, rot, ModelShapes[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
     yaw = static_cast<std::uint16_t>(yaw + 37);  // a different view each turn
-    benchmark::DoNotOptimize(ViewBuffer.data());
+    benchmark::DoNotOptimize(d.ViewBuffer.data());
   }
 }
 BENCHMARK(Model)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {300, 2000}})->ArgNames({"kind", "distance"});
 
 void Scene(benchmark::State& state) {
   Pc pc(Clock::Kind::Virtual, 12 * 3600);
-  ObjectTable = {};
+  Battle b;
   for (int slot = 0; slot < kTableSize; ++slot) {
-    WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+    WorldObject& o = b.ObjectTable[static_cast<std::size_t>(slot)];
     o.Flags = kActive;
     o.SetKind(static_cast<std::uint8_t>(slot % 8));
     o.DetailRange = 100;
@@ -64,8 +69,8 @@ void Scene(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    ScenePass(pc, 0, 0, 0, 0);
-    benchmark::DoNotOptimize(ViewBuffer.data());
+    ScenePass(pc, b, 0, 0, 0, 0);
+    benchmark::DoNotOptimize(b.Drawing.ViewBuffer.data());
   }
 }
 BENCHMARK(Scene);
@@ -73,10 +78,11 @@ BENCHMARK(Scene);
 void Present(benchmark::State& state) {
   Pc pc(Clock::Kind::Virtual, 12 * 3600);
   SetGraphicsMode(pc);
+  DrawingRecord d;
   for (auto _ : state) {
-    ViewBuffer[100] = 0x55;
-    PresentView(pc);
-    benchmark::DoNotOptimize(ViewBuffer.data());
+    d.ViewBuffer[100] = 0x55;
+    PresentView(pc, d);
+    benchmark::DoNotOptimize(d.ViewBuffer.data());
   }
 }
 BENCHMARK(Present);

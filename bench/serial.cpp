@@ -57,11 +57,9 @@ void BM_RoundTripOverTcp(benchmark::State& state) {
   near.com(0).Attach(MakeLine("tcp:127.0.0.1:" + port, error));
   while (!far.com(0).line().Carrier()) far.Poll();
 
-  std::array<std::uint8_t, 501> ring{};
-  std::uint16_t rxRead = 0, rxWrite = 0;
-  std::uint8_t rxFlag = 0;
-  ComOpen(near, 1, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
-  ComSetLine(near, 19200, 8, 1, 'N');
+  Com com;
+  ComOpen(near, com, 1, 10, 10);
+  ComSetLine(near, com, 19200, 8, 1, 'N');
   far.Out(0x3FB, 0x83);  // divisor 6, 8N1
   far.Out(0x3F8, 6);
   far.Out(0x3F9, 0);
@@ -69,14 +67,14 @@ void BM_RoundTripOverTcp(benchmark::State& state) {
 
   std::uint8_t value = 0;
   for (auto _ : state) {
-    ComSend(near, ++value);
+    ComSend(near, com, ++value);
     far.Out(0x3F8, static_cast<std::uint8_t>(PollByte(far)));
     std::uint16_t got = 0;
-    while (rxRead == rxWrite) near.Poll();
-    ComReceive(near, got);
+    while (com.RxRead == com.RxWrite) near.Poll();
+    ComReceive(near, com, got);
     if (got != value) state.SkipWithError("wrong byte came back");
   }
-  ComClose(near);
+  ComClose(near, com);
 }
 BENCHMARK(BM_RoundTripOverTcp)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -96,11 +94,9 @@ void BM_FloodIntoTheRing(benchmark::State& state) {
   pc.com(0).Attach(MakeLine(flooder.DialLine(), error));
   while (!pc.com(0).line().Carrier()) pc.Poll();
 
-  std::array<std::uint8_t, 501> ring{};
-  std::uint16_t rxRead = 0, rxWrite = 0;
-  std::uint8_t rxFlag = 0;
-  ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
-  ComSetLine(pc, static_cast<std::uint16_t>(state.range(0)), 8, 1, 'N');
+  Com com;
+  ComOpen(pc, com, 1, 10, 10);
+  ComSetLine(pc, com, static_cast<std::uint16_t>(state.range(0)), 8, 1, 'N');
 
   std::uint64_t bytes = 0;
   double wall = 0, cpu = 0;
@@ -109,7 +105,7 @@ void BM_FloodIntoTheRing(benchmark::State& state) {
     const double cpuStart = ThreadCpuSeconds();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
       std::uint16_t byte = 0;
-      ComReceive(pc, byte);
+      ComReceive(pc, com, byte);
       if (byte != 0) {
         ++bytes;
       } else {
@@ -121,7 +117,7 @@ void BM_FloodIntoTheRing(benchmark::State& state) {
     wall += seconds;
     state.SetIterationTime(seconds);
   }
-  ComClose(pc);
+  ComClose(pc, com);
   state.counters["bytes_per_second"] = static_cast<double>(bytes) / wall;
   state.counters["line_bytes_per_second"] = static_cast<double>(state.range(0)) / 10.0;
   state.counters["cpu_percent"] = 100.0 * cpu / wall;

@@ -41,21 +41,24 @@ int main(int argc, char** argv) {
   constexpr int height = kModelKinds * (kViewHeight + kBorder) + kBorder;
   std::vector<std::uint8_t> sheet(static_cast<std::size_t>(width) * height, 0x60);
 
-  SinCos(0, RotCamPitch);
-  SinCos(0, RotCamYaw);
-  SinCos(0, RotCamRoll);
+  DrawingRecord d;
+  RotationRegisters rot{};
+  SinCos(0, rot.RotCamPitch);
+  SinCos(0, rot.RotCamYaw);
+  SinCos(0, rot.RotCamRoll);
   for (int kind = 0; kind < kModelKinds; ++kind) {
     int column = 0;
     for (const std::uint16_t distance : kDistances) {
       for (const Orientation& o : kOrientations) {
-        ViewBuffer.fill(0);
-        DrawModel(ModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0, distance, 0, 0);
+        d.ViewBuffer.fill(0);
+        DrawModel(d, rot, ModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0,
+                  distance, 0, 0);
         const int left = kBorder + column * (kCellWidth + kBorder);
         const int top = kBorder + kind * (kViewHeight + kBorder);
         for (int y = 0; y < kViewHeight; ++y) {
           for (int x = 0; x < kCellWidth; ++x) {
             const int vx = kCellLeft + x;
-            const bool lit = (ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + (vx >> 3)] &
+            const bool lit = (d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + (vx >> 3)] &
                               PixelMask[vx & 7]) != 0;
             sheet[static_cast<std::size_t>(top + y) * width + static_cast<std::size_t>(left + x)] =
                 lit ? 0xFF : 0x00;

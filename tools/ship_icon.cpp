@@ -54,9 +54,9 @@ std::vector<std::uint8_t> AllWhite(std::span<const std::uint8_t> d) {
 }
 
 // True when the view buffer's edge has a lit pixel: the model does not fit.
-bool TouchesTheEdge() {
+bool TouchesTheEdge(const DrawingRecord& d) {
   for (int y = 0; y < kViewHeight; ++y) {
-    const std::uint8_t* row = &ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y)];
+    const std::uint8_t* row = &d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y)];
     const bool edgeRow = y == 0 || y == kViewHeight - 1;
     if ((row[0] & PixelMask[0]) || (row[kViewBytesPerRow - 1] & PixelMask[7])) return true;
     if (edgeRow && std::any_of(row, row + kViewBytesPerRow, [](std::uint8_t b) { return b != 0; })) return true;
@@ -66,15 +66,16 @@ bool TouchesTheEdge() {
 
 // What the monitor shows of the model alone in the view window; `cut` tells
 // whether the window's edge cut it.
-Picture Show(std::span<const std::uint8_t> description, bool& cut) {
+Picture Show(DrawingRecord& d, std::span<const std::uint8_t> description, bool& cut) {
   Pc pc(Clock::Kind::Virtual, 12 * 3600);
   SetGraphicsMode(pc);
-  SinCos(0, RotCamPitch);
-  SinCos(0, RotCamYaw);
-  SinCos(0, RotCamRoll);
-  DrawModel(description, kPitch, kYaw, kRoll, 0, 0, kDistance, 0, 0);
-  cut = TouchesTheEdge();
-  PresentView(pc);
+  RotationRegisters rot{};
+  SinCos(0, rot.RotCamPitch);
+  SinCos(0, rot.RotCamYaw);
+  SinCos(0, rot.RotCamRoll);
+  DrawModel(d, rot, description, kPitch, kYaw, kRoll, 0, 0, kDistance, 0, 0);
+  cut = TouchesTheEdge(d);
+  PresentView(pc, d);
   Picture frame(kDisplayPixels);
   Picture shown(static_cast<std::size_t>(kScaledWidth) * kScaledHeight);
   RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(frame));
@@ -163,8 +164,9 @@ int main(int argc, char** argv) {
   }
   const auto model = ModelTable[Templates[kShipTemplateA].Kind];
   bool cut = false;
-  const Picture picture = Show(model, cut);
-  const Picture outline = Show(AllWhite(model), cut);
+  DrawingRecord drawing;  // both pictures drawn as by the game, one after the other
+  const Picture picture = Show(drawing, model, cut);
+  const Picture outline = Show(drawing, AllWhite(model), cut);
   if (cut) {
     std::fprintf(stderr, "ship_icon: the ship does not fit the view at distance %d\n", kDistance);
     return 1;

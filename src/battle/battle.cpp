@@ -25,7 +25,6 @@ namespace kestrane {
 namespace {
 
 constexpr std::uint8_t kDivideErrorVector = 0;
-Vector g_savedDivideError{};
 
 // Every engine division goes through Divide, which saturates instead of
 // trapping; the battle still owns the divide-error vector, so that no fault
@@ -34,38 +33,79 @@ void DivideOverflow(Pc&, void*) {}
 
 std::uint16_t TickCount(Pc& pc) { return static_cast<std::uint16_t>(pc.BiosTicks()); }
 
-void SetUp(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  const std::uint16_t tick = TickCount(pc);
-  RandState.c = tick;
-  b.NextFrameTick = tick;
+void AnnounceBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName) {
+  std::array<std::uint8_t, kNameBufferSize>& name = b.BattleState.NameBuffer;
+  ComTransmit(pc, com, kLinkStart);
+  QueueMessage(b.MessageLine, "All systems go!");
+  const std::size_t length = enemyName[0];
+  if (length >= 1 && length <= kNameLimit) {
+    std::memcpy(name.data(), enemyName + 1, length);
+    name[length] = '\r';
+    name[length + 1] = 0;
+  }
+  QueueMessage(b.MessageLine, "\rYou are challenged by\r");
+  QueueMessage(b.MessageLine, reinterpret_cast<const char*>(name.data()));
+}
 
-  b.OpponentControl = 0;
-  ResetPanelMemory();
-  b.MissilesLeft = static_cast<std::uint8_t>(b.ShipLimit + 2);
-  b.PlayerDead = 0;
-  b.RollRate = b.PitchRate = b.RemoteRollRate = b.RemotePitchRate = 0;
-  b.ViewDirection = kViewFront;
+// Waits for the frame's tick; "Fast" sets no target for the next frame.
+void PaceFrame(Pc& pc, BattleStateRecord& s) {
+  std::uint16_t tick = TickCount(pc);
+  while (tick < s.NextFrameTick) {
+    pc.Idle();
+    tick = TickCount(pc);
+  }
+  s.NextFrameTick = s.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + s.FrameTicks);
+}
 
-  ObjectTable = {};
-  ScatterStars();
-  ResetMessages();
+// A duel's lock-step exchange of control bytes, then the frame's pacing. ESC
+// ending the duel's wait leaves this frame unpaced and the next one too.
+void LinkAndPace(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if ((s.ModeCopy & kModeDuel) && !LinkExchange(pc, com, b)) {
+    s.NextFrameTick = 0;
+    return;
+  }
+  PaceFrame(pc, s);
+}
 
-  b.PlayerSpeed = kStartSpeed;
-  b.Shields = kShieldsFull;
-  b.LaserEnergy = kLaserFull;
-  b.PlayerPitch = b.PlayerYaw = b.PlayerRoll = 0;
+}  // namespace
+
+void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick) {
+  // The battle-wide variables afresh, but for the three that a battle keeps
+  // from the one before.
+  BattleStateRecord& s = b.BattleState;
+  const BattleStateRecord before = s;
+  s = {};
+  s.ShieldRegenPattern = before.ShieldRegenPattern;
+  s.NameBuffer = before.NameBuffer;
+  s.StarMotion = before.StarMotion;
+
+  s.ModeCopy = battleMode;
+  s.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
+  s.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
+                                          ((battleMode & kModeDuel) ? 0 : 1));
+  s.NextFrameTick = tick;
+  s.MissilesLeft = static_cast<std::uint8_t>(s.ShipLimit + 2);
+  s.PlayerSpeed = kStartSpeed;
+  s.Shields = kShieldsFull;
+  s.LaserEnergy = kLaserFull;
+
+  b.RandState.c = tick;  // the two older words run on
+  ResetPanelMemory(b.PanelMemory);
+  b.ObjectTable = {};
+  ScatterStars(b.Stars, b.RandState);
+  ResetMessages(b.MessageLine);
   // (0, 0, 20). Computed rather than stored so that the work registers hold
   // the pilot's motion: the spawn position turns with whatever they hold, and
   // in the first battle of a run they would otherwise be all zero, which puts
   // every new object on top of the pilot.
-  ComputePlayerVelocity();
+  ComputePlayerVelocity(s, b.Registers);
 
-  WorldObject& opponent = ObjectTable[0];
+  WorldObject& opponent = b.ObjectTable[0];
   CopyTemplate(opponent, Templates[kShipTemplateA]);
   opponent.PosX = 4000;
   opponent.Yaw = 0x400;
-  if (b.ModeCopy & kModeDuel) {
+  if (s.ModeCopy & kModeDuel) {
     opponent.Behaviour = kRemoteShip;
     opponent.State = kRemoteOwned;
     opponent.Speed = 20;
@@ -76,7 +116,7 @@ void SetUp(Pc& pc) {
     opponent.Aggression = 150;
   }
 
-  WorldObject& shared = ObjectTable[1];
+  WorldObject& shared = b.ObjectTable[1];
   shared.Flags = kActive;
   shared.PosX = 2000;
   shared.Behaviour = kDrifterBehaviour;
@@ -86,98 +126,63 @@ void SetUp(Pc& pc) {
   shared.DetailRange = 75;
 }
 
-void AnnounceBattle(Pc& pc, const std::uint8_t* enemyName) {
-  ComTransmit(pc, kLinkStart);
-  QueueMessage("All systems go!");
-  const std::size_t length = enemyName[0];
-  if (length >= 1 && length <= kNameLimit) {
-    std::memcpy(BattleState.NameBuffer.data(), enemyName + 1, length);
-    BattleState.NameBuffer[length] = '\r';
-    BattleState.NameBuffer[length + 1] = 0;
-  }
-  QueueMessage("\rYou are challenged by\r");
-  QueueMessage(reinterpret_cast<const char*>(BattleState.NameBuffer.data()));
-}
-
-// Waits for the frame's tick; "Fast" sets no target for the next frame.
-void PaceFrame(Pc& pc) {
-  std::uint16_t tick = TickCount(pc);
-  while (tick < BattleState.NextFrameTick) {
-    pc.Idle();
-    tick = TickCount(pc);
-  }
-  BattleState.NextFrameTick =
-      BattleState.FrameTicks == 0 ? 0 : static_cast<std::uint16_t>(tick + BattleState.FrameTicks);
-}
-
-}  // namespace
-
-void BattleEntry(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode) {
-  BattleStateRecord& b = BattleState;
-  b.FinishCountdown = 0;
-  b.SharedObjectLost = 0;
-  b.BattlePoints = 0;
-  b.ModeCopy = battleMode;
-  b.FrameTicks = static_cast<std::uint8_t>((battleMode >> kModeFrameRateShift) & 3);
-  b.ShipLimit = static_cast<std::uint8_t>((battleMode >> kModeExtraShipsShift) +
-                                          ((battleMode & kModeDuel) ? 0 : 1));
-  SetUp(pc);
-  g_savedDivideError = pc.GetVector(kDivideErrorVector);
+void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+                 std::uint8_t battleMode) {
+  ResetBattle(b, battleMode, TickCount(pc));
+  b.SavedDivideError = pc.GetVector(kDivideErrorVector);
   pc.Cli();
   pc.SetVector(kDivideErrorVector, {&DivideOverflow, nullptr});
   pc.Sti();
-  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, enemyName);
+  if (!(battleMode & kModeNoLinkStart)) AnnounceBattle(pc, com, b, enemyName);
 }
 
-void BattleFrame(Pc& pc) {
-  UpdatePanel(pc);
-  DrawStars();
-  ScenePass(pc, BattleState.PlayerPitch, BattleState.PlayerYaw, BattleState.PlayerRoll,
-            BattleState.ViewDirection);
-  EnemyLaserEffect(pc);
-  LaserStep(pc);
-  SendTypedKey(pc);
-  MessageStep(pc);
-  DrawCrosshair();
-  PresentView(pc);
-  ObjectPass(pc);
-  PilotStep(pc);
-  bool pace = true;
-  if (BattleState.ModeCopy & kModeDuel) pace = LinkExchange(pc);
-  if (pace) {
-    PaceFrame(pc);
-  } else {
-    BattleState.NextFrameTick = 0;
-  }
-  Collisions(pc);
+// The steps of a frame, in their fixed order; the end check (EndCheck)
+// follows. They meet only through the Battle, and what one step asks for (a
+// laser shot, an opponent's hit, a received control byte) a step of the next
+// frame carries out.
+void BattleFrame(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  UpdatePanel(pc, s, b.PanelMemory);          // regeneration, then the gauges that changed
+  DrawStars(b);                               // the sky moves by the last turn
+  ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // objects drawn
+  EnemyLaserEffect(b);                        // an opponent's hit from the last object pass
+  LaserStep(pc, com, b);                      // the pilot's pending shot
+  SendTypedKey(pc, com, b);                   // one typed key to the opponent
+  MessageStep(pc, b.MessageLine);             // one character of the message line
+  DrawCrosshair(b.Drawing, s.ViewDirection);  // front and rear views only
+  PresentView(pc, b.Drawing);                 // the picture, at vertical retrace
+  ObjectPass(pc, com, b);                     // every object's behaviour, then spawning
+  PilotStep(pc, b);                           // view, fire and speed keys, steering, world shift
+  LinkAndPace(pc, com, b);                    // a duel's lock-step, then the frame's ticks
+  Collisions(pc, com, b);                     // objects that reach the pilot
 }
 
-std::uint16_t EndCheck(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  if (KeyState.KeyEsc || b.PlayerDead) {
-    ComTransmit(pc, kLinkLeave);
+std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if (b.KeyState.KeyEsc || s.PlayerDead) {
+    ComTransmit(pc, com, kLinkLeave);
     return kEndLost;
   }
-  if (b.FinishCountdown != 0 && --b.FinishCountdown == 0) return kEndWon;
+  if (s.FinishCountdown != 0 && --s.FinishCountdown == 0) return kEndWon;
   return 0;
 }
 
-void BattleFinish(Pc& pc) {
+void BattleFinish(Pc& pc, Battle& b) {
   pc.Cli();
-  pc.SetVector(kDivideErrorVector, g_savedDivideError);
+  pc.SetVector(kDivideErrorVector, b.SavedDivideError);
   pc.Sti();
 }
 
-void RunBattle(Pc& pc, const std::uint8_t* enemyName, std::uint8_t battleMode,
-               std::uint16_t& battleResult) {
-  BattleEntry(pc, enemyName, battleMode);
+void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+               std::uint8_t battleMode, std::uint16_t& battleResult) {
+  BattleEntry(pc, com, b, enemyName, battleMode);
   std::uint16_t endCode = 0;
   while (endCode == 0) {
-    BattleFrame(pc);
-    endCode = EndCheck(pc);
+    BattleFrame(pc, com, b);
+    endCode = EndCheck(pc, com, b);
   }
-  BattleFinish(pc);
-  battleResult = static_cast<std::uint16_t>(BattleState.BattlePoints | endCode);
+  BattleFinish(pc, b);
+  battleResult = static_cast<std::uint16_t>(b.BattleState.BattlePoints | endCode);
 }
 
 }  // namespace kestrane

@@ -1,26 +1,74 @@
 #pragma once
 // The serial driver shared by the shell and the battle engine: interrupt-driven
-// receive into a ring that the caller owns, polled send one byte at a time,
-// XON/XOFF flow control towards the other computer, mark and space parity in
-// software. Its state is static storage for the whole run.
+// receive into its ring, polled send one byte at a time, XON/XOFF flow control
+// towards the other computer, mark and space parity in software.
+//
+// One Com object, owned by the shell, serves the whole run; the shell hands it
+// to the battle. While it is open its two interrupt handlers (the port's
+// receive interrupt and the timer-tick XonWatch) are bound to it, so it stays
+// in place until ComClose.
+#include <array>
 #include <cstdint>
+
+#include "platform/pc.h"
 
 namespace kestrane {
 
-class Pc;
+// The receive ring's highest index: 501 bytes.
+constexpr std::uint16_t kRxMaxIndex = 500;
 
-void ComOpen(Pc& pc, std::uint16_t port, std::uint8_t* buffer, std::uint16_t maxIndex,
-             std::uint16_t& rxRead, std::uint16_t& rxWrite, std::uint16_t xoffLevel,
-             std::uint16_t xonLevel, std::uint8_t& rxFlag);
-void ComClose(Pc& pc);
-void ComReceive(Pc& pc, std::uint16_t& result);
-void ComSend(Pc& pc, std::uint8_t byte);
-void ComSetLine(Pc& pc, std::uint16_t baud, std::uint16_t dataBits, std::uint16_t stopBits,
-                char parity);
-void ComGetLine(Pc& pc, std::uint16_t& baud, std::uint16_t& dataBits, std::uint16_t& stopBits,
-                char& parity);
-void ComTransmit(Pc& pc, std::uint8_t byte);
+// One serial port: where its UART sits and how its IRQ reaches the CPU.
+struct ComPort {
+  std::uint16_t base;    // UART base port
+  std::uint16_t vector;  // interrupt vector of its IRQ
+  std::uint16_t mask;    // ANDed into the 8259's mask register to open the IRQ
+  std::uint16_t eoi;     // the 8259's specific end-of-interrupt for that IRQ
+};
+
+inline constexpr std::array<ComPort, 4> PortTable = {{
+    {0x3F8, 0x0C, 0xEF, 0x64},  // COM1, IRQ 4
+    {0x2F8, 0x0B, 0xF7, 0x63},  // COM2, IRQ 3
+    {0x3E8, 0x0C, 0xEF, 0x64},  // COM3, IRQ 4
+    {0x2E8, 0x0B, 0xF7, 0x63},  // COM4, IRQ 3
+}};
+
+enum class TxAdjustKind : std::uint8_t { None, SetBit7, ClearBit7 };
+
+// The driver's state. The Com operations below are its only writers (the
+// receive ring's write index and paused flag: the receive interrupt alone).
+struct Com {
+  // The receive ring: filled by the receive interrupt, emptied by ComReceive.
+  // No overflow check: a byte arriving when it is full overwrites unread ones.
+  std::array<std::uint8_t, kRxMaxIndex + 1> RxBuffer{};
+  std::uint16_t RxRead = 0;   // next byte to take
+  std::uint16_t RxWrite = 0;  // next free place
+  std::uint8_t RxFlag = 0;    // 1 after a received XOFF, 0 after an XON; nothing reads it
+  std::uint16_t XoffLevel = 0;  // XOFF goes out when the free space is at most this
+  std::uint16_t XonLevel = 0;   // XON goes out when the unread count is at most this
+
+  ComPort CurrentPort = PortTable[0];  // COM1's until an open
+  bool Installed = false;
+  Vector SavedPortVector;
+  Vector SavedTickVector;
+  TxAdjustKind TxAdjust = TxAdjustKind::None;
+  std::uint8_t RxMask = 0xFF;
+  bool XonWatchOn = false;
+};
+
+// Empties the ring and takes the flow-control levels, then installs the driver
+// on COM`port` (1, 2, 3; any other number is COM4) unless it is installed.
+void ComOpen(Pc& pc, Com& com, std::uint16_t port, std::uint16_t xoffLevel,
+             std::uint16_t xonLevel);
+void ComClose(Pc& pc, Com& com);
+// The next byte of the ring, or 0 when it is empty.
+void ComReceive(Pc& pc, Com& com, std::uint16_t& result);
+void ComSend(Pc& pc, Com& com, std::uint8_t byte);
+void ComSetLine(Pc& pc, Com& com, std::uint16_t baud, std::uint16_t dataBits,
+                std::uint16_t stopBits, char parity);
+void ComGetLine(Pc& pc, const Com& com, std::uint16_t& baud, std::uint16_t& dataBits,
+                std::uint16_t& stopBits, char& parity);
+void ComTransmit(Pc& pc, Com& com, std::uint8_t byte);
 // The UART base port of the port in use, for the battle's own transmit path.
-std::uint16_t ComPortBase();
+std::uint16_t ComPortBase(const Com& com);
 
 }  // namespace kestrane

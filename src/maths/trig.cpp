@@ -4,16 +4,6 @@
 
 namespace kestrane {
 
-RotationRegister RotCamPitch{};
-RotationRegister RotCamYaw{};
-RotationRegister RotCamRoll{};
-RotationRegister RotObjRoll{};
-RotationRegister RotObjYaw{};
-RotationRegister RotObjPitch{};
-RotationRegister RotWorkA{};
-RotationRegister RotWorkB{};
-RotationRegister RotView{};
-
 namespace {
 
 constexpr int kAngleMask = 2047;
@@ -44,18 +34,19 @@ void Rotate(const RotationRegister& reg, std::int16_t& a, std::int16_t& b) {
   b = static_cast<std::int16_t>(Scale(u, reg.Sine) + Scale(v, reg.Cosine));
 }
 
-void ToCamera(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
-  Rotate(RotCamPitch, y, z);
-  Rotate(RotCamYaw, x, z);
-  Rotate(RotCamRoll, x, y);
+void ToCamera(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z) {
+  Rotate(rot.RotCamPitch, y, z);
+  Rotate(rot.RotCamYaw, x, z);
+  Rotate(rot.RotCamRoll, x, y);
 }
 
-void ModelToCamera(std::int16_t& x, std::int16_t& y, std::int16_t& z, std::uint16_t viewDirection) {
-  Rotate(RotObjYaw, x, z);
-  Rotate(RotObjPitch, y, z);
-  Rotate(RotCamYaw, x, z);
-  Rotate(RotCamRoll, x, y);
-  if (viewDirection != 0) Rotate(RotView, x, z);
+void ModelToCamera(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z,
+                   std::uint16_t viewDirection) {
+  Rotate(rot.RotObjYaw, x, z);
+  Rotate(rot.RotObjPitch, y, z);
+  Rotate(rot.RotCamYaw, x, z);
+  Rotate(rot.RotCamRoll, x, y);
+  if (viewDirection != 0) Rotate(rot.RotView, x, z);
 }
 
 namespace {

@@ -91,16 +91,19 @@ struct RotationRegister {
 };
 
 // The nine rotation registers. They keep their values between uses: whoever
-// turns with a register it did not fill gets what the last filler left.
-extern RotationRegister RotCamPitch;  // PlayerPitch, turns (y, z)
-extern RotationRegister RotCamYaw;    // PlayerYaw, turns (x, z)
-extern RotationRegister RotCamRoll;   // PlayerRoll, turns (x, y)
-extern RotationRegister RotObjRoll;   // minus the drawn object's Roll, (x, y)
-extern RotationRegister RotObjYaw;    // the drawn object's Yaw, (x, z)
-extern RotationRegister RotObjPitch;  // the object's Pitch plus PlayerPitch, (y, z)
-extern RotationRegister RotWorkA;     // free for motion, controls and weapons
-extern RotationRegister RotWorkB;
-extern RotationRegister RotView;      // minus ViewDirection, (x, z)
+// turns with a register it did not fill gets what the last filler left (the
+// spawn position turns with the work registers' last motion).
+struct RotationRegisters {
+  RotationRegister RotCamPitch;  // PlayerPitch, turns (y, z)
+  RotationRegister RotCamYaw;    // PlayerYaw, turns (x, z)
+  RotationRegister RotCamRoll;   // PlayerRoll, turns (x, y)
+  RotationRegister RotObjRoll;   // minus the drawn object's Roll, (x, y)
+  RotationRegister RotObjYaw;    // the drawn object's Yaw, (x, z)
+  RotationRegister RotObjPitch;  // the object's Pitch plus PlayerPitch, (y, z)
+  RotationRegister RotWorkA;     // free for motion, controls and weapons
+  RotationRegister RotWorkB;
+  RotationRegister RotView;      // minus ViewDirection, (x, z)
+};
 
 // Fills `reg` with the sine and cosine of `angle` (low 11 bits used) and
 // returns the pair.
@@ -114,13 +117,14 @@ void Rotate(const RotationRegister& reg, std::int16_t& a, std::int16_t& b);
 
 // Turns a player-relative vector (length below 14,000) into camera axes for
 // the front view: pitch, yaw, then roll, with the three camera registers.
-void ToCamera(std::int16_t& x, std::int16_t& y, std::int16_t& z);
+void ToCamera(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z);
 
 // Carries a model vector that has had its roll turn (RotObjRoll, in (x, y))
 // on into camera axes: object yaw, object-plus-camera pitch in one turn,
 // camera yaw, camera roll, then the view turn when `viewDirection` is not 0.
 // The object registers and RotView must be filled for this object and view.
-void ModelToCamera(std::int16_t& x, std::int16_t& y, std::int16_t& z, std::uint16_t viewDirection);
+void ModelToCamera(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z,
+                   std::uint16_t viewDirection);
 
 // The angle 0..2047 of the direction (A, B): 0 along +B, 512 along +A, 1024
 // along -B, 1536 along -A; within two units of the true angle.

@@ -6,8 +6,6 @@
 
 namespace kestrane {
 
-MessageLineState MessageLine{};
-
 namespace {
 
 constexpr std::size_t WindowRowOffset(int pixelRow) {
@@ -15,21 +13,19 @@ constexpr std::size_t WindowRowOffset(int pixelRow) {
          static_cast<std::size_t>(kMessageWindowX / 8);
 }
 
-void NewLine(Pc& pc) {
-  MessageLineState& m = MessageLine;
+void NewLine(Pc& pc, MessageLineState& m) {
   m.MsgColumn = 0;
   if (m.MsgRow < kMessageBottomRow) {
     ++m.MsgRow;
   } else {
     m.MsgScroll = kScrollSteps;
-    ScrollMessages(pc);
+    ScrollMessages(pc, m);
   }
 }
 
 }  // namespace
 
-void ResetMessages() {
-  MessageLineState& m = MessageLine;
+void ResetMessages(MessageLineState& m) {
   m.MsgWrite = 0;
   m.MsgRead = 0;
   m.MsgColumn = 0;
@@ -37,24 +33,22 @@ void ResetMessages() {
   m.MsgScroll = 0;
 }
 
-void QueueChar(std::uint8_t byte) {
-  MessageLineState& m = MessageLine;
+void QueueChar(MessageLineState& m, std::uint8_t byte) {
   m.MessageRing[m.MsgWrite] = byte;
   m.MsgWrite = static_cast<std::uint16_t>((m.MsgWrite + 1) % kMessageRingSize);
 }
 
-void QueueMessage(const char* text) {
-  for (; *text != 0; ++text) QueueChar(static_cast<std::uint8_t>(*text));
+void QueueMessage(MessageLineState& m, const char* text) {
+  for (; *text != 0; ++text) QueueChar(m, static_cast<std::uint8_t>(*text));
 }
 
 std::size_t MessagePosition(std::uint16_t column, std::uint8_t row) {
   return TextPosition(kMessageWindowX, kMessageWindowY + 8 * row) + column;
 }
 
-void MessageStep(Pc& pc) {
-  MessageLineState& m = MessageLine;
+void MessageStep(Pc& pc, MessageLineState& m) {
   if (m.MsgScroll != 0) {
-    ScrollMessages(pc);
+    ScrollMessages(pc, m);
     return;
   }
   if (m.MsgRead == m.MsgWrite) return;
@@ -62,7 +56,7 @@ void MessageStep(Pc& pc) {
   m.MsgRead = static_cast<std::uint16_t>((m.MsgRead + 1) % kMessageRingSize);
 
   if (c == kCarriageReturn) {
-    NewLine(pc);
+    NewLine(pc, m);
     return;
   }
   if (c == kBackspace) {
@@ -73,11 +67,10 @@ void MessageStep(Pc& pc) {
     return;
   }
   DrawGlyph(pc, c, MessagePosition(m.MsgColumn, m.MsgRow));
-  if (++m.MsgColumn == kMessageColumns) NewLine(pc);
+  if (++m.MsgColumn == kMessageColumns) NewLine(pc, m);
 }
 
-void ScrollMessages(Pc& pc) {
-  MessageLineState& m = MessageLine;
+void ScrollMessages(Pc& pc, MessageLineState& m) {
   --m.MsgScroll;
   std::array<std::uint8_t, kMessageColumns> row{};
   for (int y = 1; y < kMessageWindowPixelRows; ++y) {

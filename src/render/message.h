@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
 
-constexpr std::size_t kMessageRingSize = 512;
 constexpr std::uint16_t kMessageColumns = 22;
 constexpr std::uint8_t kMessageRows = 5;
 constexpr std::uint8_t kMessageBottomRow = kMessageRows - 1;
@@ -23,34 +24,23 @@ constexpr int kMessageWindowPixelRows = 40;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kBackspace = 8;
 
-struct MessageLineState {
-  std::array<std::uint8_t, kMessageRingSize> MessageRing;
-  std::uint16_t MsgWrite;   // where the next queued character goes
-  std::uint16_t MsgRead;    // next to show; the ring is empty when MsgRead = MsgWrite
-  std::uint16_t MsgColumn;  // column of the next character
-  std::uint8_t MsgRow;      // text row of the next character
-  std::uint8_t MsgScroll;   // one-pixel scroll steps still to do
-};
-
-extern MessageLineState MessageLine;
-
 // Battle set-up: an empty ring, the cursor at the top left, no scroll. The
 // ring's bytes and the window's pixels are left as they are.
-void ResetMessages();
+void ResetMessages(MessageLineState& m);
 
 // Appends the bytes of a zero-terminated text (not the zero). There is no full
 // test: more than 511 unshown characters wrap over the unshown text.
-void QueueMessage(const char* text);
-void QueueChar(std::uint8_t byte);
+void QueueMessage(MessageLineState& m, const char* text);
+void QueueChar(MessageLineState& m, std::uint8_t byte);
 
 // Screen byte of the window's column c, text row r (top pixel row).
 std::size_t MessagePosition(std::uint16_t column, std::uint8_t row);
 
 // Once a frame: one scroll step, or one character from the ring.
-void MessageStep(Pc& pc);
+void MessageStep(Pc& pc, MessageLineState& m);
 
 // One step of the eight-step scroll: the window's pixel rows move up by one;
 // the first step clears the bottom pixel row.
-void ScrollMessages(Pc& pc);
+void ScrollMessages(Pc& pc, MessageLineState& m);
 
 }  // namespace kestrane

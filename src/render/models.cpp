@@ -8,8 +8,6 @@
 
 namespace kestrane {
 
-std::array<ModelPoint, kModelPointCount> ModelPoints{};
-
 // The table is checked and decoded here, once, at compile time.
 static_assert(std::all_of(ModelTable.begin(), ModelTable.end(), [](const auto& d) { return IsValidModel(d); }));
 constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
@@ -33,10 +31,10 @@ std::int16_t Narrow(int v) { return static_cast<std::int16_t>(v); }
 // The midpoint of two coordinates, rounded toward minus infinity.
 std::int16_t Mid(std::int16_t a, std::int16_t b) { return Narrow((a + b) >> 1); }
 
-void RunProgram(std::span<const std::uint8_t> program) {
+void RunProgram(ModelPointArray& points, std::span<const std::uint8_t> program) {
   ModelPoint r{};
   for (const std::uint8_t op : program) {
-    ModelPoint& p = ModelPoints[op & kPointBits];
+    ModelPoint& p = points[op & kPointBits];
     switch (op >> 6) {
       case kLoad:
         r = p;
@@ -65,13 +63,15 @@ bool Visible(const ModelPoint& p) { return p.X != kInvisibleMark; }
 
 }  // namespace
 
-void DrawModel(const ModelShape& shape, std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll,
-               std::int16_t viewX, std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
                std::uint16_t viewDirection) {
-  SinCos(-roll, RotObjRoll);
-  SinCos(yaw, RotObjYaw);
-  SinCos(pitch + playerPitch, RotObjPitch);
-  if (viewDirection != 0) SinCos(-viewDirection, RotView);
+  ModelPointArray& points = d.ModelPoints;
+  SinCos(-roll, rot.RotObjRoll);
+  SinCos(yaw, rot.RotObjYaw);
+  SinCos(pitch + playerPitch, rot.RotObjPitch);
+  if (viewDirection != 0) SinCos(-viewDirection, rot.RotView);
 
   // Three corner vectors are turned; the other five follow from them.
   const std::int16_t l = shape.l;
@@ -79,10 +79,10 @@ void DrawModel(const ModelShape& shape, std::uint16_t pitch, std::uint16_t yaw, 
   const std::int16_t h = shape.h;
   ModelPoint c0{l, b, Narrow(-h)};
   ModelPoint c1{l, Narrow(-b), Narrow(-h)};
-  Rotate(RotObjRoll, c0.X, c0.Y);
-  Rotate(RotObjRoll, c1.X, c1.Y);
+  Rotate(rot.RotObjRoll, c0.X, c0.Y);
+  Rotate(rot.RotObjRoll, c1.X, c1.Y);
   ModelPoint c2{Narrow(-c0.X), Narrow(-c0.Y), Narrow(-h)};
-  for (ModelPoint* c : {&c0, &c1, &c2}) ModelToCamera(c->X, c->Y, c->Z, viewDirection);
+  for (ModelPoint* c : {&c0, &c1, &c2}) ModelToCamera(rot, c->X, c->Y, c->Z, viewDirection);
   const ModelPoint c3{Narrow(c2.X - c1.X + c0.X), Narrow(c2.Y - c1.Y + c0.Y),
                       Narrow(c2.Z - c1.Z + c0.Z)};
 
@@ -93,41 +93,43 @@ void DrawModel(const ModelShape& shape, std::uint16_t pitch, std::uint16_t yaw, 
   const auto minus = [&v](const ModelPoint& c) {
     return ModelPoint{Narrow(v.X - c.X), Narrow(v.Y - c.Y), Narrow(v.Z - c.Z)};
   };
-  ModelPoints[kFirstCorner + 0] = plus(c0);
-  ModelPoints[kFirstCorner + 6] = minus(c0);
-  ModelPoints[kFirstCorner + 4] = plus(c1);
-  ModelPoints[kFirstCorner + 2] = minus(c1);
-  ModelPoints[kFirstCorner + 7] = plus(c2);
-  ModelPoints[kFirstCorner + 1] = minus(c2);
-  ModelPoints[kFirstCorner + 3] = plus(c3);
-  ModelPoints[kFirstCorner + 5] = minus(c3);
+  points[kFirstCorner + 0] = plus(c0);
+  points[kFirstCorner + 6] = minus(c0);
+  points[kFirstCorner + 4] = plus(c1);
+  points[kFirstCorner + 2] = minus(c1);
+  points[kFirstCorner + 7] = plus(c2);
+  points[kFirstCorner + 1] = minus(c2);
+  points[kFirstCorner + 3] = plus(c3);
+  points[kFirstCorner + 5] = minus(c3);
 
-  RunProgram(shape.program);
-  ProjectModelPoints(shape.drawn);
+  RunProgram(points, shape.program);
+  ProjectModelPoints(points, shape.drawn);
 
   for (const ModelFace& face : shape.Faces()) {
-    const ModelPoint& t0 = ModelPoints[face.test[0]];
-    const ModelPoint& t1 = ModelPoints[face.test[1]];
-    const ModelPoint& t2 = ModelPoints[face.test[2]];
+    const ModelPoint& t0 = points[face.test[0]];
+    const ModelPoint& t1 = points[face.test[1]];
+    const ModelPoint& t2 = points[face.test[2]];
     // A test point too near to project has no screen position: the face is
     // left out.
     if (!Visible(t0) || !Visible(t1) || !Visible(t2) || !FacesViewer(t0, t1, t2)) continue;
     for (const ModelTriangle& triangle : shape.TrianglesOf(face)) {
-      const ModelPoint& a = ModelPoints[triangle.points[0]];
-      const ModelPoint& b2 = ModelPoints[triangle.points[1]];
-      const ModelPoint& c = ModelPoints[triangle.points[2]];
+      const ModelPoint& a = points[triangle.points[0]];
+      const ModelPoint& b2 = points[triangle.points[1]];
+      const ModelPoint& c = points[triangle.points[2]];
       if (Visible(a) && Visible(b2) && Visible(c)) {
-        FillPattern = triangle.pattern;
-        FillTriangle(a.X, a.Y, b2.X, b2.Y, c.X, c.Y);
+        d.FillPattern = triangle.pattern;
+        FillTriangle(d, a.X, a.Y, b2.X, b2.Y, c.X, c.Y);
       }
     }
   }
 }
 
-void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, std::uint16_t yaw,
-               std::uint16_t roll, std::int16_t viewX, std::int16_t viewY, std::uint16_t viewZ,
-               std::uint16_t playerPitch, std::uint16_t viewDirection) {
-  DrawModel(DecodeModel(description), pitch, yaw, roll, viewX, viewY, viewZ, playerPitch, viewDirection);
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection) {
+  DrawModel(d, rot, DecodeModel(description), pitch, yaw, roll, viewX, viewY, viewZ, playerPitch,
+            viewDirection);
 }
 
 }  // namespace kestrane

@@ -17,17 +17,13 @@
 #include <cstdint>
 #include <span>
 
+#include "maths/trig.h"
+#include "state/drawing.h"
+
 namespace kestrane {
 
-// A working point: camera-space coordinates, or after projection the screen
-// position in X, Y (X = kInvisibleMark for a point too near to project).
-struct ModelPoint {
-  std::int16_t X, Y, Z;
-};
+// The X of a working point (state/drawing.h) too near to project.
 constexpr std::int16_t kInvisibleMark = 32767;
-constexpr std::size_t kModelPointCount = 64;
-// Points 34..41 receive the box corners; programs write vertices from 0 up.
-extern std::array<ModelPoint, kModelPointCount> ModelPoints;
 
 // Shade index of a triangle -> FillPattern: black, striped grey, white.
 inline constexpr std::array<std::uint8_t, 3> ShadeTable = {0x00, 0x55, 0xFF};
@@ -378,12 +374,14 @@ extern const std::array<ModelShape, kModelKinds> ModelShapes;
 // rear view), ModelPoints and FillPattern. Faces whose test points run
 // counterclockwise on the screen, or use a point too near to project, are left
 // out, as are triangles with such a point.
-void DrawModel(const ModelShape& shape, std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll,
-               std::int16_t viewX, std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, const ModelShape& shape,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
                std::uint16_t viewDirection);
 // The same for a description that IsValidModel accepts, decoded first.
-void DrawModel(std::span<const std::uint8_t> description, std::uint16_t pitch, std::uint16_t yaw,
-               std::uint16_t roll, std::int16_t viewX, std::int16_t viewY, std::uint16_t viewZ,
-               std::uint16_t playerPitch, std::uint16_t viewDirection);
+void DrawModel(DrawingRecord& d, RotationRegisters& rot, std::span<const std::uint8_t> description,
+               std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll, std::int16_t viewX,
+               std::int16_t viewY, std::uint16_t viewZ, std::uint16_t playerPitch,
+               std::uint16_t viewDirection);
 
 }  // namespace kestrane

@@ -9,8 +9,6 @@
 
 namespace kestrane {
 
-PanelMemoryRecord PanelMemory{};
-
 namespace {
 
 constexpr std::uint8_t kLit = 0xFF;
@@ -54,47 +52,44 @@ constexpr std::array<Point, 5> kRadarMarks = {
     {{317, 175}, {257, 175}, {382, 175}, {317, 167}, {317, 184}}};
 
 void BlackRect(Pc& pc, const Rect& r) {
-  PanelColour = kDark;
-  for (int y = r.y1; y <= r.y2; ++y) PanelHLine(pc, y, r.x1, r.x2);
+  for (int y = r.y1; y <= r.y2; ++y) PanelHLine(pc, y, r.x1, r.x2, kDark);
 }
 
 // The four numeric gauges and the missile count, redrawn only when changed.
-void UpdateGauges(Pc& pc) {
-  const BattleStateRecord& b = BattleState;
-  PanelMemoryRecord& m = PanelMemory;
-  if (b.PlayerSpeed != m.Speed) {
-    m.Speed = b.PlayerSpeed;
-    DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * b.PlayerSpeed + 1);
+void UpdateGauges(Pc& pc, const BattleStateRecord& s, PanelMemoryRecord& m) {
+  if (s.PlayerSpeed != m.Speed) {
+    m.Speed = s.PlayerSpeed;
+    DrawBar(pc, ScreenByte(kBarX, kSpeedBarY), 2 * s.PlayerSpeed + 1);
   }
-  if (b.Shields != m.Shields) {
-    m.Shields = b.Shields;
-    DrawBar(pc, ScreenByte(kBarX, kShieldBarY), b.Shields);
+  if (s.Shields != m.Shields) {
+    m.Shields = s.Shields;
+    DrawBar(pc, ScreenByte(kBarX, kShieldBarY), s.Shields);
   }
-  if (b.LaserEnergy != m.LaserEnergy) {
-    m.LaserEnergy = b.LaserEnergy;
-    DrawBar(pc, ScreenByte(kBarX, kLaserBarY), b.LaserEnergy);
+  if (s.LaserEnergy != m.LaserEnergy) {
+    m.LaserEnergy = s.LaserEnergy;
+    DrawBar(pc, ScreenByte(kBarX, kLaserBarY), s.LaserEnergy);
   }
-  if (b.ViewDirection != m.View) {
-    m.View = b.ViewDirection;
-    const char* name = ViewName(b.ViewDirection);
+  if (s.ViewDirection != m.View) {
+    m.View = s.ViewDirection;
+    const char* name = ViewName(s.ViewDirection);
     for (std::size_t i = 0; name[i] != 0; ++i) {
       DrawGlyph(pc, static_cast<std::uint8_t>(name[i]), TextPosition(kBarX, kViewNameY) + i);
     }
   }
-  if (b.MissilesLeft != m.Missiles) {
-    m.Missiles = b.MissilesLeft;
+  if (s.MissilesLeft != m.Missiles) {
+    m.Missiles = s.MissilesLeft;
     // Two empty bars clear the eight icon rows and leave the first column lit.
     DrawBar(pc, ScreenByte(kBarX, kMissileRowY), 0);
     DrawBar(pc, ScreenByte(kBarX, kMissileRowY + 4), 0);
-    const int shown = b.MissilesLeft < kMissileIconsShown ? b.MissilesLeft : kMissileIconsShown;
+    const int shown = s.MissilesLeft < kMissileIconsShown ? s.MissilesLeft : kMissileIconsShown;
     for (int i = 0; i < shown; ++i) {
       DrawGlyph(pc, kGlyphMissile, TextPosition(kMissileIconX + 8 * i, kMissileRowY));
     }
   }
 }
 
-void LightViewPixel(int x, int y) {
-  ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
+void LightViewPixel(DrawingRecord& d, int x, int y) {
+  d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
       PixelMask[static_cast<std::size_t>(x % 8)];
 }
 
@@ -140,25 +135,24 @@ const char* ViewName(std::uint16_t viewDirection) {
   }
 }
 
-void ResetPanelMemory() {
-  PanelMemory = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
+void ResetPanelMemory(PanelMemoryRecord& m) {
+  m = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
 }
 
-void UpdatePanel(Pc& pc) {
-  Regenerate();
-  UpdateGauges(pc);
+void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m) {
+  Regenerate(s);
+  UpdateGauges(pc, s, m);
 }
 
-void DrawCrosshair() {
-  const std::uint16_t view = BattleState.ViewDirection;
-  if (view != kViewFront && view != kViewRear) return;
+void DrawCrosshair(DrawingRecord& d, std::uint16_t viewDirection) {
+  if (viewDirection != kViewFront && viewDirection != kViewRear) return;
   for (int y : {58, 59, 60, 67, 68, 69}) {
-    LightViewPixel(255, y);
-    LightViewPixel(256, y);
+    LightViewPixel(d, 255, y);
+    LightViewPixel(d, 256, y);
   }
   for (int y : {63, 64}) {
-    for (int x = 248; x <= 251; ++x) LightViewPixel(x, y);
-    for (int x = 260; x <= 263; ++x) LightViewPixel(x, y);
+    for (int x = 248; x <= 251; ++x) LightViewPixel(d, x, y);
+    for (int x = 260; x <= 263; ++x) LightViewPixel(d, x, y);
   }
 }
 

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/battle_state.h"
+#include "state/drawing.h"
+
 namespace kestrane {
 
 class Pc;
@@ -38,25 +41,15 @@ void DrawBar(Pc& pc, std::size_t position, int v);
 // The view's name on the panel, nine characters.
 const char* ViewName(std::uint16_t viewDirection);
 
-// The values the gauges show now; each is redrawn only when it changes.
-struct PanelMemoryRecord {
-  std::uint16_t Speed;
-  std::uint16_t Shields;
-  std::uint16_t LaserEnergy;
-  std::uint16_t View;
-  std::uint8_t Missiles;
-};
-extern PanelMemoryRecord PanelMemory;
-
 // Battle set-up: values that never occur, so the first frame draws every gauge.
-void ResetPanelMemory();
+void ResetPanelMemory(PanelMemoryRecord& m);
 
-// Frame step 1: the shield and laser regeneration, then the gauges whose
+// Once a frame: the shield and laser regeneration, then the gauges whose
 // values changed.
-void UpdatePanel(Pc& pc);
+void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m);
 
 // --- Crosshair ---
 // ORs the crosshair into ViewBuffer in the front and rear views.
-void DrawCrosshair();
+void DrawCrosshair(DrawingRecord& d, std::uint16_t viewDirection);
 
 }  // namespace kestrane

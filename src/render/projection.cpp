@@ -33,9 +33,9 @@ ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z) {
   return {Place(kScreenCentreX, qx, x < 0), Place(kScreenCentreY, qy, y < 0)};
 }
 
-void ProjectModelPoints(int n) {
+void ProjectModelPoints(ModelPointArray& points, int n) {
   for (int k = 0; k < n; ++k) {
-    ModelPoint& p = ModelPoints[static_cast<std::size_t>(k)];
+    ModelPoint& p = points[static_cast<std::size_t>(k)];
     if (p.Z < PointNearLimit) {
       p.X = kInvisibleMark;
       continue;

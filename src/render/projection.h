@@ -2,6 +2,8 @@
 // The two perspective projections from camera space onto ViewBuffer.
 #include <cstdint>
 
+#include "state/drawing.h"
+
 namespace kestrane {
 
 // Model points nearer than this are not projected.
@@ -20,9 +22,9 @@ struct ScreenPoint {
 // truncated toward zero. A quotient beyond 16 bits saturates to 32767.
 ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z);
 
-// Replaces ModelPoints 0..n-1 by their screen positions, quotients rounded
+// Replaces working points 0..n-1 by their screen positions, quotients rounded
 // (exact halves toward zero); a point with z below PointNearLimit gets the
 // invisible mark instead.
-void ProjectModelPoints(int n);
+void ProjectModelPoints(ModelPointArray& points, int n);
 
 }  // namespace kestrane

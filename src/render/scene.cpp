@@ -21,13 +21,14 @@ int HighSquare(std::int16_t v) {
 
 }  // namespace
 
-void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
-               std::uint16_t viewDirection) {
-  SinCos(playerPitch, RotCamPitch);
-  SinCos(playerYaw, RotCamYaw);
-  SinCos(playerRoll, RotCamRoll);
+void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw,
+               std::uint16_t playerRoll, std::uint16_t viewDirection) {
+  RotationRegisters& rot = b.Registers;
+  SinCos(playerPitch, rot.RotCamPitch);
+  SinCos(playerYaw, rot.RotCamYaw);
+  SinCos(playerRoll, rot.RotCamRoll);
 
-  for (WorldObject& object : ObjectTable) {
+  for (WorldObject& object : b.ObjectTable) {
     object.State = static_cast<std::uint8_t>(object.State & ~kDrawn);
     if (!object.IsActive()) continue;
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~(kInRange | kInView));
@@ -59,13 +60,13 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
     object.DistClass = static_cast<std::uint8_t>((sx + sy + sz) / 64);
     object.Flags |= kInRange;
 
-    ToCamera(x, y, z);
+    ToCamera(rot, x, y, z);
     object.ViewZHigh = static_cast<std::uint8_t>(static_cast<std::uint16_t>(z) >> 8);
     UpdateBlip(pc, object, x, y, z);
 
     if (viewDirection != 0) {
-      SinCos(-viewDirection, RotView);
-      Rotate(RotView, x, z);
+      SinCos(-viewDirection, rot.RotView);
+      Rotate(rot.RotView, x, z);
     }
     if (z < NearLimit) continue;
     object.ViewX = x;
@@ -78,7 +79,7 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
   // Painter's order: farthest first; on equal depth the lower slot first.
   for (;;) {
     WorldObject* next = nullptr;
-    for (WorldObject& object : ObjectTable) {
+    for (WorldObject& object : b.ObjectTable) {
       if (!object.IsActive() || (object.Flags & kInView) == 0 || (object.State & kDrawn) != 0) continue;
       if (next == nullptr || object.ViewZ > next->ViewZ) next = &object;
     }
@@ -86,10 +87,12 @@ void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::
     next->State |= kDrawn;
     if (next->DistClass > next->DetailRange) {
       const ScreenPoint dot = ProjectPoint(next->ViewX, next->ViewY, next->ViewZ);
-      if (dot.X >= 0 && dot.X < kViewWidth && dot.Y >= 0 && dot.Y < kViewHeight) PlotPixel(dot.X, dot.Y);
+      if (dot.X >= 0 && dot.X < kViewWidth && dot.Y >= 0 && dot.Y < kViewHeight) {
+        PlotPixel(b.Drawing, dot.X, dot.Y);
+      }
     } else if (next->Kind() < kModelKinds) {
-      DrawModel(ModelShapes[next->Kind()], next->Pitch, next->Yaw, next->Roll, next->ViewX, next->ViewY,
-                next->ViewZ, playerPitch, viewDirection);
+      DrawModel(b.Drawing, rot, ModelShapes[next->Kind()], next->Pitch, next->Yaw, next->Roll,
+                next->ViewX, next->ViewY, next->ViewZ, playerPitch, viewDirection);
     }
   }
 }

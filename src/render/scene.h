@@ -6,6 +6,7 @@
 
 #include "platform/pc.h"
 #include "render/projection.h"
+#include "state/battle_state.h"
 
 namespace kestrane {
 
@@ -18,7 +19,7 @@ constexpr int NearLimit = 120;
 // The frame's scene: walks ObjectTable with the player's angles and the view
 // (0 front, 512 left, 1024 rear, 1536 right), updates each object's range,
 // view and radar state, and draws the visible ones into ViewBuffer.
-void ScenePass(Pc& pc, std::uint16_t playerPitch, std::uint16_t playerYaw, std::uint16_t playerRoll,
-               std::uint16_t viewDirection);
+void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw,
+               std::uint16_t playerRoll, std::uint16_t viewDirection);
 
 }  // namespace kestrane

@@ -10,27 +10,23 @@
 
 namespace kestrane {
 
-ViewBufferType ViewBuffer{};
-std::uint8_t FillPattern = 0xFF;
-std::uint8_t PanelColour = 0xFF;
-
 namespace {
 
 constexpr std::uint8_t kVerticalRetrace = 0x08;
 
-std::uint8_t* ViewRow(int row) {
-  return ViewBuffer.data() + kViewBytesPerRow * static_cast<std::size_t>(row);
+std::uint8_t* ViewRow(DrawingRecord& d, int row) {
+  return d.ViewBuffer.data() + kViewBytesPerRow * static_cast<std::size_t>(row);
 }
 
 bool InsideView(int x, int y) { return x >= 0 && x < kViewWidth && y >= 0 && y < kViewHeight; }
 
-void OrPixel(int x, int y, std::uint8_t pattern) {
-  ViewRow(y)[x >> 3] |= static_cast<std::uint8_t>(PixelMask[x & 7] & pattern);
+void OrPixel(DrawingRecord& d, int x, int y, std::uint8_t pattern) {
+  ViewRow(d, y)[x >> 3] |= static_cast<std::uint8_t>(PixelMask[x & 7] & pattern);
 }
 
 // ORs pixels xa..xb of a row with the pattern, whole bytes where it can.
-void OrRun(int row, int xa, int xb, std::uint8_t pattern) {
-  std::uint8_t* line = ViewRow(row);
+void OrRun(DrawingRecord& d, int row, int xa, int xb, std::uint8_t pattern) {
+  std::uint8_t* line = ViewRow(d, row);
   const int first = xa >> 3;
   const int last = xb >> 3;
   if (first == last) {
@@ -112,7 +108,7 @@ struct ClipState {
 
 // Fills rows top..bottom whose edges stand at `a` and `b` on row `top`,
 // drawing from the bottom row up.
-void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
+void FillRows(DrawingRecord& d, Edge a, Edge b, int top, int bottom, ClipState& clip) {
   if (clip.ended) return;
   int first = top;
   int last = bottom;
@@ -124,7 +120,7 @@ void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
   if (last < first) return;
   std::int64_t pa = a.pos + a.step * (last - top);
   std::int64_t pb = b.pos + b.step * (last - top);
-  const std::uint8_t pattern = FillPattern;
+  const std::uint8_t pattern = d.FillPattern;
   for (int row = last; row >= first; --row, pa -= a.step, pb -= b.step) {
     int xa = Column(pa);
     int xb = Column(pb);
@@ -141,7 +137,7 @@ void FillRows(Edge a, Edge b, int top, int bottom, ClipState& clip) {
       xb = std::min(xb, kViewWidth - 1);
       clip.drawn = true;
     }
-    SpanWords(ViewRow(row), xa, xb, pattern);
+    SpanWords(ViewRow(d, row), xa, xb, pattern);
   }
 }
 
@@ -151,19 +147,20 @@ void SetGraphicsMode(Pc& pc) { pc.SetVideoMode(6); }
 
 void SetTextMode(Pc& pc) { pc.SetVideoMode(3); }
 
-void PresentView(Pc& pc) {
+void PresentView(Pc& pc, DrawingRecord& d) {
   while ((pc.In(Pc::kCgaStatus) & kVerticalRetrace) == 0) pc.Idle();
-  const std::span<const std::uint8_t> buffer(ViewBuffer);
+  const std::span<const std::uint8_t> buffer(d.ViewBuffer);
   for (int r = 0; r < kViewHeight; ++r) {
     pc.Write(ScreenRowOffset(kViewWindowY + r) + kViewWindowX / 8,
              buffer.subspan(kViewBytesPerRow * static_cast<std::size_t>(r), kViewBytesPerRow));
   }
-  ViewBuffer.fill(0);
+  d.ViewBuffer.fill(0);
 }
 
-void PlotPixel(int x, int y) { ViewRow(y)[x >> 3] |= PixelMask[x & 7]; }
+void PlotPixel(DrawingRecord& d, int x, int y) { ViewRow(d, y)[x >> 3] |= PixelMask[x & 7]; }
 
-void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+void DrawLine(DrawingRecord& d, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+              std::int16_t y2) {
   if (!InsideView(x1, y1) || !InsideView(x2, y2)) return;
   // The endpoint with the smaller x starts; on equal x the second one.
   int x = x2, y = y2, ex = x1, ey = y1;
@@ -174,18 +171,18 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const int dx = ex - x;
   const int dy = ey > y ? ey - y : y - ey;
   const int ystep = ey > y ? 1 : -1;
-  const std::uint8_t pattern = FillPattern;
+  const std::uint8_t pattern = d.FillPattern;
 
   if (dy == 0) {
-    OrRun(y, x, ex, pattern);
+    OrRun(d, y, x, ex, pattern);
   } else if (dx == 0 || dx == dy) {
     const int xstep = dx == 0 ? 0 : 1;
-    for (int i = 0; i <= dy; ++i, x += xstep, y += ystep) OrPixel(x, y, pattern);
+    for (int i = 0; i <= dy; ++i, x += xstep, y += ystep) OrPixel(d, x, y, pattern);
   } else if (dx > dy) {
     int e = dx + 1;
     for (int i = 0; i < dx; ++i) {
       e -= dy + 1;
-      OrPixel(x, y, pattern);
+      OrPixel(d, x, y, pattern);
       ++x;
       if (e < 0) {
         e += dx + 1;
@@ -196,7 +193,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     int e = dy + 1;
     for (int i = 0; i < dy; ++i) {
       e -= dx + 1;
-      OrPixel(x, y, pattern);
+      OrPixel(d, x, y, pattern);
       y += ystep;
       if (e < 0) {
         e += dy + 1;
@@ -206,10 +203,12 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   }
 }
 
-void FillSpan(int row, int xa, int xb) { SpanWords(ViewRow(row), xa, xb, FillPattern); }
+void FillSpan(DrawingRecord& d, int row, int xa, int xb) {
+  SpanWords(ViewRow(d, row), xa, xb, d.FillPattern);
+}
 
-void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                  std::int16_t x3, std::int16_t y3) {
+void FillTriangle(DrawingRecord& d, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                  std::int16_t y2, std::int16_t x3, std::int16_t y3) {
   Vertex p{x1, y1}, q{x2, y2}, r{x3, y3};
   ClipState clip{!(InsideView(p.x, p.y) && InsideView(q.x, q.y) && InsideView(r.x, r.y))};
   if (clip.clipped) {
@@ -227,13 +226,13 @@ void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_
     // All on one row: one span from the leftmost to the rightmost vertex.
     const int xa = std::min({p.x, q.x, r.x});
     const int xb = std::max({p.x, q.x, r.x});
-    FillRows({std::int64_t{xa} * 65536, 0}, {std::int64_t{xb} * 65536, 0}, p.y, p.y, clip);
+    FillRows(d, {std::int64_t{xa} * 65536, 0}, {std::int64_t{xb} * 65536, 0}, p.y, p.y, clip);
   } else if (p.y == q.y) {
     // Flat top: both edges run down to the bottom vertex.
-    FillRows(MakeEdge(p, r), MakeEdge(q, r), p.y, r.y, clip);
+    FillRows(d, MakeEdge(p, r), MakeEdge(q, r), p.y, r.y, clip);
   } else if (q.y == r.y) {
     // Flat bottom: both edges start at the top vertex.
-    FillRows(MakeEdge(p, q), MakeEdge(p, r), p.y, r.y, clip);
+    FillRows(d, MakeEdge(p, q), MakeEdge(p, r), p.y, r.y, clip);
   } else {
     // General: the long edge P-R on one side; on the other P-Q serves rows
     // P.y..Q.y, then Q-R takes over at Q.x with the fraction P-Q reached and
@@ -242,8 +241,8 @@ void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_
     const Edge first = MakeEdge(p, q);
     const std::int64_t kept = Advance(first, q.y - p.y).pos & 0xFFFF;
     const Edge second{std::int64_t{q.x} * 65536 + kept, MakeEdge(q, r).step};
-    FillRows(Advance(longEdge, q.y + 1 - p.y), Advance(second, 1), q.y + 1, r.y, clip);
-    FillRows(longEdge, first, p.y, q.y, clip);
+    FillRows(d, Advance(longEdge, q.y + 1 - p.y), Advance(second, 1), q.y + 1, r.y, clip);
+    FillRows(d, longEdge, first, p.y, q.y, clip);
   }
 }
 
@@ -251,46 +250,44 @@ void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_
 
 namespace {
 
-void ReplaceScreen(Pc& pc, std::size_t offset, std::uint8_t mask) {
-  pc.Poke(offset, static_cast<std::uint8_t>((pc.Peek(offset) & ~mask) | (PanelColour & mask)));
+void ReplaceScreen(Pc& pc, std::size_t offset, std::uint8_t mask, std::uint8_t colour) {
+  pc.Poke(offset, static_cast<std::uint8_t>((pc.Peek(offset) & ~mask) | (colour & mask)));
 }
 
 }  // namespace
 
-void PanelHLine(Pc& pc, int y, int x1, int x2) {
+void PanelHLine(Pc& pc, int y, int x1, int x2, std::uint8_t colour) {
   const std::size_t row = ScreenRowOffset(y);
   const int first = x1 >> 3;
   const int last = x2 >> 3;
   if (first == last) {
     ReplaceScreen(pc, row + static_cast<std::size_t>(first),
-                  static_cast<std::uint8_t>(StartMask[x1 & 7] & EndMask[x2 & 7]));
+                  static_cast<std::uint8_t>(StartMask[x1 & 7] & EndMask[x2 & 7]), colour);
     return;
   }
-  ReplaceScreen(pc, row + static_cast<std::size_t>(first), StartMask[x1 & 7]);
+  ReplaceScreen(pc, row + static_cast<std::size_t>(first), StartMask[x1 & 7], colour);
   if (last - first > 1) {
-    pc.Fill(row + static_cast<std::size_t>(first + 1), PanelColour,
+    pc.Fill(row + static_cast<std::size_t>(first + 1), colour,
             static_cast<std::size_t>(last - first - 1));
   }
-  ReplaceScreen(pc, row + static_cast<std::size_t>(last), EndMask[x2 & 7]);
+  ReplaceScreen(pc, row + static_cast<std::size_t>(last), EndMask[x2 & 7], colour);
 }
 
-void PanelVLine(Pc& pc, int x, int y1, int y2) {
+void PanelVLine(Pc& pc, int x, int y1, int y2, std::uint8_t colour) {
   const auto column = static_cast<std::size_t>(x >> 3);
-  for (int y = y1; y < y2; ++y) ReplaceScreen(pc, ScreenRowOffset(y) + column, PixelMask[x & 7]);
+  for (int y = y1; y < y2; ++y) {
+    ReplaceScreen(pc, ScreenRowOffset(y) + column, PixelMask[x & 7], colour);
+  }
 }
 
 void BevelBox(Pc& pc, int x1, int y1, int x2, int y2, int t, std::uint8_t c1, std::uint8_t c2) {
   for (int k = 1; k <= t; ++k) {
-    PanelColour = c1;
-    PanelVLine(pc, x1 - k, y1 - k + 1, y2 + k);
-    PanelColour = c2;
-    PanelVLine(pc, x2 + k, y1 - k + 1, y2 + k);
+    PanelVLine(pc, x1 - k, y1 - k + 1, y2 + k, c1);
+    PanelVLine(pc, x2 + k, y1 - k + 1, y2 + k, c2);
   }
   for (int k = 1; k <= t / 2; ++k) {
-    PanelColour = c1;
-    PanelHLine(pc, y2 + k, x1 - k, x2 + k);
-    PanelColour = c2;
-    PanelHLine(pc, y1 - k, x1 - k, x2 + k);
+    PanelHLine(pc, y2 + k, x1 - k, x2 + k, c1);
+    PanelHLine(pc, y1 - k, x1 - k, x2 + k, c2);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "state/drawing.h"
 
 namespace kestrane {
 
@@ -26,19 +27,10 @@ constexpr std::size_t ScreenByte(int x, int y) {
   return ScreenRowOffset(y) + static_cast<std::size_t>(x / 8);
 }
 
-// --- The view buffer ---
-constexpr int kViewWidth = 512;
-constexpr int kViewHeight = 128;
-constexpr std::size_t kViewBytesPerRow = 64;
-constexpr std::size_t kViewBufferSize = kViewBytesPerRow * kViewHeight;  // 8192
+// --- The view buffer (state/drawing.h) ---
 // Where the buffer lands on the screen (`ViewWindow`: x 64..575, y 20..147).
 constexpr int kViewWindowX = 64;
 constexpr int kViewWindowY = 20;
-
-using ViewBufferType = std::array<std::uint8_t, kViewBufferSize>;
-// The off-screen picture: 64 bytes a row, bit 7 the leftmost pixel. All zero
-// between frames.
-extern ViewBufferType ViewBuffer;
 
 // Indexed by x mod 8: the single pixel, pixels x..7, pixels 0..x.
 inline constexpr std::array<std::uint8_t, 8> PixelMask = {0x80, 0x40, 0x20, 0x10,
@@ -48,12 +40,6 @@ inline constexpr std::array<std::uint8_t, 8> StartMask = {0xFF, 0x7F, 0x3F, 0x1F
 inline constexpr std::array<std::uint8_t, 8> EndMask = {0x80, 0xC0, 0xE0, 0xF0,
                                                         0xF8, 0xFC, 0xFE, 0xFF};
 
-// The pattern lines, spans and triangles draw with: a pixel is lit where the
-// pattern has a 1 in its bit position (0xFF white, 0x55 striped grey, 0 black).
-extern std::uint8_t FillPattern;
-// The colour (0x00 or 0xFF) of the panel lines drawn straight on the screen.
-extern std::uint8_t PanelColour;
-
 // --- Mode switches (called by the shell around a battle) ---
 // BIOS mode 6; the BIOS clears the screen.
 void SetGraphicsMode(Pc& pc);
@@ -62,31 +48,32 @@ void SetTextMode(Pc& pc);
 
 // Waits for vertical retrace, copies ViewBuffer into the view window and
 // clears ViewBuffer.
-void PresentView(Pc& pc);
+void PresentView(Pc& pc, DrawingRecord& d);
 
 // --- Drawing into ViewBuffer ---
 // ORs one pixel in, without the pattern. The caller keeps x in 0..511 and y in
 // 0..127.
-void PlotPixel(int x, int y);
+void PlotPixel(DrawingRecord& d, int x, int y);
 // ORs a line in with FillPattern when both endpoints lie inside the buffer;
 // otherwise draws nothing (lines are never clipped). Shallow and steep lines
 // leave out their end point.
-void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void DrawLine(DrawingRecord& d, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 // Replaces pixels xa..xb (0 <= xa <= xb <= 511) of `row` with FillPattern.
-void FillSpan(int row, int xa, int xb);
+void FillSpan(DrawingRecord& d, int row, int xa, int xb);
 // Fills the triangle with FillPattern, scan-converted with 16.16 edge stepping
 // and clipped to the buffer.
-void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                  std::int16_t x3, std::int16_t y3);
+void FillTriangle(DrawingRecord& d, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                  std::int16_t y2, std::int16_t x3, std::int16_t y3);
 
 // --- Panel lines, straight into screen memory ---
-// Screen pixels x1..x2 (x1 <= x2) of row y take PanelColour.
-void PanelHLine(Pc& pc, int y, int x1, int x2);
-// Screen pixels of column x in rows y1..y2-1 take PanelColour.
-void PanelVLine(Pc& pc, int x, int y1, int y2);
+// The panel's colour is 0x00 or 0xFF.
+// Screen pixels x1..x2 (x1 <= x2) of row y take the colour.
+void PanelHLine(Pc& pc, int y, int x1, int x2, std::uint8_t colour);
+// Screen pixels of column x in rows y1..y2-1 take the colour.
+void PanelVLine(Pc& pc, int x, int y1, int y2, std::uint8_t colour);
 // A bevelled frame of t columns at the sides and t/2 rows above and below the
 // inner rectangle (x1, y1)-(x2, y2): colour c1 left and bottom, c2 right and
-// top. Leaves PanelColour at the last colour drawn.
+// top.
 void BevelBox(Pc& pc, int x1, int y1, int x2, int y2, int t, std::uint8_t c1, std::uint8_t c2);
 
 }  // namespace kestrane

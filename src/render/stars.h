@@ -4,13 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace kestrane {
+#include "state/battle_state.h"
 
-struct Star {
-  std::int16_t x, y;
-};
-constexpr std::size_t kStarCount = 30;
-extern std::array<Star, kStarCount> Stars;
+namespace kestrane {
 
 // Inside the window that maps onto the view buffer.
 constexpr bool IsVisibleStar(const Star& s) {
@@ -26,8 +22,9 @@ constexpr std::uint16_t ShiftMask(int d) {
 }
 
 // New random positions for all stars (battle set-up, view change).
-void ScatterStars();
-// Frame step 2: moves the stars by this frame's turn and plots the visible ones.
-void DrawStars();
+void ScatterStars(StarField& stars, RandStateRecord& rand);
+// Once a frame: moves the stars by this frame's turn (StarMotion, in the
+// view's direction) and plots the visible ones.
+void DrawStars(Battle& b);
 
 }  // namespace kestrane

@@ -7,16 +7,13 @@
 
 namespace kestrane {
 
-IncomingLaserRecord IncomingLaserState{};
-
 namespace {
 
 // One shield point; true when it destroyed the ship. A shield already at 0
 // (left so by a missile or a ramming) cannot take the point.
-bool TakeShieldPoint() {
-  BattleStateRecord& b = BattleState;
-  if (b.Shields == 0 || --b.Shields == 0) {
-    b.PlayerDead = 1;
+bool TakeShieldPoint(BattleStateRecord& s) {
+  if (s.Shields == 0 || --s.Shields == 0) {
+    s.PlayerDead = 1;
     return true;
   }
   return false;
@@ -34,30 +31,30 @@ ScreenPoint BorderPoint(std::uint16_t r) {
 
 }  // namespace
 
-void EnemyLaserEffect(Pc&) {
-  IncomingLaserRecord& incoming = IncomingLaserState;
+void EnemyLaserEffect(Battle& b) {
+  IncomingLaserRecord& incoming = b.IncomingLaserState;
   if (!incoming.IncomingLaser) return;
-  const WorldObject& source = ObjectTable[incoming.IncomingLaserSource];
+  const WorldObject& source = b.ObjectTable[incoming.IncomingLaserSource];
   if (source.Flags & kInView) {
     const ScreenPoint from = ProjectPoint(source.ViewX, source.ViewY, source.ViewZ);
     if (from.X >= 0 && from.X < kViewWidth && from.Y >= 0 && from.Y < kViewHeight) {
-      FillPattern = 0xFF;
-      const ScreenPoint to = BorderPoint(Random());
-      DrawLine(from.X, from.Y, to.X, to.Y);
+      b.Drawing.FillPattern = 0xFF;
+      const ScreenPoint to = BorderPoint(Random(b.RandState));
+      DrawLine(b.Drawing, from.X, from.Y, to.X, to.Y);
     }
   }
   incoming.IncomingLaser = 0;
-  const bool dead = TakeShieldPoint();
-  if ((BattleState.ModeCopy & kModeDuel) && !dead) TakeShieldPoint();
+  const bool dead = TakeShieldPoint(b.BattleState);
+  if ((b.BattleState.ModeCopy & kModeDuel) && !dead) TakeShieldPoint(b.BattleState);
 }
 
-void ChargeShields(int hit) {
-  const int left = static_cast<std::int16_t>(BattleState.Shields) - hit;
+void ChargeShields(BattleStateRecord& s, int hit) {
+  const int left = static_cast<std::int16_t>(s.Shields) - hit;
   if (left < 0) {
-    BattleState.Shields = 0;
-    BattleState.PlayerDead = 1;
+    s.Shields = 0;
+    s.PlayerDead = 1;
   } else {
-    BattleState.Shields = static_cast<std::uint16_t>(left);
+    s.Shields = static_cast<std::uint16_t>(left);
   }
 }
 

@@ -40,28 +40,29 @@ void RollTurn(int vr, std::uint16_t& roll) {
   roll = static_cast<std::uint16_t>(roll + 2 * c);
 }
 
-void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& roll) {
-  SinCos(2 * vp, RotWorkB);
-  SinCos(-roll, RotCamRoll);
-  SinCos(-yaw, RotCamYaw);
-  SinCos(-pitch, RotCamPitch);
+void PitchTurn(RotationRegisters& rot, int vp, std::uint16_t& pitch, std::uint16_t& yaw,
+               std::uint16_t& roll) {
+  SinCos(2 * vp, rot.RotWorkB);
+  SinCos(-roll, rot.RotCamRoll);
+  SinCos(-yaw, rot.RotCamYaw);
+  SinCos(-pitch, rot.RotCamPitch);
 
   std::int16_t fx = 0, fy = 0, fz = 10000;
-  ShipToWorld(fx, fy, fz);
+  ShipToWorld(rot, fx, fy, fz);
   const std::uint16_t theta = ArcTan2(fy, fz);
-  SinCos(theta, RotWorkA);
+  SinCos(theta, rot.RotWorkA);
   std::int16_t ry = fy, rho = fz;
-  Rotate(RotWorkA, ry, rho);
+  Rotate(rot.RotWorkA, ry, rho);
   const std::uint16_t phi = ArcTan2(fx, rho);
 
-  SinCos(theta - 1024, RotWorkA);
+  SinCos(theta - 1024, rot.RotWorkA);
   std::int16_t ux = 0, uy = -10000, uz = 0;
-  ShipToWorld(ux, uy, uz);
+  ShipToWorld(rot, ux, uy, uz);
   std::int16_t u1 = uy, u2 = uz;
-  Rotate(RotWorkA, u1, u2);
-  SinCos(1024 - phi, RotWorkB);
+  Rotate(rot.RotWorkA, u1, u2);
+  SinCos(1024 - phi, rot.RotWorkB);
   std::int16_t w = ux, unused = u2;
-  Rotate(RotWorkB, w, unused);
+  Rotate(rot.RotWorkB, w, unused);
 
   roll = ArcTan2(w, u1);
   yaw = phi;
@@ -70,43 +71,43 @@ void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& 
 
 namespace {
 
-void SelectView() {
+void SelectView(Battle& b) {
+  const KeyStateRecord& keys = b.KeyState;
   std::uint16_t view = 0;
-  if (KeyState.KeyFront) {
+  if (keys.KeyFront) {
     view = kViewFront;
-  } else if (KeyState.KeyRear) {
+  } else if (keys.KeyRear) {
     view = kViewRear;
-  } else if (KeyState.KeyLeftView) {
+  } else if (keys.KeyLeftView) {
     view = kViewLeft;
-  } else if (KeyState.KeyRightView) {
+  } else if (keys.KeyRightView) {
     view = kViewRight;
   } else {
     return;
   }
-  if (view == BattleState.ViewDirection) return;
-  BattleState.ViewDirection = view;
-  ScatterStars();
+  if (view == b.BattleState.ViewDirection) return;
+  b.BattleState.ViewDirection = view;
+  ScatterStars(b.Stars, b.RandState);
 }
 
-void ChangeSpeed() {
-  int s = BattleState.PlayerSpeed;
-  if (KeyState.KeyFaster) {
-    BattleState.ControlByte |= 0x44;
-    s = SpeedUp(s);
-    BattleState.VelocityStale = 1;
+void ChangeSpeed(BattleStateRecord& s, const KeyStateRecord& keys) {
+  int speed = s.PlayerSpeed;
+  if (keys.KeyFaster) {
+    s.ControlByte |= 0x44;
+    speed = SpeedUp(speed);
+    s.VelocityStale = 1;
   }
-  if (KeyState.KeySlower) {
-    BattleState.ControlByte |= 0x48;
-    s = SlowDown(s);
-    BattleState.VelocityStale = 1;
+  if (keys.KeySlower) {
+    s.ControlByte |= 0x48;
+    speed = SlowDown(speed);
+    s.VelocityStale = 1;
   }
-  BattleState.PlayerSpeed = static_cast<std::uint16_t>(s);
+  s.PlayerSpeed = static_cast<std::uint16_t>(speed);
 }
 
 // Every slot, live or not, moves by minus the pilot's velocity (24-bit).
-void ShiftWorld() {
-  const auto& v = BattleState.PlayerVelocity;
-  for (WorldObject& object : ObjectTable) {
+void ShiftWorld(ObjectTableType& objects, const std::array<std::int16_t, 3>& v) {
+  for (WorldObject& object : objects) {
     object.PosX = Wrap24(object.PosX - v[0]);
     object.PosY = Wrap24(object.PosY - v[1]);
     object.PosZ = Wrap24(object.PosZ - v[2]);
@@ -115,55 +116,55 @@ void ShiftWorld() {
 
 }  // namespace
 
-void ComputePlayerVelocity() {
-  BattleStateRecord& b = BattleState;
-  SinCos(-(b.PlayerPitch + 1024), RotWorkA);
-  SinCos(b.PlayerYaw + 1024, RotWorkB);
+void ComputePlayerVelocity(BattleStateRecord& s, RotationRegisters& rot) {
+  SinCos(-(s.PlayerPitch + 1024), rot.RotWorkA);
+  SinCos(s.PlayerYaw + 1024, rot.RotWorkB);
   std::int16_t vx = 0;
-  auto t = static_cast<std::int16_t>(b.PlayerSpeed);
-  Rotate(RotWorkB, vx, t);
+  auto t = static_cast<std::int16_t>(s.PlayerSpeed);
+  Rotate(rot.RotWorkB, vx, t);
   std::int16_t vy = 0, vz = t;
-  Rotate(RotWorkA, vy, vz);
-  b.PlayerVelocity = {vx, vy, vz};
+  Rotate(rot.RotWorkA, vy, vz);
+  s.PlayerVelocity = {vx, vy, vz};
 }
 
-void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z) {
-  Rotate(RotWorkB, y, z);
-  Rotate(RotCamRoll, x, y);
-  Rotate(RotCamYaw, x, z);
-  Rotate(RotCamPitch, y, z);
+void ShipToWorld(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z) {
+  Rotate(rot.RotWorkB, y, z);
+  Rotate(rot.RotCamRoll, x, y);
+  Rotate(rot.RotCamYaw, x, z);
+  Rotate(rot.RotCamPitch, y, z);
 }
 
-void PilotStep(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  SelectView();
-  b.ControlByte = 0;
-  FireKeys(pc);
-  ChangeSpeed();
+void PilotStep(Pc& pc, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  const KeyStateRecord& keys = b.KeyState;
+  SelectView(b);
+  s.ControlByte = 0;
+  FireKeys(pc, b);
+  ChangeSpeed(s, keys);
 
   int p = 0;
   int r = 0;
-  if (b.ControlByte == 0) {
-    b.ControlByte = static_cast<std::uint8_t>(4 * KeyState.KeyDown + 8 * KeyState.KeyUp +
-                                              16 * KeyState.KeyRight + 32 * KeyState.KeyLeft);
-    p = KeyState.KeyDown - KeyState.KeyUp;
-    r = KeyState.KeyRight - KeyState.KeyLeft;
+  if (s.ControlByte == 0) {
+    s.ControlByte = static_cast<std::uint8_t>(4 * keys.KeyDown + 8 * keys.KeyUp +
+                                              16 * keys.KeyRight + 32 * keys.KeyLeft);
+    p = keys.KeyDown - keys.KeyUp;
+    r = keys.KeyRight - keys.KeyLeft;
   }
-  const bool keyDamp = (b.ModeCopy & kModeOwnKeyDamp) != 0;
-  const int vr = TurnValue(r, b.RollRate, keyDamp);
-  const int vp = TurnValue(p, b.PitchRate, keyDamp);
-  b.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
+  const bool keyDamp = (s.ModeCopy & kModeOwnKeyDamp) != 0;
+  const int vr = TurnValue(r, s.RollRate, keyDamp);
+  const int vp = TurnValue(p, s.PitchRate, keyDamp);
+  s.StarMotion = static_cast<std::uint16_t>((vr & 0xFF) | ((-vp & 0xFF) << 8));
 
-  RollTurn(vr, b.PlayerRoll);
+  RollTurn(vr, s.PlayerRoll);
   if (vp != 0) {
-    PitchTurn(vp, b.PlayerPitch, b.PlayerYaw, b.PlayerRoll);
-    b.VelocityStale = 1;
+    PitchTurn(b.Registers, vp, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll);
+    s.VelocityStale = 1;
   }
-  if (b.VelocityStale) {
-    b.VelocityStale = 0;
-    ComputePlayerVelocity();
+  if (s.VelocityStale) {
+    s.VelocityStale = 0;
+    ComputePlayerVelocity(s, b.Registers);
   }
-  ShiftWorld();
+  ShiftWorld(b.ObjectTable, s.PlayerVelocity);
 }
 
 }  // namespace kestrane

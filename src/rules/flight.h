@@ -3,18 +3,21 @@
 // and the flight law that the duel opponent's ship shares.
 #include <cstdint>
 
+#include "maths/trig.h"
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
 
-// Frame step 11: view, fire keys, speed, steering, velocity, world shift.
-void PilotStep(Pc& pc);
+// Once a frame: view, fire keys, speed, steering, velocity, world shift.
+void PilotStep(Pc& pc, Battle& b);
 // PlayerVelocity from PlayerSpeed, PlayerPitch and PlayerYaw; leaves the
 // pitch and yaw turns in RotWorkA and RotWorkB.
-void ComputePlayerVelocity();
+void ComputePlayerVelocity(BattleStateRecord& s, RotationRegisters& rot);
 // The pitch step's turn in ship axes carried into world axes (RotWorkB, then
 // the three camera registers).
-void ShipToWorld(std::int16_t& x, std::int16_t& y, std::int16_t& z);
+void ShipToWorld(const RotationRegisters& rot, std::int16_t& x, std::int16_t& y, std::int16_t& z);
 
 // The flight law that the pilot's ship and the duel opponent's ship share.
 // A speed key's step: +2 up to 35, -2 down to 0.
@@ -28,6 +31,7 @@ int TurnValue(int input, std::int8_t& rate, bool keyDamp);
 void RollTurn(int vr, std::uint16_t& roll);
 // Turns a ship about its own lateral axis by 2 vp and finds the three angles
 // of the new orientation from its forward and up vectors.
-void PitchTurn(int vp, std::uint16_t& pitch, std::uint16_t& yaw, std::uint16_t& roll);
+void PitchTurn(RotationRegisters& rot, int vp, std::uint16_t& pitch, std::uint16_t& yaw,
+               std::uint16_t& roll);
 
 }  // namespace kestrane

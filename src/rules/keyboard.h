@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "state/battle_state.h"
 #include "state/keys.h"
 
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 // Scan codes the handler knows by name.
 constexpr std::uint8_t kScanEsc = 1;
@@ -69,13 +71,15 @@ inline constexpr std::array<std::uint8_t, 128> KeyCharTable = [] {
   return t;
 }();
 
-// Hooks the battle's handler into the keyboard interrupt (vector 9), clearing
-// the key states and the queue; RemoveKeyboard puts the saved vector back.
-void InstallKeyboard(Pc& pc);
-void RemoveKeyboard(Pc& pc);
-// The handler: one scan code from port 0x60 per interrupt.
+// Hooks the battle's handler into the keyboard interrupt (vector 9), bound
+// to the battle's KeyState and TypedKeys, clearing the key states and the
+// queue; RemoveKeyboard puts the saved vector back.
+void InstallKeyboard(Pc& pc, Battle& b);
+void RemoveKeyboard(Pc& pc, Battle& b);
+// The handler: one scan code from port 0x60 per interrupt; `context` is the
+// Battle.
 void KeyboardInterrupt(Pc& pc, void* context);
-// Frame step 6: at most one queued entry; a character is echoed and sent.
-void SendTypedKey(Pc& pc);
+// Once a frame: at most one queued entry; a character is echoed and sent.
+void SendTypedKey(Pc& pc, Com& com, Battle& b);
 
 }  // namespace kestrane

@@ -14,33 +14,33 @@ namespace {
 
 // The slot a fragment goes into: the lowest free world slot, else the world
 // slot with the largest Age (the last of equals).
-int FragmentSlot() {
-  const int free = FindFreeSlot();
+int FragmentSlot(const ObjectTableType& objects) {
+  const int free = FindFreeSlot(objects);
   if (free != kNoSlot) return free;
   int best = 0;
   for (int slot = 1; slot < kWorldSlotLimit; ++slot) {
-    if (ObjectTable[static_cast<std::size_t>(slot)].Age >=
-        ObjectTable[static_cast<std::size_t>(best)].Age) {
+    if (objects[static_cast<std::size_t>(slot)].Age >=
+        objects[static_cast<std::size_t>(best)].Age) {
       best = slot;
     }
   }
   return best;
 }
 
-void Strike(Pc& pc, int slot) {
-  WorldObject& missile = ObjectTable[static_cast<std::size_t>(slot)];
+void Strike(Pc& pc, Com& com, Battle& b, int slot) {
+  WorldObject& missile = b.ObjectTable[static_cast<std::size_t>(slot)];
   const std::int8_t target = missile.Target;
-  DestroyObject(pc, slot);
+  DestroyObject(pc, b, slot);
   if (target == kNoTarget) {
-    ChargeShields(50);
+    ChargeShields(b.BattleState, 50);
     return;
   }
-  WorldObject& victim = ObjectTable[static_cast<std::size_t>(target)];
+  WorldObject& victim = b.ObjectTable[static_cast<std::size_t>(target)];
   if (victim.State & kRemoteOwned) return;
-  if (IsSharedObject(target, victim)) ComTransmit(pc, kLinkSharedLost);
+  if (IsSharedObject(target, victim)) ComTransmit(pc, com, kLinkSharedLost);
   const bool borrow = victim.Hits < 50;
   victim.Hits = static_cast<std::uint8_t>(victim.Hits - 50);
-  if (borrow) DestroyObject(pc, target);
+  if (borrow) DestroyObject(pc, b, target);
 }
 
 // Byte arithmetic of a fragment's velocity: half the parent's plus a jitter.
@@ -51,27 +51,27 @@ std::int8_t Scatter(std::int8_t v, unsigned bits) {
 
 }  // namespace
 
-AimResult AimAngles(std::int16_t x, std::int16_t y, std::int16_t z) {
+AimResult AimAngles(RotationRegisters& rot, std::int16_t x, std::int16_t y, std::int16_t z) {
   x = static_cast<std::int16_t>(x >> 2);
   y = static_cast<std::int16_t>(y >> 2);
   z = static_cast<std::int16_t>(z >> 2);
   const std::uint16_t theta = ArcTan2(y, z);
-  SinCos(theta, RotView);
+  SinCos(theta, rot.RotView);
   std::int16_t rho = z;
-  Rotate(RotView, y, rho);
+  Rotate(rot.RotView, y, rho);
   const std::uint16_t phi = ArcTan2(x, rho);
   return {static_cast<std::uint16_t>(-theta), static_cast<std::uint16_t>(-phi)};
 }
 
-void SetVelocity(WorldObject& object) {
-  SinCos(object.Pitch, RotWorkB);
-  SinCos(object.Yaw, RotWorkA);
+void SetVelocity(RotationRegisters& rot, WorldObject& object) {
+  SinCos(object.Pitch, rot.RotWorkB);
+  SinCos(object.Yaw, rot.RotWorkA);
   std::int16_t vx = 0;
   std::int16_t t = object.Speed;
-  Rotate(RotWorkA, vx, t);
+  Rotate(rot.RotWorkA, vx, t);
   std::int16_t vy = 0;
   std::int16_t vz = t;
-  Rotate(RotWorkB, vy, vz);
+  Rotate(rot.RotWorkB, vy, vz);
   object.VelX = static_cast<std::int8_t>(vx);
   object.VelY = static_cast<std::int8_t>(vy);
   object.VelZ = static_cast<std::int8_t>(vz);
@@ -110,20 +110,21 @@ bool IsRockKind(const WorldObject& object) {
   return kind == 0 || kind == 1 || kind == 3 || kind == 4;
 }
 
-void DestroyObject(Pc& pc, int slot) {
-  WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+void DestroyObject(Pc& pc, Battle& b, int slot) {
+  WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
   RemoveObject(pc, object);
   if (!(object.Flags & kInView)) return;
-  BattleState.BattlePoints = static_cast<std::uint16_t>(BattleState.BattlePoints + object.Points);
+  std::uint16_t& points = b.BattleState.BattlePoints;
+  points = static_cast<std::uint16_t>(points + object.Points);
   // Copies are taken from the parent's slot, which the first fragment may
   // have taken over already.
   const int fragments = object.Fragments;
   for (int n = 0; n < fragments; ++n) {
-    const int into = FragmentSlot();
-    WorldObject& fragment = ObjectTable[static_cast<std::size_t>(into)];
+    const int into = FragmentSlot(b.ObjectTable);
+    WorldObject& fragment = b.ObjectTable[static_cast<std::size_t>(into)];
     fragment = object;
     fragment.PilotState = 0;
-    const std::uint16_t r = Random();
+    const std::uint16_t r = Random(b.RandState);
     fragment.BlipPos[0] = static_cast<std::uint8_t>(r & 0xFF);
     fragment.BlipPos[1] = static_cast<std::uint8_t>(r >> 8);
     fragment.VelX = Scatter(fragment.VelX, r);
@@ -134,14 +135,14 @@ void DestroyObject(Pc& pc, int slot) {
     fragment.Fragments = 0;
     fragment.Age = 0;
     fragment.Behaviour = kDebris;
-    fragment.Life = static_cast<std::uint8_t>(20 + (Random() & 31));
+    fragment.Life = static_cast<std::uint8_t>(20 + (Random(b.RandState) & 31));
     fragment.Flags = static_cast<std::uint8_t>(kActive | (3 << 1));
-    Debris(pc, into);
+    Debris(pc, b, into);
   }
 }
 
-void HomingMissile(Pc& pc, int slot) {
-  WorldObject& missile = ObjectTable[static_cast<std::size_t>(slot)];
+void HomingMissile(Pc& pc, Com& com, Battle& b, int slot) {
+  WorldObject& missile = b.ObjectTable[static_cast<std::size_t>(slot)];
   missile.Roll = static_cast<std::uint16_t>(missile.Roll + 40);
   std::int16_t vx = 0, vy = 0, vz = 0;
   if (missile.Target == kNoTarget) {
@@ -149,9 +150,10 @@ void HomingMissile(Pc& pc, int slot) {
     vy = static_cast<std::int16_t>(-Low16(missile.PosY));
     vz = static_cast<std::int16_t>(-Low16(missile.PosZ));
   } else {
-    const WorldObject& target = ObjectTable[static_cast<std::size_t>(missile.Target) % kTableSize];
+    const WorldObject& target =
+        b.ObjectTable[static_cast<std::size_t>(missile.Target) % kTableSize];
     if (!target.IsActive()) {
-      DestroyObject(pc, slot);
+      DestroyObject(pc, b, slot);
       return;
     }
     vx = static_cast<std::int16_t>(Low16(target.PosX) - Low16(missile.PosX));
@@ -159,18 +161,18 @@ void HomingMissile(Pc& pc, int slot) {
     vz = static_cast<std::int16_t>(Low16(target.PosZ) - Low16(missile.PosZ));
   }
   if (BoxTest(vx, vy, vz, 200)) {
-    Strike(pc, slot);
+    Strike(pc, com, b, slot);
     return;
   }
-  const AimResult aim = AimAngles(vx, vy, vz);
+  const AimResult aim = AimAngles(b.Registers, vx, vy, vz);
   missile.Pitch = aim.Pitch;
   missile.Yaw = aim.Yaw;
-  SetVelocity(missile);
+  SetVelocity(b.Registers, missile);
   MoveObject(pc, missile);
 }
 
-void Drifter(Pc& pc, int slot) {
-  WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+void Drifter(Pc& pc, Battle& b, int slot) {
+  WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
   MoveObject(pc, object);
   if (!IsRockKind(object)) return;
   if (object.Kind() & 1) {
@@ -180,14 +182,14 @@ void Drifter(Pc& pc, int slot) {
     object.Pitch = static_cast<std::uint16_t>(object.Pitch - 32);
     object.Roll = static_cast<std::uint16_t>(object.Roll + 55);
   }
-  if (BattleState.SharedObjectLost && slot == 1) {
-    BattleState.SharedObjectLost = 0;
-    DestroyObject(pc, slot);
+  if (b.BattleState.SharedObjectLost && slot == 1) {
+    b.BattleState.SharedObjectLost = 0;
+    DestroyObject(pc, b, slot);
   }
 }
 
-void Debris(Pc& pc, int slot) {
-  WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+void Debris(Pc& pc, Battle& b, int slot) {
+  WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
   if (--object.Life == 0) {
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
     return;
@@ -198,21 +200,21 @@ void Debris(Pc& pc, int slot) {
   MoveObject(pc, object);
 }
 
-void Collisions(Pc& pc) {
+void Collisions(Pc& pc, Com& com, Battle& b) {
   for (int slot = 0; slot < kWorldSlotLimit; ++slot) {
-    WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+    WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
     // Outside the 16-bit world (a far duel opponent) the low 16 bits would
     // alias a distant object onto the pilot.
     if (!object.IsActive() || !object.InWorld()) continue;
     if (!BoxTest(Low16(object.PosX), Low16(object.PosY), Low16(object.PosZ), 100)) continue;
     object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
     if (slot == 0) {
-      BattleState.PlayerDead = 1;
+      b.BattleState.PlayerDead = 1;
       continue;
     }
-    if (IsSharedObject(slot, object)) ComTransmit(pc, kLinkSharedLost);
+    if (IsSharedObject(slot, object)) ComTransmit(pc, com, kLinkSharedLost);
     EraseBlip(pc, object);
-    ChargeShields(static_cast<std::int8_t>(object.Hits));
+    ChargeShields(b.BattleState, static_cast<std::int8_t>(object.Hits));
   }
 }
 

@@ -4,11 +4,14 @@
 // debris behaviours; destruction with fragments; collisions with the pilot.
 #include <cstdint>
 
+#include "maths/trig.h"
+#include "state/battle_state.h"
 #include "state/world.h"
 
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 struct AimResult {
   std::uint16_t Pitch, Yaw;
@@ -17,11 +20,12 @@ struct TurnResult {
   std::uint16_t PitchDifference, YawDifference;
 };
 
-// The pitch and yaw that make an object fly along (x, y, z).
-AimResult AimAngles(std::int16_t x, std::int16_t y, std::int16_t z);
+// The pitch and yaw that make an object fly along (x, y, z); leaves a turn in
+// RotView.
+AimResult AimAngles(RotationRegisters& rot, std::int16_t x, std::int16_t y, std::int16_t z);
 // VelX..VelZ from Speed, Pitch and Yaw; leaves the pitch in RotWorkB and the
 // yaw in RotWorkA (the spawn position reads them).
-void SetVelocity(WorldObject& object);
+void SetVelocity(RotationRegisters& rot, WorldObject& object);
 // Adds the velocity; an object that leaves the signed 16-bit world is removed,
 // unless it is a duel opponent's ship (RemoteOwned).
 void MoveObject(Pc& pc, WorldObject& object);
@@ -32,15 +36,15 @@ TurnResult TurnToward(WorldObject& object, std::uint16_t wantedPitch, std::uint1
 bool BoxTest(std::int16_t a, std::int16_t b, std::int16_t c, std::uint16_t d);
 bool IsRockKind(const WorldObject& object);
 // Removes the object; in view it also credits its points and leaves fragments.
-void DestroyObject(Pc& pc, int slot);
+void DestroyObject(Pc& pc, Battle& b, int slot);
 
 // Behaviours 1, 2 and 5.
-void HomingMissile(Pc& pc, int slot);
-void Drifter(Pc& pc, int slot);
-void Debris(Pc& pc, int slot);
+void HomingMissile(Pc& pc, Com& com, Battle& b, int slot);
+void Drifter(Pc& pc, Battle& b, int slot);
+void Debris(Pc& pc, Battle& b, int slot);
 
-// Frame step 13: objects that reach the pilot.
-void Collisions(Pc& pc);
+// Once a frame: objects that reach the pilot.
+void Collisions(Pc& pc, Com& com, Battle& b);
 
 // A coordinate kept as a sign-extended 24-bit value.
 constexpr std::int32_t Wrap24(std::int32_t v) {

@@ -4,6 +4,8 @@
 // enough away; damaged ships that were provoked fire missiles instead.
 #include <cstdint>
 
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
@@ -21,11 +23,11 @@ constexpr std::uint16_t kAimTolerance = 200;
 constexpr std::uint16_t kMissileChance = 1000;
 
 // Behaviours 3 and 4: flies the ship in `slot` for one frame.
-void ComputerPilot(Pc& pc, int slot);
+void ComputerPilot(Pc& pc, Battle& b, int slot);
 // The laser dice of an attacking ship; a hit is charged to the pilot by the
 // next frame's EnemyLaserEffect.
-void PilotLaser(int slot, std::uint16_t pitchError, std::uint16_t yawError);
+void PilotLaser(Battle& b, int slot, std::uint16_t pitchError, std::uint16_t yawError);
 // A missile at the pilot from a provoked ship, with `chance` out of 65536.
-void PilotMissile(Pc& pc, int slot, std::uint16_t chance);
+void PilotMissile(Pc& pc, Battle& b, int slot, std::uint16_t chance);
 
 }  // namespace kestrane

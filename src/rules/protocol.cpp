@@ -15,33 +15,33 @@ constexpr std::uint8_t kThrEmpty = 0x20;
 
 }  // namespace
 
-bool SendControl(Pc& pc) {
-  const std::uint16_t base = ComPortBase();
+bool SendControl(Pc& pc, const Com& com, Battle& b) {
+  const std::uint16_t base = ComPortBase(com);
   for (;;) {
-    if (KeyState.KeyEsc) return false;
+    if (b.KeyState.KeyEsc) return false;
     if (pc.In(static_cast<std::uint16_t>(base + kLsr)) & kThrEmpty) break;
     pc.Idle();
   }
-  pc.Out(base, static_cast<std::uint8_t>(BattleState.ControlByte | Control::Mark));
+  pc.Out(base, static_cast<std::uint8_t>(b.BattleState.ControlByte | Control::Mark));
   return true;
 }
 
-bool LinkExchange(Pc& pc) {
+bool LinkExchange(Pc& pc, Com& com, Battle& b) {
   for (;;) {
     // A received 0 reads as an empty ring; no side ever sends one.
     std::uint16_t byte = 0;
-    ComReceive(pc, byte);
+    ComReceive(pc, com, byte);
     if (byte == 0) {
-      if (KeyState.KeyEsc) return false;
+      if (b.KeyState.KeyEsc) return false;
       pc.Idle();
     } else if (byte >= Control::Mark) {
-      BattleState.OpponentControl = static_cast<std::uint8_t>(byte);
-      SendControl(pc);
+      b.BattleState.OpponentControl = static_cast<std::uint8_t>(byte);
+      SendControl(pc, com, b);
       return true;
     } else if (byte == kLinkSharedLost) {
-      BattleState.SharedObjectLost = 1;
+      b.BattleState.SharedObjectLost = 1;
     } else {
-      QueueChar(static_cast<std::uint8_t>(byte));
+      QueueChar(b.MessageLine, static_cast<std::uint8_t>(byte));
     }
   }
 }

@@ -5,9 +5,12 @@
 // shared object's loss.
 #include <cstdint>
 
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
+struct Com;
 
 // Bytes the engine sends on the line outside the lock-step control bytes.
 constexpr std::uint8_t kLinkStart = 0x80;
@@ -32,12 +35,12 @@ constexpr std::uint8_t SteerDown = 0x04;
 // Writes ControlByte with its mark straight to the transmitter once it is
 // free, bypassing the driver's parity adjustment; gives up, sending nothing,
 // while ESC is held. True when the byte went out.
-bool SendControl(Pc& pc);
+bool SendControl(Pc& pc, const Com& com, Battle& b);
 
-// Frame step 12 in a duel: takes bytes from the receive ring until the
+// Once a frame in a duel: takes bytes from the receive ring until the
 // opponent's control byte, stores it in OpponentControl and answers with
 // SendControl. Waits without limit for it; false when a held ESC ended the
 // wait (the frame is then not paced).
-bool LinkExchange(Pc& pc);
+bool LinkExchange(Pc& pc, Com& com, Battle& b);
 
 }  // namespace kestrane

@@ -17,10 +17,10 @@ int Held(std::uint8_t control, std::uint8_t bit) { return (control & bit) ? 1 : 
 
 }  // namespace
 
-void RemoteShip(Pc& pc, int slot) {
-  BattleStateRecord& b = BattleState;
-  WorldObject& ship = ObjectTable[static_cast<std::size_t>(slot)];
-  const std::uint8_t control = b.OpponentControl;
+void RemoteShip(Pc& pc, Battle& b, int slot) {
+  BattleStateRecord& s = b.BattleState;
+  WorldObject& ship = b.ObjectTable[static_cast<std::size_t>(slot)];
+  const std::uint8_t control = s.OpponentControl;
 
   int p = 0;
   int r = 0;
@@ -31,19 +31,19 @@ void RemoteShip(Pc& pc, int slot) {
     if (control & Control::EventSlower) speed = SlowDown(speed);
     ship.Speed = static_cast<std::int8_t>(speed);
     if (control & Control::EventLaser) {
-      IncomingLaserState.IncomingLaser = 1;
-      IncomingLaserState.IncomingLaserSource = static_cast<std::uint8_t>(slot);
+      b.IncomingLaserState.IncomingLaser = 1;
+      b.IncomingLaserState.IncomingLaserSource = static_cast<std::uint8_t>(slot);
     }
     if (control & Control::EventMissile) {
-      LaunchEnemyMissile(pc, slot);
-      QueueMessage("Incoming missile!\r");
+      LaunchEnemyMissile(pc, b, slot);
+      QueueMessage(b.MessageLine, "Incoming missile!\r");
     }
     if (control & Control::EventOut) {
       // The opponent is out on its own computer: the lock-step stops here.
-      b.FinishCountdown = kFinishFrames;
-      b.ModeCopy = static_cast<std::uint8_t>(b.ModeCopy & ~kModeDuel);
-      QueueMessage("You won this battle!\r");
-      DestroyObject(pc, slot);
+      s.FinishCountdown = kFinishFrames;
+      s.ModeCopy = static_cast<std::uint8_t>(s.ModeCopy & ~kModeDuel);
+      QueueMessage(b.MessageLine, "You won this battle!\r");
+      DestroyObject(pc, b, slot);
     }
     // The rest of the frame works on the slot as it now stands, as in a
     // frame without keys.
@@ -53,12 +53,12 @@ void RemoteShip(Pc& pc, int slot) {
     r = Held(control, Control::SteerRight) - Held(control, Control::SteerLeft);
   }
 
-  const bool keyDamp = (b.ModeCopy & kModeEnemyKeyDamp) != 0;
-  const int vr = TurnValue(r, b.RemoteRollRate, keyDamp);
-  const int vp = TurnValue(p, b.RemotePitchRate, keyDamp);
+  const bool keyDamp = (s.ModeCopy & kModeEnemyKeyDamp) != 0;
+  const int vr = TurnValue(r, s.RemoteRollRate, keyDamp);
+  const int vp = TurnValue(p, s.RemotePitchRate, keyDamp);
   RollTurn(vr, ship.Roll);
-  if (vp != 0) PitchTurn(vp, ship.Pitch, ship.Yaw, ship.Roll);
-  SetVelocity(ship);
+  if (vp != 0) PitchTurn(b.Registers, vp, ship.Pitch, ship.Yaw, ship.Roll);
+  SetVelocity(b.Registers, ship);
   MoveObject(pc, ship);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The duel opponent's ship, flown on this computer from its pilot's control
 // bytes with the same flight law as the local pilot's ship.
+#include "state/battle_state.h"
+
 namespace kestrane {
 
 class Pc;
@@ -10,6 +12,6 @@ class Pc;
 constexpr unsigned kFinishFrames = 40;
 
 // Behaviour 6: one frame of the ship in `slot` from OpponentControl.
-void RemoteShip(Pc& pc, int slot);
+void RemoteShip(Pc& pc, Battle& b, int slot);
 
 }  // namespace kestrane

@@ -12,61 +12,67 @@ namespace kestrane {
 
 namespace {
 
-using BehaviourRoutine = void (*)(Pc& pc, int slot);
+using BehaviourRoutine = void (*)(Pc& pc, Com& com, Battle& b, int slot);
 
-void Inert(Pc&, int) {}
-
-// Indexed by an object's Behaviour byte.
+// Indexed by an object's Behaviour byte. Only the missile's strike talks to
+// the line.
 constexpr std::array<BehaviourRoutine, 7> kBehaviours = {
-    &Inert, &HomingMissile, &Drifter, &ComputerPilot, &ComputerPilot, &Debris, &RemoteShip,
+    [](Pc&, Com&, Battle&, int) {},
+    &HomingMissile,
+    [](Pc& pc, Com&, Battle& b, int slot) { Drifter(pc, b, slot); },
+    [](Pc& pc, Com&, Battle& b, int slot) { ComputerPilot(pc, b, slot); },
+    [](Pc& pc, Com&, Battle& b, int slot) { ComputerPilot(pc, b, slot); },
+    [](Pc& pc, Com&, Battle& b, int slot) { Debris(pc, b, slot); },
+    [](Pc& pc, Com&, Battle& b, int slot) { RemoteShip(pc, b, slot); },
 };
 
 // -1023..1023 from one random number: odd values negative.
-std::int16_t RandomOffset() {
-  const int p = Random() & 2047;
+std::int16_t RandomOffset(RandStateRecord& rand) {
+  const int p = Random(rand) & 2047;
   return static_cast<std::int16_t>((p & 1) ? -(p / 2) : p / 2);
 }
 
 // About 12000 units out, in a direction taken from whatever the two work
 // registers hold at this moment (the last motion computed), then aimed at
 // the pilot.
-void PlaceAndAim(WorldObject& object) {
-  std::int16_t x = RandomOffset();
+void PlaceAndAim(Battle& b, WorldObject& object) {
+  std::int16_t x = RandomOffset(b.RandState);
   std::int16_t w = 12000;
-  Rotate(RotWorkB, x, w);
-  std::int16_t y = RandomOffset();
+  Rotate(b.Registers.RotWorkB, x, w);
+  std::int16_t y = RandomOffset(b.RandState);
   std::int16_t z = w;
-  Rotate(RotWorkA, y, z);
+  Rotate(b.Registers.RotWorkA, y, z);
   object.PosX = x;
   object.PosY = y;
   object.PosZ = z;
-  const AimResult aim = AimAngles(static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
-                                  static_cast<std::int16_t>(-z));
+  const AimResult aim =
+      AimAngles(b.Registers, static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
+                static_cast<std::int16_t>(-z));
   object.Pitch = aim.Pitch;
   object.Yaw = aim.Yaw;
-  object.Roll = Random();
+  object.Roll = Random(b.RandState);
 }
 
 }  // namespace
 
-void SpawnDrifter(WorldObject& object) {
-  const int i = (Random() & 0xFF) / 43;
+void SpawnDrifter(Battle& b, WorldObject& object) {
+  const int i = (Random(b.RandState) & 0xFF) / 43;
   CopyTemplate(object, Templates[static_cast<std::size_t>(kDrifterTemplates + i)]);
-  PlaceAndAim(object);
+  PlaceAndAim(b, object);
   object.Behaviour = kDrifterBehaviour;
   object.TurnRate = 30;
   object.Age = 1;
-  SetVelocity(object);
+  SetVelocity(b.Registers, object);
 }
 
-void SpawnShip(WorldObject& object) {
-  const int i = Random() & 1;
+void SpawnShip(Battle& b, WorldObject& object) {
+  const int i = Random(b.RandState) & 1;
   CopyTemplate(object, Templates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
-  PlaceAndAim(object);
+  PlaceAndAim(b, object);
   object.Behaviour = kComputerPilot;
   object.Age = 0;
-  object.Aggression = static_cast<std::uint8_t>(16 + (Random() & 31));
-  SetVelocity(object);
+  object.Aggression = static_cast<std::uint8_t>(16 + (Random(b.RandState) & 31));
+  SetVelocity(b.Registers, object);
 }
 
 void MakeMissile(WorldObject& object) {
@@ -74,33 +80,33 @@ void MakeMissile(WorldObject& object) {
   object.Behaviour = kHomingMissile;
 }
 
-void ObjectPass(Pc& pc) {
+void ObjectPass(Pc& pc, Com& com, Battle& b) {
   int drifters = 0;
   int ships = 0;
   int active = 0;
   for (int slot = 0; slot < kTableSize; ++slot) {
-    const WorldObject& object = ObjectTable[static_cast<std::size_t>(slot)];
+    const WorldObject& object = b.ObjectTable[static_cast<std::size_t>(slot)];
     if (!object.IsActive()) continue;
     ++active;
     if (object.Behaviour == kDrifterBehaviour) ++drifters;
     if (object.Behaviour == kComputerPilot) ++ships;
     // Behaviour values stay within the table; a stray one would be a fault.
-    kBehaviours[object.Behaviour % kBehaviours.size()](pc, slot);
+    kBehaviours[object.Behaviour % kBehaviours.size()](pc, com, b, slot);
   }
   if (active >= kActiveLimit) return;
 
   if (drifters < kDrifterLimit) {
-    if (drifters == 0 || Random() < kDrifterChance) {
-      const int slot = FindFreeSlot();
+    if (drifters == 0 || Random(b.RandState) < kDrifterChance) {
+      const int slot = FindFreeSlot(b.ObjectTable);
       if (slot == kNoSlot) return;
-      SpawnDrifter(ObjectTable[static_cast<std::size_t>(slot)]);
+      SpawnDrifter(b, b.ObjectTable[static_cast<std::size_t>(slot)]);
     }
   }
-  if (ships < BattleState.ShipLimit) {
-    if (Random() >= kShipChance) return;
-    const int slot = FindFreeSlot();
+  if (ships < b.BattleState.ShipLimit) {
+    if (Random(b.RandState) >= kShipChance) return;
+    const int slot = FindFreeSlot(b.ObjectTable);
     if (slot == kNoSlot) return;
-    SpawnShip(ObjectTable[static_cast<std::size_t>(slot)]);
+    SpawnShip(b, b.ObjectTable[static_cast<std::size_t>(slot)]);
   }
 }
 

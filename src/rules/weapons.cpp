@@ -16,60 +16,59 @@
 
 namespace kestrane {
 
-WeaponStateRecord WeaponState{0, 0, kNoSlot};
-
 namespace {
 
-bool AimableView() {
-  return BattleState.ViewDirection == kViewFront || BattleState.ViewDirection == kViewRear;
+bool AimableView(const BattleStateRecord& s) {
+  return s.ViewDirection == kViewFront || s.ViewDirection == kViewRear;
 }
 
-WorldObject& Slot(int slot) { return ObjectTable[static_cast<std::size_t>(slot)]; }
+WorldObject& Slot(Battle& b, int slot) { return b.ObjectTable[static_cast<std::size_t>(slot)]; }
 
-int MissileSlot(Pc& pc) {
-  const int free = FindFreeSlot();
-  return free != kNoSlot ? free : MakeRoom(pc);
+int MissileSlot(Pc& pc, Battle& b) {
+  const int free = FindFreeSlot(b.ObjectTable);
+  return free != kNoSlot ? free : MakeRoom(pc, b);
 }
 
 void MoveThrice(Pc& pc, WorldObject& missile) {
   for (int n = 0; n < 3; ++n) MoveObject(pc, missile);
 }
 
-void TryLaunch(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  const int target = CrosshairTarget();
+void TryLaunch(Pc& pc, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  WeaponStateRecord& weapons = b.WeaponState;
+  const int target = CrosshairTarget(b.ObjectTable);
   if (target == kNoSlot) return;
-  WeaponState.MissileTarget = static_cast<std::int8_t>(target);
-  if (WeaponState.MissileJammed) return;
-  if (Random() < kJamChance) {
-    WeaponState.MissileJammed = 1;
-    QueueMessage("Missile jammed!\r");
+  weapons.MissileTarget = static_cast<std::int8_t>(target);
+  if (weapons.MissileJammed) return;
+  if (Random(b.RandState) < kJamChance) {
+    weapons.MissileJammed = 1;
+    QueueMessage(b.MessageLine, "Missile jammed!\r");
     return;
   }
   // Holding Ctrl launches once; the next missile needs a new press.
-  KeyState.KeyCtrl = 0;
-  QueueMessage("Missile launched.\r");
-  if (target == 0) b.ControlByte |= kEventMissile;
-  --b.MissilesLeft;
-  LaunchMissile(pc, target);
+  b.KeyState.KeyCtrl = 0;
+  QueueMessage(b.MessageLine, "Missile launched.\r");
+  if (target == 0) s.ControlByte |= kEventMissile;
+  --s.MissilesLeft;
+  LaunchMissile(pc, b, target);
 }
 
 }  // namespace
 
-void FireKeys(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  if (KeyState.KeyAlt == 1 && AimableView()) {
-    WeaponState.LaserRequest = 1;
-    if (CrosshairTarget() == 0) b.ControlByte |= kEventLaserHit;
+void FireKeys(Pc& pc, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if (b.KeyState.KeyAlt == 1 && AimableView(s)) {
+    b.WeaponState.LaserRequest = 1;
+    if (CrosshairTarget(b.ObjectTable) == 0) s.ControlByte |= kEventLaserHit;
   }
-  if (KeyState.KeyCtrl == 1 && AimableView() && b.MissilesLeft != 0) TryLaunch(pc);
+  if (b.KeyState.KeyCtrl == 1 && AimableView(s) && s.MissilesLeft != 0) TryLaunch(pc, b);
 }
 
-int CrosshairTarget() {
+int CrosshairTarget(const ObjectTableType& objects) {
   int best = kNoSlot;
   std::uint16_t bestDepth = 0xFFFF;
   for (int slot = 0; slot < kWorldSlotLimit; ++slot) {
-    const WorldObject& object = Slot(slot);
+    const WorldObject& object = objects[static_cast<std::size_t>(slot)];
     if (!object.IsActive() || !(object.Flags & kInView)) continue;
     const std::uint8_t kind = object.Kind();
     // Only kinds 0..7 are ever made; anything else cannot be aimed at.
@@ -89,81 +88,83 @@ int CrosshairTarget() {
   return best;
 }
 
-void LaserStep(Pc& pc) {
-  BattleStateRecord& b = BattleState;
-  if (!WeaponState.LaserRequest) return;
-  if (b.LaserEnergy < kLaserNeed) return;
-  b.LaserEnergy = static_cast<std::uint16_t>(b.LaserEnergy - kLaserCost);
-  const int target = CrosshairTarget();
+void LaserStep(Pc& pc, Com& com, Battle& b) {
+  BattleStateRecord& s = b.BattleState;
+  if (!b.WeaponState.LaserRequest) return;
+  if (s.LaserEnergy < kLaserNeed) return;
+  s.LaserEnergy = static_cast<std::uint16_t>(s.LaserEnergy - kLaserCost);
+  const int target = CrosshairTarget(b.ObjectTable);
   if (target == kNoSlot) {
-    FillPattern = 0x55;
+    b.Drawing.FillPattern = 0x55;
   } else {
-    FillPattern = 0xFF;
-    WorldObject& object = Slot(target);
+    b.Drawing.FillPattern = 0xFF;
+    WorldObject& object = Slot(b, target);
     object.State |= kHitByPlayer;
     object.Aggression =
         static_cast<std::uint8_t>(object.Aggression > 250 ? 255 : object.Aggression + 5);
     const bool borrow = object.Hits < 2;
     object.Hits = static_cast<std::uint8_t>(object.Hits - 2);
     if (borrow && !(object.State & kRemoteOwned)) {
-      if (IsSharedObject(target, object)) ComTransmit(pc, kLinkSharedLost);
-      DestroyObject(pc, target);
+      if (IsSharedObject(target, object)) ComTransmit(pc, com, kLinkSharedLost);
+      DestroyObject(pc, b, target);
     }
   }
-  LaserBeams();
-  WeaponState.LaserRequest = 0;
+  LaserBeams(b.Drawing, b.RandState);
+  b.WeaponState.LaserRequest = 0;
 }
 
-void LaserBeams() {
-  const auto x = static_cast<std::int16_t>(254 + (Random() & 3));
-  const auto y = static_cast<std::int16_t>(62 + (Random() & 3));
+void LaserBeams(DrawingRecord& d, RandStateRecord& rand) {
+  const auto x = static_cast<std::int16_t>(254 + (Random(rand) & 3));
+  const auto y = static_cast<std::int16_t>(62 + (Random(rand) & 3));
   constexpr std::int16_t kBottom = kViewHeight - 1;
   constexpr std::array<std::int16_t, 4> kBeamStarts = {70, 442, 50, 462};
-  for (const std::int16_t from : kBeamStarts) DrawLine(from, kBottom, x, y);
+  for (const std::int16_t from : kBeamStarts) DrawLine(d, from, kBottom, x, y);
 }
 
-void LaunchMissile(Pc& pc, int target) {
-  const BattleStateRecord& b = BattleState;
-  const int slot = MissileSlot(pc);
-  WorldObject& missile = Slot(slot);
-  missile = Slot(target);
+void LaunchMissile(Pc& pc, Battle& b, int target) {
+  const BattleStateRecord& s = b.BattleState;
+  const int slot = MissileSlot(pc, b);
+  WorldObject& missile = Slot(b, slot);
+  missile = Slot(b, target);
   MakeMissile(missile);
   // 100 units below the pilot: the camera's down axis carried back into the
   // world by the inverse of the camera turns.
   std::int16_t x = 0, y = 100, z = 0;
-  SinCos(-b.PlayerRoll, RotWorkA);
-  Rotate(RotWorkA, x, y);
-  SinCos(-b.PlayerYaw, RotWorkA);
-  Rotate(RotWorkA, x, z);
-  SinCos(-b.PlayerPitch, RotWorkA);
-  Rotate(RotWorkA, y, z);
+  RotationRegister& work = b.Registers.RotWorkA;
+  SinCos(-s.PlayerRoll, work);
+  Rotate(work, x, y);
+  SinCos(-s.PlayerYaw, work);
+  Rotate(work, x, z);
+  SinCos(-s.PlayerPitch, work);
+  Rotate(work, y, z);
   missile.PosX = x;
   missile.PosY = y;
   missile.PosZ = z;
   missile.Target = static_cast<std::int8_t>(target);
-  const WorldObject& aimed = Slot(target);
-  const AimResult aim = AimAngles(Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
+  const WorldObject& aimed = Slot(b, target);
+  const AimResult aim =
+      AimAngles(b.Registers, Low16(aimed.PosX), Low16(aimed.PosY), Low16(aimed.PosZ));
   missile.Pitch = aim.Pitch;
   missile.Yaw = aim.Yaw;
-  SetVelocity(missile);
+  SetVelocity(b.Registers, missile);
   MoveThrice(pc, missile);
 }
 
-void LaunchEnemyMissile(Pc& pc, int shooter) {
-  const int slot = MissileSlot(pc);
-  WorldObject& missile = Slot(slot);
-  missile = Slot(shooter);
+void LaunchEnemyMissile(Pc& pc, Battle& b, int shooter) {
+  const int slot = MissileSlot(pc, b);
+  WorldObject& missile = Slot(b, slot);
+  missile = Slot(b, shooter);
   missile.Target = kNoTarget;
   MakeMissile(missile);
   MoveThrice(pc, missile);
 }
 
-int MakeRoom(Pc& pc) {
+int MakeRoom(Pc& pc, Battle& b) {
   for (int slot = 2; slot < kWorldSlotLimit; ++slot) {
-    if (!(Slot(slot).State & kOnRadar)) return slot;
+    if (!(Slot(b, slot).State & kOnRadar)) return slot;
   }
-  const int slot = 3 + ((Random() >> 8) & 15);
-  RemoveObject(pc, Slot(slot));
+  const int slot = 3 + ((Random(b.RandState) >> 8) & 15);
+  RemoveObject(pc, Slot(b, slot));
   return slot;
 }
 

@@ -5,18 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "state/battle_state.h"
+#include "state/drawing.h"
+
 namespace kestrane {
 
 class Pc;
-
-struct WeaponStateRecord {
-  std::uint8_t LaserRequest;   // a shot waits for the next laser step
-  std::uint8_t MissileJammed;  // once set, the launcher stays jammed for the run
-  std::int8_t MissileTarget;   // slot chosen by the last launch attempt
-};
-// Survives from one battle to the next: a pending shot fires in the next
-// battle's first frame, and a jam lasts for the whole run.
-extern WeaponStateRecord WeaponState;
+struct Com;
 
 // Half-width, in world units, that the crosshair allows for each kind.
 inline constexpr std::array<std::uint16_t, 10> KindSize = {43, 25, 40, 26, 26,
@@ -31,19 +26,19 @@ constexpr std::uint8_t kEventMissile = 0x50;
 
 // Inside the pilot step: Alt requests a shot, Ctrl launches a missile at the
 // object under the crosshair.
-void FireKeys(Pc& pc);
-// Frame step 5: the pending shot, once there is energy for it.
-void LaserStep(Pc& pc);
+void FireKeys(Pc& pc, Battle& b);
+// Once a frame: the pending shot, once there is energy for it.
+void LaserStep(Pc& pc, Com& com, Battle& b);
 // The nearest object under the crosshair among world slots 0..9, or kNoSlot.
-int CrosshairTarget();
+int CrosshairTarget(const ObjectTableType& objects);
 // Four beams from the bottom of the view to a jittered centre, drawn with the
 // current FillPattern.
-void LaserBeams();
+void LaserBeams(DrawingRecord& d, RandStateRecord& rand);
 // The pilot's missile at the object in `target`.
-void LaunchMissile(Pc& pc, int target);
+void LaunchMissile(Pc& pc, Battle& b, int target);
 // A missile from the ship in `shooter` at the pilot.
-void LaunchEnemyMissile(Pc& pc, int shooter);
+void LaunchEnemyMissile(Pc& pc, Battle& b, int shooter);
 // A slot to overwrite when all ten world slots are taken; never 0 or 1.
-int MakeRoom(Pc& pc);
+int MakeRoom(Pc& pc, Battle& b);
 
 }  // namespace kestrane

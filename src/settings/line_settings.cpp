@@ -61,10 +61,9 @@ void Choose(Pc& pc, ShellState& s, int col, int row) {
   switch (col) {
     case 1: {
       settings.Port = static_cast<std::uint16_t>(row);
-      ComClose(pc);
-      ComOpen(pc, settings.Port, s.RxBuffer.data(), kRxBufferSize - 1, s.RxRead, s.RxWrite,
-              kRxXoffLevel, kRxXonLevel, s.RxFlag);
-      ComGetLine(pc, settings.Baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+      ComClose(pc, s.Com);
+      ComOpen(pc, s.Com, settings.Port, kRxXoffLevel, kRxXonLevel);
+      ComGetLine(pc, s.Com, settings.Baud, s.LineDataBits, s.LineStopBits, s.LineParity);
       break;
     }
     case 2:
@@ -78,7 +77,7 @@ void Choose(Pc& pc, ShellState& s, int col, int row) {
       settings.DialType = row == 1 ? 'T' : 'P';
       break;
   }
-  if (settings.Baud != 0) ComSetLine(pc, settings.Baud, 8, 1, 'N');
+  if (settings.Baud != 0) ComSetLine(pc, s.Com, settings.Baud, 8, 1, 'N');
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ constexpr std::size_t kEnemyNameChars = 22;
 constexpr unsigned kCallInterval = 500;   // ms between two 0xEE while nothing arrives
 constexpr unsigned kParameterPause = 30;  // ms after each parameter byte
 
-void SendPaused(Pc& pc, std::string_view text) {
+void SendPaused(Pc& pc, Com& com, std::string_view text) {
   for (char c : text) {
-    ComSend(pc, static_cast<std::uint8_t>(c));
+    ComSend(pc, com, static_cast<std::uint8_t>(c));
     pc.Delay(kParameterPause);
   }
 }
@@ -37,10 +37,10 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
   bool ready = false;
   std::uint8_t code = 0;  // the byte received, or a key read after it
   do {
-    code = ReceiveByte(pc);
+    code = ReceiveByte(pc, s.Com);
     if (code == 0) {
       pc.Delay(kCallInterval);
-      ComSend(pc, kPlayWaiting);
+      ComSend(pc, s.Com, kPlayWaiting);
     } else if (IsDoor(s) && code == Code::CtrlX) {
       s.LeaveRequest = true;
     } else if (code == kTerminalOpened) {
@@ -48,7 +48,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
       s.TerminalRequest = true;
     } else if (code == kPlayWaiting) {
       ready = true;
-      ComSend(pc, kPlayWaiting);
+      ComSend(pc, s.Com, kPlayWaiting);
     }
     if (KeyWaiting(pc, s)) code = ReadCode(pc, s);
   } while (code != Code::Esc && !s.LeaveRequest && !ready);
@@ -57,11 +57,11 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
 
 bool ExchangeParameters(Pc& pc, ShellState& s) {
   DrawEngineText(pc, kConnectedPosition, kConnectedText);
-  SendPaused(pc, kProgramVersion);
-  SendPaused(pc, s.Settings.Codename.view());
+  SendPaused(pc, s.Com, kProgramVersion);
+  SendPaused(pc, s.Com, s.Settings.Codename.view());
   // This side's end byte, then each byte received or key read.
   auto code = static_cast<std::uint8_t>(kParametersEnd + s.Settings.KeyDamp);
-  ComSend(pc, code);
+  ComSend(pc, s.Com, code);
 
   // Everything printable is collected: the version, then the name. The first
   // pass sees this side's own end byte.
@@ -74,7 +74,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
     } else if (IsDoor(s) && code == Code::CtrlX) {
       s.LeaveRequest = true;
     }
-    code = ReceiveByte(pc);
+    code = ReceiveByte(pc, s.Com);
     if (KeyWaiting(pc, s)) {
       code = ReadCode(pc, s);
     } else if (code == 0) {

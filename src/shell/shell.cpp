@@ -83,7 +83,7 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
   std::uint8_t received = 0;
   for (;;) {
     if (s.Settings.WarMode == kWarDuel && received != Code::F2) {
-      received = ReceiveByte(pc);
+      received = ReceiveByte(pc, s.Com);
       if (received == kPlayWaiting) {
         s.PlayRequest = true;
       } else if (received == kTerminalOpened) {
@@ -128,9 +128,9 @@ std::uint16_t ModemStatusPort(std::uint16_t port) {
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
 
-std::uint8_t ReceiveByte(Pc& pc) {
+std::uint8_t ReceiveByte(Pc& pc, Com& com) {
   std::uint16_t received = 0;
-  ComReceive(pc, received);
+  ComReceive(pc, com, received);
   return static_cast<std::uint8_t>(received & 0xFF);
 }
 
@@ -138,15 +138,15 @@ void ReadModemStatus(Pc& pc, ShellState& s) {
   s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));
 }
 
-void SendLine(Pc& pc, std::string_view text) {
+void SendLine(Pc& pc, Com& com, std::string_view text) {
   for (char ch : text) {
     if (ch == '~') {
       pc.Delay(300);
     } else {
-      ComSend(pc, static_cast<std::uint8_t>(ch));
+      ComSend(pc, com, static_cast<std::uint8_t>(ch));
     }
   }
-  ComSend(pc, '\r');
+  ComSend(pc, com, '\r');
 }
 
 void StartUp(Pc& pc, ShellState& s) {
@@ -159,9 +159,8 @@ void StartUp(Pc& pc, ShellState& s) {
   LoadSettings(pc, s.SetFileName, s.Settings);
   s.ServerMode = IsDoor(s);
   // The port is open in every mode, for the whole run.
-  ComOpen(pc, s.Settings.Port, s.RxBuffer.data(), kRxBufferSize - 1, s.RxRead, s.RxWrite,
-          kRxXoffLevel, kRxXonLevel, s.RxFlag);
-  if (s.Settings.Baud != 0) ComSetLine(pc, s.Settings.Baud, 8, 1, 'N');
+  ComOpen(pc, s.Com, s.Settings.Port, kRxXoffLevel, kRxXonLevel);
+  if (s.Settings.Baud != 0) ComSetLine(pc, s.Com, s.Settings.Baud, 8, 1, 'N');
   std::copy(kMenuItems.begin(), kMenuItems.end(), s.MenuText.begin());
   SaveScreen(pc, s.SavedScreen);
   s.SavedX = static_cast<std::uint16_t>(WhereX(pc));
@@ -172,8 +171,8 @@ void StartUp(Pc& pc, ShellState& s) {
   ReadModemStatus(pc, s);
   s.StartCarrier = s.ModemStatus & kCarrierDetect;
   if (IsDoor(s)) {
-    SendLine(pc, kDoorStarted);
-    SendLine(pc, kDoorHowToQuit);
+    SendLine(pc, s.Com, kDoorStarted);
+    SendLine(pc, s.Com, kDoorHowToQuit);
   }
   s.LineNr = 1;
   s.PlayRequest = false;
@@ -219,7 +218,7 @@ bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       SaveSettings(pc, s.SetFileName, s.Settings);
       return false;
     case Code::F6:
-      ComSend(pc, kTerminalOpened);
+      ComSend(pc, s.Com, kTerminalOpened);
       Terminal(pc, s);
       s.TerminalRequest = false;
       return true;
@@ -228,7 +227,7 @@ bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
       return true;
     case Code::F8:
     case Code::Esc:
-      ComSend(pc, IsDoor(s) ? kTerminalOpened : Code::CtrlX);
+      ComSend(pc, s.Com, IsDoor(s) ? kTerminalOpened : Code::CtrlX);
       s.LeaveRequest = true;
       return false;
     case Code::Enter:
@@ -277,7 +276,7 @@ void MainMenu(Pc& pc, ShellState& s) {
 }
 
 int ExitShell(Pc& pc, ShellState& s) {
-  ComClose(pc);
+  ComClose(pc, s.Com);
   SaveScores(pc, s.Scores, s.Bookings);  // also when nothing changed
   RestoreScreen(pc, s.SavedScreen);
   GotoXY(pc, s.SavedX, s.SavedY);
@@ -291,7 +290,7 @@ int ExitShell(Pc& pc, ShellState& s) {
     s.TextAttr = s.OldAttr;
     return 1;
   }
-  if (IsDoor(s)) SendLine(pc, kDoorQuitting);
+  if (IsDoor(s)) SendLine(pc, s.Com, kDoorQuitting);
   s.TextAttr = s.OldAttr;
   return 0;
 }

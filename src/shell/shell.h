@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "link/com.h"
 #include "scores/scores.h"
 #include "settings/settings.h"
+#include "state/battle_state.h"
 #include "textui/console.h"
 #include "textui/short_string.h"
 #include "textui/text.h"
@@ -29,7 +31,6 @@ constexpr std::uint8_t kTerminalOpened = 0xEC;  // the other side opened its ter
 // The carrier-detect bit of the modem status register.
 constexpr std::uint8_t kCarrierDetect = 0x80;
 
-constexpr std::size_t kRxBufferSize = 501;
 constexpr std::uint16_t kRxXoffLevel = 10;
 constexpr std::uint16_t kRxXonLevel = 10;
 constexpr int kMenuLines = 8;
@@ -61,11 +62,11 @@ struct ShellState : TextConsole {
   bool LeaveRequest = false;
   std::uint16_t SleepMinute = 0;  // minute at which the idle menu gives up
   std::int16_t LastMinute = -1;   // minute of the last time-of-day reading
-  // Receive ring handed to the serial driver; the shell never touches it.
-  std::array<std::uint8_t, kRxBufferSize> RxBuffer{};
-  std::uint16_t RxRead = 0;
-  std::uint16_t RxWrite = 0;
-  std::uint8_t RxFlag = 0;
+  // The serial driver with its receive ring, open for the whole run; the
+  // shell reads the ring only through ComReceive.
+  kestrane::Com Com;
+  // The battle's state, kept from one battle of the run to the next.
+  kestrane::Battle Battle;
   // Filled by ComGetLine.
   std::uint16_t LineDataBits = 8;
   std::uint16_t LineStopBits = 1;
@@ -95,7 +96,7 @@ int ExitShell(Pc& pc, ShellState& s);
 
 // Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
 // return.
-void SendLine(Pc& pc, std::string_view text);
+void SendLine(Pc& pc, Com& com, std::string_view text);
 // The PC's index (0..3) of the serial port COM`port`.
 int ComIndex(std::uint16_t port);
 // The I/O address of the modem status register of COM`port`.
@@ -103,7 +104,7 @@ std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.
 bool IsDoor(const ShellState& s);
 // The next received byte, 0 when none.
-std::uint8_t ReceiveByte(Pc& pc);
+std::uint8_t ReceiveByte(Pc& pc, Com& com);
 
 // Reads the modem status register of the settings' port into ModemStatus.
 void ReadModemStatus(Pc& pc, ShellState& s);

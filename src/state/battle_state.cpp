@@ -2,16 +2,13 @@
 
 namespace kestrane {
 
-BattleStateRecord BattleState{};
-
-void Regenerate() {
-  BattleStateRecord& b = BattleState;
-  if (b.Shields != kShieldsFull) {
-    const std::uint16_t out = b.ShieldRegenPattern & 1;
-    b.ShieldRegenPattern = static_cast<std::uint16_t>((b.ShieldRegenPattern >> 1) | (out << 15));
-    b.Shields = static_cast<std::uint16_t>(b.Shields + out);
+void Regenerate(BattleStateRecord& s) {
+  if (s.Shields != kShieldsFull) {
+    const std::uint16_t out = s.ShieldRegenPattern & 1;
+    s.ShieldRegenPattern = static_cast<std::uint16_t>((s.ShieldRegenPattern >> 1) | (out << 15));
+    s.Shields = static_cast<std::uint16_t>(s.Shields + out);
   }
-  if (b.LaserEnergy != kLaserFull) ++b.LaserEnergy;
+  if (s.LaserEnergy != kLaserFull) ++s.LaserEnergy;
 }
 
 }  // namespace kestrane

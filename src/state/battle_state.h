@@ -1,8 +1,16 @@
 #pragma once
-// The battle-wide variables that the steps of a frame share, and the mode
-// byte they were started with.
+// The battle's state: one Battle object owns every variable that carries a
+// battle from one step of a frame to the next, grouped into records by the
+// code that owns their rules. The records are plain data; the rules are in
+// render/, rules/ and battle/.
 #include <array>
 #include <cstdint>
+
+#include "maths/trig.h"
+#include "platform/pc.h"
+#include "state/drawing.h"
+#include "state/keys.h"
+#include "state/world.h"
 
 namespace kestrane {
 
@@ -20,6 +28,8 @@ constexpr std::uint16_t kStartSpeed = 20;
 constexpr std::size_t kNameBufferSize = 24;
 constexpr std::size_t kNameLimit = 22;
 
+// The battle-wide variables: the pilot's ship, the mode, the score and the
+// end conditions. The set-up clears them all but the three marked "Kept".
 struct BattleStateRecord {
   std::uint8_t ModeCopy;
   std::uint8_t FrameTicks;
@@ -30,7 +40,9 @@ struct BattleStateRecord {
   std::uint8_t PlayerDead;
   std::uint16_t NextFrameTick;
   std::uint16_t Shields;
-  std::uint16_t ShieldRegenPattern = 0x0001;  // survives from one battle to the next
+  // Kept: the one-bit pattern rotates on, so a battle's first shield point
+  // comes after 1 to 16 frames.
+  std::uint16_t ShieldRegenPattern = 0x0001;
   std::uint16_t LaserEnergy;
   std::uint16_t PlayerSpeed;
   std::uint8_t VelocityStale;
@@ -42,18 +54,101 @@ struct BattleStateRecord {
   std::uint8_t MissilesLeft;
   std::uint8_t ControlByte;
   std::uint8_t OpponentControl;
-  std::uint16_t StarMotion;  // low byte: roll value; high byte: negated pitch value
-  std::array<std::uint8_t, kNameBufferSize> NameBuffer;  // survives between battles
+  // This frame's turn for the star field: low byte the roll value, high byte
+  // the negated pitch value. Kept: the stars of a battle's first frame move
+  // by the last turn of the battle before.
+  std::uint16_t StarMotion;
+  // Kept: up to 22 name characters, CR and a zero. A name that does not fit
+  // leaves the challenge naming the opponent of an earlier battle.
+  std::array<std::uint8_t, kNameBufferSize> NameBuffer;
 };
-
-extern BattleStateRecord BattleState;
 
 constexpr std::uint16_t kViewFront = 0x000;
 constexpr std::uint16_t kViewLeft = 0x200;
 constexpr std::uint16_t kViewRear = 0x400;
 constexpr std::uint16_t kViewRight = 0x600;
 
-// Frame step 1's regeneration of the shield and laser energy.
-void Regenerate();
+// The regeneration of the shield and laser energy at the start of a frame.
+void Regenerate(BattleStateRecord& s);
+
+// The pilot's weapons (rules/weapons.h). Kept whole from one battle to the
+// next: a shot still pending when a battle ends fires in the next battle's
+// first frame, and a jam lasts for the rest of the run.
+struct WeaponStateRecord {
+  std::uint8_t LaserRequest;   // a shot waits for the next laser step
+  std::uint8_t MissileJammed;  // once set, the launcher stays jammed for the run
+  std::int8_t MissileTarget;   // slot chosen by the last launch attempt
+};
+
+// A laser shot that an opponent landed on the pilot during the object pass;
+// drawn and charged by the next frame's EnemyLaserEffect (rules/damage.h).
+// Kept: a hit landed in a battle's last frame is charged in the next battle's
+// first.
+struct IncomingLaserRecord {
+  std::uint8_t IncomingLaser;
+  std::uint8_t IncomingLaserSource;  // the firing ship's slot
+};
+
+// The distant sky (render/stars.h): 30 stars in a flat plane centred on the view.
+struct Star {
+  std::int16_t x, y;
+};
+constexpr std::size_t kStarCount = 30;
+using StarField = std::array<Star, kStarCount>;
+
+// The cockpit's message line (render/message.h): a ring of queued text and
+// the window's cursor.
+constexpr std::size_t kMessageRingSize = 512;
+struct MessageLineState {
+  std::array<std::uint8_t, kMessageRingSize> MessageRing;
+  std::uint16_t MsgWrite;   // where the next queued character goes
+  std::uint16_t MsgRead;    // next to show; the ring is empty when MsgRead = MsgWrite
+  std::uint16_t MsgColumn;  // column of the next character
+  std::uint8_t MsgRow;      // text row of the next character
+  std::uint8_t MsgScroll;   // one-pixel scroll steps still to do
+};
+
+// The values the cockpit's gauges show now (render/panel.h); each is redrawn
+// only when it changes.
+struct PanelMemoryRecord {
+  std::uint16_t Speed;
+  std::uint16_t Shields;
+  std::uint16_t LaserEnergy;
+  std::uint16_t View;
+  std::uint8_t Missiles;
+};
+
+// One battle's whole state. The shell owns one for the whole run and hands
+// it to RunBattle; nothing of it is allocated during a battle. The values
+// here are those at program start. ResetBattle (battle/battle.h) sets each
+// battle up afresh but for what the game keeps from one battle to the next:
+// the random generator, the three kept battle-wide variables, the weapons,
+// an incoming hit, and the working memory of the drawing and the turns.
+struct Battle {
+  BattleStateRecord BattleState{};
+  ObjectTableType ObjectTable{};
+  // Kept: the generator runs on through the whole run; the set-up re-seeds
+  // only its newest word, from the tick count.
+  RandStateRecord RandState{12345, 4321, 0};
+  WeaponStateRecord WeaponState{0, 0, kNoSlot};
+  IncomingLaserRecord IncomingLaserState{};
+  // Written by the battle's keyboard handler, read by the frame; cleared when
+  // the handler is installed, just before a battle (the queue's write index
+  // keeps its place).
+  KeyStateRecord KeyState{};
+  TypedKeysRecord TypedKeys{};
+  StarField Stars{};
+  MessageLineState MessageLine{};
+  PanelMemoryRecord PanelMemory{};
+  // Kept: working memory whose left-overs the next user reads. A model's
+  // program may read points the model before it left, and the spawn position
+  // turns with the work registers' last motion (the set-up fills them with
+  // the pilot's).
+  DrawingRecord Drawing{};
+  RotationRegisters Registers{};
+  // The handlers that a battle replaces while it runs, put back at its end.
+  Vector SavedKeyboard{};
+  Vector SavedDivideError{};
+};
 
 }  // namespace kestrane

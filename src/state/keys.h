@@ -14,7 +14,6 @@ struct KeyStateRecord {
   std::uint8_t KeyFront, KeyRear, KeyLeftView, KeyRightView;
   std::uint8_t KeyF5, KeyF6, KeyF7, KeyF8;
 };
-extern KeyStateRecord KeyState;
 
 // The chat queue: written by the handler, read by the frame loop.
 constexpr std::size_t kTypedKeysSize = 16;
@@ -22,6 +21,5 @@ struct TypedKeysRecord {
   std::array<std::uint8_t, kTypedKeysSize> Bytes;
   std::uint8_t Read, Write;
 };
-extern TypedKeysRecord TypedKeys;
 
 }  // namespace kestrane

@@ -2,16 +2,12 @@
 
 namespace kestrane {
 
-ObjectTableType ObjectTable{};
-
-RandStateRecord RandState{12345, 4321, 0};
-
-std::uint16_t Random() {
-  const auto sum = static_cast<std::uint16_t>(RandState.a + RandState.b);
-  const auto next = static_cast<std::uint16_t>(sum + RandState.c);
-  RandState.a = RandState.b;
-  RandState.b = RandState.c;
-  RandState.c = next;
+std::uint16_t Random(RandStateRecord& rand) {
+  const auto sum = static_cast<std::uint16_t>(rand.a + rand.b);
+  const auto next = static_cast<std::uint16_t>(sum + rand.c);
+  rand.a = rand.b;
+  rand.b = rand.c;
+  rand.c = next;
   return sum;
 }
 
@@ -31,9 +27,9 @@ void CopyTemplate(WorldObject& object, const ObjectTemplate& t) {
   object.EvadeRange = t.EvadeRange;
 }
 
-int FindFreeSlot() {
+int FindFreeSlot(const ObjectTableType& objects) {
   for (int slot = 0; slot < kWorldSlotLimit; ++slot) {
-    if (!ObjectTable[static_cast<std::size_t>(slot)].IsActive()) return slot;
+    if (!objects[static_cast<std::size_t>(slot)].IsActive()) return slot;
   }
   return kNoSlot;
 }

@@ -70,8 +70,6 @@ constexpr int kTableSize = 20;
 constexpr int kWorldSlotLimit = 10;
 
 using ObjectTableType = std::array<WorldObject, kTableSize>;
-// The battle's object table (static storage for the whole run).
-extern ObjectTableType ObjectTable;
 
 // What an object is made from. `Spare` is never read.
 struct ObjectTemplate {
@@ -113,13 +111,12 @@ constexpr int kNoSlot = -1;
 struct RandStateRecord {
   std::uint16_t a, b, c;
 };
-extern RandStateRecord RandState;
-std::uint16_t Random();
+std::uint16_t Random(RandStateRecord& rand);
 
 // Fills the template's values into the slot; position, angles, velocity,
 // Behaviour, Age, Target, Life and the weaving fields keep their old values.
 void CopyTemplate(WorldObject& object, const ObjectTemplate& objectTemplate);
 // The lowest free world slot, or kNoSlot.
-int FindFreeSlot();
+int FindFreeSlot(const ObjectTableType& objects);
 
 }  // namespace kestrane

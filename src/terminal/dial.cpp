@@ -15,9 +15,9 @@ constexpr int kStatusRow = 13;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kSpace = 32;
 
-void StartDialling(Pc& pc, const ShellState& s, const FieldText& number) {
+void StartDialling(Pc& pc, ShellState& s, const FieldText& number) {
   WriteText(pc, 21, kStatusRow, " Dialing " + std::string(number.view()) + " ... ", s.TextAttr);
-  SendLine(pc, std::string("ATD") + s.Settings.DialType + " " + std::string(number.view()));
+  SendLine(pc, s.Com, std::string("ATD") + s.Settings.DialType + " " + std::string(number.view()));
 }
 
 }  // namespace
@@ -35,15 +35,15 @@ void DialNumber(Pc& pc, ShellState& s) {
   if (!quit) StartDialling(pc, s, number);
   while (!quit) {
     std::uint16_t received = 0;
-    ComReceive(pc, received);  // the modem's result texts are not shown here
+    ComReceive(pc, s.Com, received);  // the modem's result texts are not shown here
     const bool waiting = KeyWaiting(pc, s);
     const std::uint8_t key = waiting ? ReadCh(pc, s) : 0;
     if (key == Code::Esc) {
-      ComSend(pc, kReturn);  // stops the modem dialling
+      ComSend(pc, s.Com, kReturn);  // stops the modem dialling
       quit = true;
     } else if (key == kSpace) {
       WriteText(pc, 21, kStatusRow, " Redialing, wait 3 seconds ...         ", s.TextAttr);
-      ComSend(pc, kReturn);
+      ComSend(pc, s.Com, kReturn);
       pc.Delay(3000);
       WriteCells(pc, 21, kStatusRow, ' ', 39, s.TextAttr);
       StartDialling(pc, s, number);

@@ -75,7 +75,7 @@ struct TerminalScreen {
     ReadModemStatus(pc, s);
     online = (s.ModemStatus & kCarrierDetect) != 0;
     std::uint16_t baud = 0;
-    ComGetLine(pc, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+    ComGetLine(pc, s.Com, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
     Label(6, std::string(1, kLabelOpen) + "COM" + std::to_string(s.Settings.Port) + kLabelClose);
     Label(12, std::string(1, kLabelOpen) + std::to_string(baud) + kLabelClose);
     Label(53, kReturnLabel);
@@ -84,8 +84,8 @@ struct TerminalScreen {
       Label(19, kDialLabel);
       // Reset the modem, then: wait up to 45 s for a carrier, no auto-answer,
       // verbose and extended result codes.
-      SendLine(pc, kModemReset);
-      SendLine(pc, kModemSetUp);
+      SendLine(pc, s.Com, kModemReset);
+      SendLine(pc, s.Com, kModemSetUp);
     } else if (Hayes()) {
       Label(19, kHangUpLabel);
     }
@@ -117,14 +117,14 @@ struct TerminalScreen {
     pc.Delay(1000);
     std::uint8_t next = 0;
     do {
-      next = ReceiveByte(pc);
+      next = ReceiveByte(pc, s.Com);
     } while (next >= '0' && next <= '9');
-    for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, byte);
+    for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, s.Com, byte);
     const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
                                 "\"!";
-    SendLine(pc, std::string(kWelcome) + "\n");
-    SendLine(pc, "\n\r~~" + reached + "\n");
-    SendLine(pc, "\n\r~~" + std::string(kChatActive) + "\n");
+    SendLine(pc, s.Com, std::string(kWelcome) + "\n");
+    SendLine(pc, s.Com, "\n\r~~" + reached + "\n");
+    SendLine(pc, s.Com, "\n\r~~" + std::string(kChatActive) + "\n");
     ShowLine(kWelcome);
     ShowLine(reached);
     ShowLine(kChatActive);
@@ -143,9 +143,9 @@ struct TerminalScreen {
     if (s.ServerMode && online) {
       if (byte == kReturn) {
         EndLine(pc, s.TextAttr, kWindow);
-        ComSend(pc, kLineFeed);
+        ComSend(pc, s.Com, kLineFeed);
       }
-      if (byte != Code::Esc) ComSend(pc, byte);
+      if (byte != Code::Esc) ComSend(pc, s.Com, byte);
     }
     ReadModemStatus(pc, s);
     const bool carrier = (s.ModemStatus & kCarrierDetect) != 0;
@@ -165,10 +165,10 @@ struct TerminalScreen {
     if (s.ServerMode) {
       ClearWindow(pc, s.TextAttr, kWindow);
       ShowLine(kServerActive);
-      SendLine(pc, kAnswerOn);  // answer at the first ring
+      SendLine(pc, s.Com, kAnswerOn);  // answer at the first ring
     } else {
       ShowLine(kServerShutdown);
-      SendLine(pc, kAnswerOff);
+      SendLine(pc, s.Com, kAnswerOff);
     }
   }
 
@@ -184,7 +184,7 @@ struct TerminalScreen {
     switch (ReadCode(pc, s)) {
       case Code::F1:
         if (online) {
-          SendLine(pc, kHangUp);
+          SendLine(pc, s.Com, kHangUp);
         } else {
           Dial();
         }
@@ -206,20 +206,20 @@ struct TerminalScreen {
     if (s.ServerMode) {
       if (key == Code::Enter) {
         EndLine(pc, s.TextAttr, kWindow);
-        ComSend(pc, kLineFeed);
+        ComSend(pc, s.Com, kLineFeed);
       } else if (key == Code::Backspace) {
         ShowBackspace();
       } else {
         ShowByte(key);
       }
     }
-    ComSend(pc, key);
+    ComSend(pc, s.Com, key);
   }
 
   // One pass: a received byte, the requests, a key. False when nothing
   // happened, so the caller lets time pass.
   bool Pass() {
-    std::uint8_t byte = ReceiveByte(pc);
+    std::uint8_t byte = ReceiveByte(pc, s.Com);
     const bool received = byte != 0;
     if (byte != 0 && byte != kPlayWaiting && byte != Code::CtrlX && byte != kTerminalOpened) {
       byte = Received(byte);

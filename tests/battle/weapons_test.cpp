@@ -13,38 +13,38 @@ using WeaponsTest = CombatTest;
 
 TEST_F(MissileTest, JamAtRandom499LastsForTheWholeRun) {
   NextRandom(499);
-  FireKeys(pc);
+  FireKeys(pc, b);
   EXPECT_EQ(Queued(), "Missile jammed!\r");
-  EXPECT_TRUE(WeaponState.MissileJammed);
-  EXPECT_EQ(BattleState.MissilesLeft, 3);
-  EXPECT_FALSE(ObjectTable[0].IsActive());
-  EXPECT_EQ(KeyState.KeyCtrl, 1);
+  EXPECT_TRUE(b.WeaponState.MissileJammed);
+  EXPECT_EQ(b.BattleState.MissilesLeft, 3);
+  EXPECT_FALSE(b.ObjectTable[0].IsActive());
+  EXPECT_EQ(b.KeyState.KeyCtrl, 1);
   // Later presses, and a whole new battle, change nothing.
-  FireKeys(pc);
+  FireKeys(pc, b);
   EXPECT_EQ(Queued(), "Missile jammed!\r");
   static constexpr std::uint8_t kName[] = {1, 'X'};
-  BattleEntry(pc, kName, kModeNoLinkStart);
-  BattleFinish(pc);
-  EXPECT_TRUE(WeaponState.MissileJammed);
-  InView(2, 7, 0, 0, 3000);
+  BattleEntry(pc, com, b, kName, kModeNoLinkStart);
+  BattleFinish(pc, b);
+  EXPECT_TRUE(b.WeaponState.MissileJammed);
+  InView(b.ObjectTable, 2, 7, 0, 0, 3000);
   NextRandom(40000);
-  KeyState.KeyCtrl = 1;
-  FireKeys(pc);
-  EXPECT_EQ(BattleState.MissilesLeft, 3);
+  b.KeyState.KeyCtrl = 1;
+  FireKeys(pc, b);
+  EXPECT_EQ(b.BattleState.MissilesLeft, 3);
   EXPECT_EQ(Queued(), "");
-  EXPECT_EQ(WeaponState.MissileTarget, 2);
+  EXPECT_EQ(b.WeaponState.MissileTarget, 2);
 }
 
 TEST_F(WeaponsTest, PendingShotFiresInTheNextBattle) {
-  KeyState.KeyAlt = 1;
-  FireKeys(pc);
+  b.KeyState.KeyAlt = 1;
+  FireKeys(pc, b);
   static constexpr std::uint8_t kName[] = {1, 'X'};
-  BattleEntry(pc, kName, kModeNoLinkStart);
-  BattleFinish(pc);
-  EXPECT_TRUE(WeaponState.LaserRequest);
-  LaserStep(pc);
-  EXPECT_FALSE(WeaponState.LaserRequest);
-  EXPECT_EQ(BattleState.LaserEnergy, 68);
+  BattleEntry(pc, com, b, kName, kModeNoLinkStart);
+  BattleFinish(pc, b);
+  EXPECT_TRUE(b.WeaponState.LaserRequest);
+  LaserStep(pc, com, b);
+  EXPECT_FALSE(b.WeaponState.LaserRequest);
+  EXPECT_EQ(b.BattleState.LaserEnergy, 68);
 }
 
 }  // namespace

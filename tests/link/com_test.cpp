@@ -26,12 +26,13 @@ class ComTest : public ::testing::Test {
       lines[i] = line.get();
       pc.com(i).Attach(std::move(line));
     }
+    // Left so by an earlier use: an open empties the ring.
+    com.RxRead = com.RxWrite = 99;
+    com.RxFlag = 99;
   }
-  ~ComTest() override { ComClose(pc); }
+  ~ComTest() override { ComClose(pc, com); }
 
-  void Open(std::uint16_t port) {
-    ComOpen(pc, port, ring.data(), 500, rxRead, rxWrite, 10, 10, rxFlag);
-  }
+  void Open(std::uint16_t port) { ComOpen(pc, com, port, 10, 10); }
   // Lets the receive interrupt take every byte waiting on the line, one
   // character time after another.
   void Deliver(FakeLine& line) {
@@ -53,9 +54,7 @@ class ComTest : public ::testing::Test {
 
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   std::array<FakeLine*, 4> lines{};
-  std::array<std::uint8_t, 501> ring{};
-  std::uint16_t rxRead = 99, rxWrite = 99;
-  std::uint8_t rxFlag = 99;
+  Com com;
 };
 
 TEST_F(ComTest, PortNumberSelectsUartVectorAndIrq) {
@@ -76,17 +75,17 @@ TEST_F(ComTest, PortNumberSelectsUartVectorAndIrq) {
     EXPECT_EQ(pc.In(0x21) & c.irqBit, 0);
     EXPECT_NE(pc.GetVector(c.vector), before);
     EXPECT_NE(pc.GetVector(0x1C), tickBefore);
-    EXPECT_EQ(rxRead, 0);
-    EXPECT_EQ(rxWrite, 0);
-    EXPECT_EQ(rxFlag, 0);
+    EXPECT_EQ(com.RxRead, 0);
+    EXPECT_EQ(com.RxWrite, 0);
+    EXPECT_EQ(com.RxFlag, 0);
 
     // The byte arrives through the port's own interrupt.
     Feed(*lines[c.uart], 1, 0x42);
     std::uint16_t byte = 0;
-    ComReceive(pc, byte);
+    ComReceive(pc, com, byte);
     EXPECT_EQ(byte, 0x42);
 
-    ComClose(pc);
+    ComClose(pc, com);
     EXPECT_EQ(pc.com(c.uart).ier(), 0);
     EXPECT_EQ(pc.com(c.uart).mcr(), 0x0B) << "DTR stays on after closing";
     EXPECT_EQ(pc.GetVector(c.vector), before);
@@ -115,7 +114,7 @@ TEST_F(ComTest, SetLineProgramsDivisorAndLineControl) {
            Case{19200, 9, 0, 'N', 6, 0x03},
        }) {
     SCOPED_TRACE(c.baud);
-    ComSetLine(pc, c.baud, c.data, c.stop, c.parity);
+    ComSetLine(pc, com, c.baud, c.data, c.stop, c.parity);
     EXPECT_EQ(pc.com(0).divisor(), c.divisor);
     EXPECT_EQ(pc.com(0).lcr(), c.lcr);
   }
@@ -139,10 +138,10 @@ TEST_F(ComTest, GetLineReadsTheUartBack) {
            Case{19200, 8, 1, 'N', 19200, 8, 1, 'N'},
        }) {
     SCOPED_TRACE(c.baud);
-    ComSetLine(pc, c.baud, c.data, c.stop, c.parity);
+    ComSetLine(pc, com, c.baud, c.data, c.stop, c.parity);
     std::uint16_t baud = 0, data = 0, stop = 0;
     char parity = 0;
-    ComGetLine(pc, baud, data, stop, parity);
+    ComGetLine(pc, com, baud, data, stop, parity);
     EXPECT_EQ(baud, c.gotBaud);
     EXPECT_EQ(data, c.gotData);
     EXPECT_EQ(stop, c.gotStop);
@@ -153,7 +152,7 @@ TEST_F(ComTest, GetLineReadsTheUartBack) {
 
 TEST_F(ComTest, GetLineReportsZeroOutsideTheDriversSpeeds) {
   Open(1);
-  ComSetLine(pc, 2400, 8, 1, 'N');
+  ComSetLine(pc, com, 2400, 8, 1, 'N');
   for (const unsigned divisor : {3u, 5u, 0u, 32768u}) {
     SCOPED_TRACE(divisor);
     // Another program left the UART so.
@@ -163,7 +162,7 @@ TEST_F(ComTest, GetLineReportsZeroOutsideTheDriversSpeeds) {
     pc.Out(0x3FB, 0x03);
     std::uint16_t baud = 1, data = 0, stop = 0;
     char parity = 0;
-    ComGetLine(pc, baud, data, stop, parity);
+    ComGetLine(pc, com, baud, data, stop, parity);
     EXPECT_EQ(baud, 0);
     EXPECT_EQ(pc.com(0).divisor(), divisor);
   }
@@ -171,21 +170,21 @@ TEST_F(ComTest, GetLineReportsZeroOutsideTheDriversSpeeds) {
 
 TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
   Open(1);
-  ComSetLine(pc, 9600, 7, 1, 'M');
-  ComSend(pc, 0x41);
-  ComSetLine(pc, 9600, 7, 1, 'S');
-  ComSend(pc, 0xC1);
+  ComSetLine(pc, com, 9600, 7, 1, 'M');
+  ComSend(pc, com, 0x41);
+  ComSetLine(pc, com, 9600, 7, 1, 'S');
+  ComSend(pc, com, 0xC1);
   lines[0]->incoming = {0xC1};
   Deliver(*lines[0]);
-  ComSetLine(pc, 9600, 8, 1, 'N');
-  ComSend(pc, 0xC1);
+  ComSetLine(pc, com, 9600, 8, 1, 'N');
+  ComSend(pc, com, 0xC1);
   lines[0]->incoming.push_back(0xC2);
   Deliver(*lines[0]);
 
   EXPECT_EQ(lines[0]->sent, "\xC1\x41\xC1");
   std::uint16_t first = 0, second = 0;
-  ComReceive(pc, first);
-  ComReceive(pc, second);
+  ComReceive(pc, com, first);
+  ComReceive(pc, com, second);
   EXPECT_EQ(first, 0x41);
   EXPECT_EQ(second, 0xC2);
 }
@@ -193,20 +192,20 @@ TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
 TEST_F(ComTest, RingWrapsAndReadsZeroWhenEmpty) {
   Open(1);
   std::uint16_t byte = 7;
-  ComReceive(pc, byte);
+  ComReceive(pc, com, byte);
   EXPECT_EQ(byte, 0);
 
   // Walk the indices close to the end, then across it.
   for (int round = 0; round < 3; ++round) {
     Feed(*lines[0], 200, static_cast<std::uint8_t>(round + 1));
     for (int i = 0; i < 200; ++i) {
-      ComReceive(pc, byte);
+      ComReceive(pc, com, byte);
       ASSERT_EQ(byte, round + 1);
     }
   }
-  EXPECT_EQ(rxRead, 600 - 501);
-  EXPECT_EQ(rxWrite, rxRead);
-  ComReceive(pc, byte);
+  EXPECT_EQ(com.RxRead, 600 - 501);
+  EXPECT_EQ(com.RxWrite, com.RxRead);
+  ComReceive(pc, com, byte);
   EXPECT_EQ(byte, 0);
 }
 
@@ -221,10 +220,10 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   EXPECT_EQ(Count(line, 0x13), 6u) << "every further byte repeats XOFF";
 
   std::uint16_t byte = 0;
-  for (int i = 0; i < 484; ++i) ComReceive(pc, byte);
+  for (int i = 0; i < 484; ++i) ComReceive(pc, com, byte);
   NextTick();
   EXPECT_EQ(Count(line, 0x11), 0u) << "11 unread is still too full";
-  ComReceive(pc, byte);
+  ComReceive(pc, com, byte);
   EXPECT_EQ(Count(line, 0x11), 0u) << "XON waits for the tick";
   NextTick();
   EXPECT_EQ(Count(line, 0x11), 1u);
@@ -238,26 +237,26 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
 // the bytes come in at the line speed and the waiting main flow goes on.
 TEST_F(ComTest, AFloodComesInAtTheLineSpeed) {
   Open(1);
-  ComSetLine(pc, 19200, 8, 1, 'N');
+  ComSetLine(pc, com, 19200, 8, 1, 'N');
   lines[0]->incoming.assign(1'000'000, 'a');
   pc.Delay(100);
   // One byte every 521 microseconds, the first at once.
-  EXPECT_EQ(rxWrite, 192);
+  EXPECT_EQ(com.RxWrite, 192);
   EXPECT_EQ(Count(*lines[0], 0x13), 0u);
 }
 
 TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
   Open(1);
   Feed(*lines[0], 1, 0x13);
-  EXPECT_EQ(rxFlag, 1);
-  ComSend(pc, 'x');
+  EXPECT_EQ(com.RxFlag, 1);
+  ComSend(pc, com, 'x');
   EXPECT_EQ(lines[0]->sent, "x") << "sending is not paused";
   Feed(*lines[0], 1, 0x11);
-  EXPECT_EQ(rxFlag, 0);
+  EXPECT_EQ(com.RxFlag, 0);
 
   std::uint16_t first = 0, second = 0;
-  ComReceive(pc, first);
-  ComReceive(pc, second);
+  ComReceive(pc, com, first);
+  ComReceive(pc, com, second);
   EXPECT_EQ(first, 0x13);
   EXPECT_EQ(second, 0x11);
 }
@@ -268,23 +267,20 @@ TEST_F(ComTest, OpenAndCloseTwice) {
   Open(1);
   const Vector installed = pc.GetVector(0x0C);
   Feed(*lines[0], 3, 0x13);
-  ASSERT_EQ(rxWrite, 3);
-  ASSERT_EQ(rxFlag, 1);
+  ASSERT_EQ(com.RxWrite, 3);
+  ASSERT_EQ(com.RxFlag, 1);
 
-  std::array<std::uint8_t, 501> other{};
-  std::uint16_t otherRead = 5, otherWrite = 5;
-  std::uint8_t otherFlag = 5;
-  ComOpen(pc, 2, other.data(), 500, otherRead, otherWrite, 10, 10, otherFlag);
-  EXPECT_EQ(otherRead, 0);
-  EXPECT_EQ(otherWrite, 0);
-  EXPECT_EQ(otherFlag, 0);
+  ComOpen(pc, com, 2, 10, 10);
+  EXPECT_EQ(com.RxRead, 0);
+  EXPECT_EQ(com.RxWrite, 0);
+  EXPECT_EQ(com.RxFlag, 0);
   EXPECT_EQ(pc.GetVector(0x0C), installed) << "still installed on COM1";
   EXPECT_EQ(pc.com(1).ier(), 0) << "COM2 untouched";
   Feed(*lines[0], 1, 0x55);
-  EXPECT_EQ(other[0], 0x55) << "bytes go to the new ring";
+  EXPECT_EQ(com.RxBuffer[0], 0x55) << "bytes go to the emptied ring";
 
-  ComClose(pc);
-  ComClose(pc);
+  ComClose(pc, com);
+  ComClose(pc, com);
   EXPECT_EQ(pc.GetVector(0x0C), original);
   EXPECT_EQ(pc.GetVector(0x1C), originalTick);
 }
@@ -307,7 +303,7 @@ TEST_F(ComTest, TransmitWaitsForTheHoldingRegister) {
   pc.com(0).Attach(std::move(slow));
   Open(1);
   line.asks = 0;
-  ComSend(pc, 0x5A);
+  ComSend(pc, com, 0x5A);
   EXPECT_EQ(line.sent, std::vector<std::uint8_t>{0x5A});
   EXPECT_GT(line.asks, 3);
 }
@@ -321,7 +317,7 @@ TEST_F(ComTest, AQuitRequestEndsTheWaitForAHeldTransmitter) {
   pc.com(0).Attach(std::move(stuck));
   Open(1);
   pc.RequestQuit();
-  ComSend(pc, 0x5A);
+  ComSend(pc, com, 0x5A);
   EXPECT_TRUE(line.sent.empty());
 }
 

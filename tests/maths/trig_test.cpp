@@ -120,29 +120,31 @@ TEST(Rotate, NeverLeavesTheWordForInputsInRange) {
 }
 
 TEST(ToCamera, AtAllAnglesZeroIsTheIdentity) {
-  SinCos(0, RotCamPitch);
-  SinCos(0, RotCamYaw);
-  SinCos(0, RotCamRoll);
+  RotationRegisters rot{};
+  SinCos(0, rot.RotCamPitch);
+  SinCos(0, rot.RotCamYaw);
+  SinCos(0, rot.RotCamRoll);
   std::int16_t x = 123, y = -4567, z = 13000;
-  ToCamera(x, y, z);
+  ToCamera(rot, x, y, z);
   EXPECT_EQ(x, 123);
   EXPECT_EQ(y, -4567);
   EXPECT_EQ(z, 13000);
 }
 
 TEST(ToCamera, TurnsPitchThenYawThenRoll) {
+  RotationRegisters rot{};
   // A quarter yaw turns forward (z) into the pilot's left (-x)...
-  SinCos(0, RotCamPitch);
-  SinCos(512, RotCamYaw);
-  SinCos(0, RotCamRoll);
+  SinCos(0, rot.RotCamPitch);
+  SinCos(512, rot.RotCamYaw);
+  SinCos(0, rot.RotCamRoll);
   std::int16_t x = 0, y = 0, z = 1000;
-  ToCamera(x, y, z);
+  ToCamera(rot, x, y, z);
   EXPECT_EQ(x, -1000);
   EXPECT_EQ(z, 0);
   // ...and a quarter roll after it turns that into up (-y).
-  SinCos(512, RotCamRoll);
+  SinCos(512, rot.RotCamRoll);
   x = 0, y = 0, z = 1000;
-  ToCamera(x, y, z);
+  ToCamera(rot, x, y, z);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, -1000);
 }

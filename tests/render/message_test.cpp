@@ -167,18 +167,18 @@ TEST_F(GlyphTest, UnknownTextNumberDrawsNothing) {
 class MessageLineTest : public ScreenTest {
  protected:
   void SetUp() override {
-    MessageLine.MessageRing.fill(0x55);
-    ResetMessages();
+    message.MessageRing.fill(0x55);
+    ResetMessages(message);
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) MessageStep(pc);
+    for (int i = 0; i < n; ++i) MessageStep(pc, message);
   }
   // Runs frames until the ring is empty and no scroll is pending.
   void RunOut() {
     for (int i = 0;
-         i < 2000 && (MessageLine.MsgRead != MessageLine.MsgWrite || MessageLine.MsgScroll != 0);
+         i < 2000 && (message.MsgRead != message.MsgWrite || message.MsgScroll != 0);
          ++i) {
-      MessageStep(pc);
+      MessageStep(pc, message);
     }
   }
   std::array<std::uint8_t, 8> Cell(std::uint16_t column, std::uint8_t row) const {
@@ -201,6 +201,8 @@ class MessageLineTest : public ScreenTest {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
+
+  MessageLineState message{};
 };
 
 TEST_F(MessageLineTest, WindowPositions) {
@@ -209,32 +211,32 @@ TEST_F(MessageLineTest, WindowPositions) {
 }
 
 TEST_F(MessageLineTest, BattleStartShowsOneCharacterAFrame) {
-  QueueMessage("All systems go!");
-  QueueMessage("\rYou are challenged by\r");
-  QueueMessage("the whole Galaxy!\r");
-  MessageStep(pc);
+  QueueMessage(message, "All systems go!");
+  QueueMessage(message, "\rYou are challenged by\r");
+  QueueMessage(message, "the whole Galaxy!\r");
+  MessageStep(pc, message);
   EXPECT_EQ(RowText(0), "A");
-  MessageStep(pc);
+  MessageStep(pc, message);
   EXPECT_EQ(RowText(0), "Al");
   RunOut();
   EXPECT_EQ(RowText(0), "All systems go!");
   EXPECT_EQ(RowText(1), "You are challenged by");
   EXPECT_EQ(RowText(2), "the whole Galaxy!");
   EXPECT_EQ(RowText(3), "");
-  EXPECT_EQ(MessageLine.MsgRow, 3);
-  EXPECT_EQ(MessageLine.MsgColumn, 0);
+  EXPECT_EQ(message.MsgRow, 3);
+  EXPECT_EQ(message.MsgColumn, 0);
 }
 
 TEST_F(MessageLineTest, FullRowWrapsAndCarriageReturnThenLeavesARowEmpty) {
   const std::string text(22, 'x');
-  QueueMessage(text.c_str());
+  QueueMessage(message, text.c_str());
   Steps(21);
-  EXPECT_EQ(MessageLine.MsgColumn, 21);
-  EXPECT_EQ(MessageLine.MsgRow, 0);
-  MessageStep(pc);
-  EXPECT_EQ(MessageLine.MsgColumn, 0);
-  EXPECT_EQ(MessageLine.MsgRow, 1);
-  QueueMessage("\ry");
+  EXPECT_EQ(message.MsgColumn, 21);
+  EXPECT_EQ(message.MsgRow, 0);
+  MessageStep(pc, message);
+  EXPECT_EQ(message.MsgColumn, 0);
+  EXPECT_EQ(message.MsgRow, 1);
+  QueueMessage(message, "\ry");
   RunOut();
   EXPECT_EQ(RowText(0), text);
   EXPECT_EQ(RowText(1), "");
@@ -242,24 +244,24 @@ TEST_F(MessageLineTest, FullRowWrapsAndCarriageReturnThenLeavesARowEmpty) {
 }
 
 TEST_F(MessageLineTest, BackspaceErasesButNeverLeavesTheRow) {
-  QueueMessage("hello");
-  QueueChar(kBackspace);
+  QueueMessage(message, "hello");
+  QueueChar(message, kBackspace);
   RunOut();
   EXPECT_EQ(RowText(0), "hell");
-  EXPECT_EQ(MessageLine.MsgColumn, 4);
+  EXPECT_EQ(message.MsgColumn, 4);
 
-  QueueMessage("\r");
-  QueueChar(kBackspace);
+  QueueMessage(message, "\r");
+  QueueChar(message, kBackspace);
   RunOut();
-  EXPECT_EQ(MessageLine.MsgRow, 1);
-  EXPECT_EQ(MessageLine.MsgColumn, 0);
+  EXPECT_EQ(message.MsgRow, 1);
+  EXPECT_EQ(message.MsgColumn, 0);
   EXPECT_EQ(RowText(0), "hell");
 }
 
 TEST_F(MessageLineTest, ControlCharactersShowTheirGlyphs) {
-  QueueChar(27);
-  QueueChar(9);
-  QueueChar(kPoundSign);
+  QueueChar(message, 27);
+  QueueChar(message, 9);
+  QueueChar(message, kPoundSign);
   RunOut();
   EXPECT_EQ(Cell(0, 0), Glyph(27));
   EXPECT_EQ(Cell(1, 0), Glyph(9));
@@ -267,24 +269,24 @@ TEST_F(MessageLineTest, ControlCharactersShowTheirGlyphs) {
 }
 
 TEST_F(MessageLineTest, NewLineFromTheBottomRowScrollsOverEightFrames) {
-  QueueMessage("r0\rr1\rr2\rr3\rr4");
+  QueueMessage(message, "r0\rr1\rr2\rr3\rr4");
   RunOut();
-  ASSERT_EQ(MessageLine.MsgRow, 4);
+  ASSERT_EQ(message.MsgRow, 4);
   ASSERT_EQ(RowText(4), "r4");
-  QueueMessage("\rnext");
+  QueueMessage(message, "\rnext");
 
-  MessageStep(pc);  // the new line: first scroll step in the same frame
-  EXPECT_EQ(MessageLine.MsgScroll, 7);
-  EXPECT_EQ(MessageLine.MsgRow, 4);
-  EXPECT_EQ(MessageLine.MsgColumn, 0);
+  MessageStep(pc, message);  // the new line: first scroll step in the same frame
+  EXPECT_EQ(message.MsgScroll, 7);
+  EXPECT_EQ(message.MsgRow, 4);
+  EXPECT_EQ(message.MsgColumn, 0);
   // The window moved up one pixel row and its bottom row is dark.
   const std::size_t bottom = ScreenRowOffset(195) + 54;
   for (std::size_t i = 0; i < kMessageColumns; ++i) EXPECT_EQ(pc.Peek(bottom + i), 0);
 
-  const std::uint16_t readBefore = MessageLine.MsgRead;
+  const std::uint16_t readBefore = message.MsgRead;
   Steps(7);  // seven more scroll steps, no character shown
-  EXPECT_EQ(MessageLine.MsgScroll, 0);
-  EXPECT_EQ(MessageLine.MsgRead, readBefore);
+  EXPECT_EQ(message.MsgScroll, 0);
+  EXPECT_EQ(message.MsgRead, readBefore);
   EXPECT_EQ(RowText(0), "r1");
   EXPECT_EQ(RowText(3), "r4");
   EXPECT_EQ(RowText(4), "");
@@ -295,8 +297,8 @@ TEST_F(MessageLineTest, NewLineFromTheBottomRowScrollsOverEightFrames) {
 
 TEST_F(MessageLineTest, ScrollKeepsTheBoxAroundTheWindow) {
   pc.Fill(0, 0xAA, 0x4000);
-  MessageLine.MsgScroll = kScrollSteps;
-  for (int i = 0; i < kScrollSteps; ++i) ScrollMessages(pc);
+  message.MsgScroll = kScrollSteps;
+  for (int i = 0; i < kScrollSteps; ++i) ScrollMessages(pc, message);
   EXPECT_EQ(pc.Peek(ScreenRowOffset(155) + 54), 0xAA);
   EXPECT_EQ(pc.Peek(ScreenRowOffset(196) + 54), 0xAA);
   EXPECT_EQ(pc.Peek(ScreenRowOffset(170) + 53), 0xAA);
@@ -306,32 +308,32 @@ TEST_F(MessageLineTest, ScrollKeepsTheBoxAroundTheWindow) {
 }
 
 TEST_F(MessageLineTest, RingWrapsAt512) {
-  MessageLine.MsgWrite = 510;
-  MessageLine.MsgRead = 510;
-  QueueMessage("abc");
-  EXPECT_EQ(MessageLine.MsgWrite, 1);
-  EXPECT_EQ(MessageLine.MessageRing[511], 'b');
-  EXPECT_EQ(MessageLine.MessageRing[0], 'c');
+  message.MsgWrite = 510;
+  message.MsgRead = 510;
+  QueueMessage(message, "abc");
+  EXPECT_EQ(message.MsgWrite, 1);
+  EXPECT_EQ(message.MessageRing[511], 'b');
+  EXPECT_EQ(message.MessageRing[0], 'c');
   RunOut();
   EXPECT_EQ(RowText(0), "abc");
-  EXPECT_EQ(MessageLine.MsgRead, 1);
+  EXPECT_EQ(message.MsgRead, 1);
 }
 
 TEST_F(MessageLineTest, FiveHundredTwelveCharactersReadAsEmpty) {
   const std::string text(512, 'z');
-  QueueMessage(text.c_str());
-  EXPECT_EQ(MessageLine.MsgWrite, MessageLine.MsgRead);
+  QueueMessage(message, text.c_str());
+  EXPECT_EQ(message.MsgWrite, message.MsgRead);
   Steps(10);
   EXPECT_EQ(RowText(0), "");
 }
 
 TEST_F(MessageLineTest, ResetLeavesThePixelsAndTheRingBytes) {
-  QueueMessage("keep");
+  QueueMessage(message, "keep");
   RunOut();
-  ResetMessages();
-  EXPECT_EQ(MessageLine.MsgWrite, 0);
-  EXPECT_EQ(MessageLine.MsgColumn, 0);
-  EXPECT_EQ(MessageLine.MessageRing[0], 'k');
+  ResetMessages(message);
+  EXPECT_EQ(message.MsgWrite, 0);
+  EXPECT_EQ(message.MsgColumn, 0);
+  EXPECT_EQ(message.MessageRing[0], 'k');
   EXPECT_EQ(RowText(0), "keep");
 }
 

@@ -95,19 +95,21 @@ TEST(IsValidModel, RefusesMoreFacesOrTrianglesThanAShapeHolds) {
 class DrawModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ViewBuffer.fill(0);
-    SinCos(0, RotCamPitch);
-    SinCos(0, RotCamYaw);
-    SinCos(0, RotCamRoll);
+    SinCos(0, rot.RotCamPitch);
+    SinCos(0, rot.RotCamYaw);
+    SinCos(0, rot.RotCamRoll);
   }
-  static void Draw(std::span<const std::uint8_t> d, std::uint16_t yaw, std::int16_t z) {
-    DrawModel(d, 0, yaw, 0, 0, 0, static_cast<std::uint16_t>(z), 0, 0);
+  void Draw(std::span<const std::uint8_t> d, std::uint16_t yaw, std::int16_t z) {
+    DrawModel(drawing, rot, d, 0, yaw, 0, 0, 0, static_cast<std::uint16_t>(z), 0, 0);
   }
-  static int LitCount() {
+  int LitCount() const {
     int n = 0;
-    for (std::uint8_t b : ViewBuffer) n += __builtin_popcount(b);
+    for (std::uint8_t b : drawing.ViewBuffer) n += __builtin_popcount(b);
     return n;
   }
+
+  DrawingRecord drawing;
+  RotationRegisters rot{};
 };
 
 // A box of half-extent 100 whose four front corners become points 0..3
@@ -134,7 +136,7 @@ TEST_F(DrawModelTest, CornersAndProgramPointsInCameraSpace) {
                   {36, -30, 30, 1030}, {37, -30, 30, 970}, {38, 30, -30, 970}, {39, 30, -30, 1030},
                   {40, -30, -30, 1030}, {41, -30, -30, 970}};
   for (const auto& e : expected) {
-    const ModelPoint& p = ModelPoints[static_cast<std::size_t>(e.point)];
+    const ModelPoint& p = drawing.ModelPoints[static_cast<std::size_t>(e.point)];
     EXPECT_EQ(p.X, e.x) << e.point;
     EXPECT_EQ(p.Y, e.y) << e.point;
     EXPECT_EQ(p.Z, e.z) << e.point;
@@ -143,14 +145,14 @@ TEST_F(DrawModelTest, CornersAndProgramPointsInCameraSpace) {
 
 TEST_F(DrawModelTest, ProgramsReadPointsLeftByThePreviousModel) {
   using namespace model_detail;
-  ModelPoints[50] = {-3, 5, 7};
-  ModelPoints[51] = {0, 0, 0};
+  drawing.ModelPoints[50] = {-3, 5, 7};
+  drawing.ModelPoints[51] = {0, 0, 0};
   const std::vector<std::uint8_t> d = {0x8A, 0x37, 1, 1, 1, 3, L(50), M(51), S(0), 0, 0, 0, 0};
   Draw(d, 0, 1000);
   // Midpoints round toward minus infinity.
-  EXPECT_EQ(ModelPoints[0].X, -2);
-  EXPECT_EQ(ModelPoints[0].Y, 2);
-  EXPECT_EQ(ModelPoints[0].Z, 3);
+  EXPECT_EQ(drawing.ModelPoints[0].X, -2);
+  EXPECT_EQ(drawing.ModelPoints[0].Y, 2);
+  EXPECT_EQ(drawing.ModelPoints[0].Z, 3);
 }
 
 TEST_F(DrawModelTest, OnlyClockwiseFacesAreDrawn) {
@@ -162,16 +164,16 @@ TEST_F(DrawModelTest, OnlyClockwiseFacesAreDrawn) {
   ASSERT_TRUE(IsValidModel(d));
   Draw(d, 0, 1000);
   // 41 -> (199, 36), 38 -> (313, 36), 34 -> (313, 92), 37 -> (199, 92).
-  EXPECT_EQ(ModelPoints[0].X, 199);
-  EXPECT_EQ(ModelPoints[0].Y, 36);
-  EXPECT_EQ(ModelPoints[2].X, 313);
-  EXPECT_EQ(ModelPoints[2].Y, 92);
+  EXPECT_EQ(drawing.ModelPoints[0].X, 199);
+  EXPECT_EQ(drawing.ModelPoints[0].Y, 36);
+  EXPECT_EQ(drawing.ModelPoints[2].X, 313);
+  EXPECT_EQ(drawing.ModelPoints[2].Y, 92);
   ViewBufferType expected{};
-  expected.swap(ViewBuffer);
-  FillPattern = 0xFF;
-  FillTriangle(199, 36, 313, 36, 313, 92);
-  EXPECT_EQ(expected, ViewBuffer);
-  EXPECT_EQ(FillPattern, 0xFF);
+  expected.swap(drawing.ViewBuffer);
+  drawing.FillPattern = 0xFF;
+  FillTriangle(drawing, 199, 36, 313, 36, 313, 92);
+  EXPECT_EQ(expected, drawing.ViewBuffer);
+  EXPECT_EQ(drawing.FillPattern, 0xFF);
 }
 
 TEST_F(DrawModelTest, EdgeOnFacesAreNotDrawn) {
@@ -191,16 +193,16 @@ TEST_F(DrawModelTest, TheSquarePlateShowsOneShadeFromEachSide) {
   // differ: solid white from one side, striped from the other.
   std::array<bool, 2> shades{};
   for (int yaw : {256, 1280}) {
-    ViewBuffer.fill(0);
+    drawing.ViewBuffer.fill(0);
     Draw(plate, static_cast<std::uint16_t>(yaw), 1000);
     bool striped = true;
-    for (std::uint8_t b : ViewBuffer) striped = striped && (b & 0xAA) == 0;
+    for (std::uint8_t b : drawing.ViewBuffer) striped = striped && (b & 0xAA) == 0;
     shades[yaw == 256 ? 0 : 1] = striped;
     EXPECT_GT(LitCount(), 0) << yaw;
   }
   EXPECT_NE(shades[0], shades[1]);
   // Edge-on (turned a further eighth), neither face is drawn.
-  ViewBuffer.fill(0);
+  drawing.ViewBuffer.fill(0);
   Draw(plate, 1792, 1000);
   EXPECT_EQ(LitCount(), 0);
 }
@@ -214,20 +216,20 @@ TEST_F(DrawModelTest, TrianglesWithAPointTooNearAreLeftOut) {
                                        Shade(2), P(0), P(1), P(2), Shade(1), P(0), P(1), P(3)};
   ASSERT_TRUE(IsValidModel(d));
   Draw(d, 0, 130);
-  EXPECT_EQ(ModelPoints[3].X, kInvisibleMark);
-  const ModelPoint a = ModelPoints[0], b = ModelPoints[1], c = ModelPoints[2];
+  EXPECT_EQ(drawing.ModelPoints[3].X, kInvisibleMark);
+  const ModelPoint a = drawing.ModelPoints[0], b = drawing.ModelPoints[1], c = drawing.ModelPoints[2];
   ViewBufferType drawn{};
-  drawn.swap(ViewBuffer);
-  FillPattern = 0xFF;
-  FillTriangle(a.X, a.Y, b.X, b.Y, c.X, c.Y);
-  EXPECT_EQ(drawn, ViewBuffer);
+  drawn.swap(drawing.ViewBuffer);
+  drawing.FillPattern = 0xFF;
+  FillTriangle(drawing, a.X, a.Y, b.X, b.Y, c.X, c.Y);
+  EXPECT_EQ(drawn, drawing.ViewBuffer);
 }
 
 TEST_F(DrawModelTest, EveryKindDrawsFromEveryDirection) {
   for (int kind = 0; kind < 8; ++kind) {
     for (std::uint16_t yaw = 0; yaw < 2048; yaw += 128) {
-      ViewBuffer.fill(0);
-      DrawModel(ModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600, 0, 0);
+      drawing.ViewBuffer.fill(0);
+      DrawModel(drawing, rot, ModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600, 0, 0);
       EXPECT_GT(LitCount(), 0) << "kind " << kind << " yaw " << yaw;
     }
   }

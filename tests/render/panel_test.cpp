@@ -26,13 +26,12 @@ class PanelTest : public ::testing::Test {
  protected:
   PanelTest() {
     pc.SetVideoMode(6);
-    ViewBuffer.fill(0);
-    BattleState.PlayerSpeed = 20;
-    BattleState.Shields = 71;
-    BattleState.LaserEnergy = 71;
-    BattleState.ViewDirection = kViewFront;
-    BattleState.MissilesLeft = 3;
-    ResetPanelMemory();
+    b.BattleState.PlayerSpeed = 20;
+    b.BattleState.Shields = 71;
+    b.BattleState.LaserEnergy = 71;
+    b.BattleState.ViewDirection = kViewFront;
+    b.BattleState.MissilesLeft = 3;
+    ResetPanelMemory(b.PanelMemory);
   }
 
   bool Lit(int x, int y) const {
@@ -59,6 +58,7 @@ class PanelTest : public ::testing::Test {
   }
 
   Pc pc{Clock::Kind::Virtual, kNoon};
+  Battle b;
 };
 
 // --- Fixed panel ---
@@ -198,12 +198,12 @@ TEST_F(GaugeTest, GaugeLimits) {
       {20, 40, 70, 42, 41, 72},
   };
   for (const Case& c : cases) {
-    ResetPanelMemory();
-    BattleState.PlayerSpeed = c.speed;
-    BattleState.Shields = c.shields;
-    BattleState.LaserEnergy = c.laser;
-    BattleState.ShieldRegenPattern = 0x0002;  // no shield gain this frame
-    UpdatePanel(pc);
+    ResetPanelMemory(b.PanelMemory);
+    b.BattleState.PlayerSpeed = c.speed;
+    b.BattleState.Shields = c.shields;
+    b.BattleState.LaserEnergy = c.laser;
+    b.BattleState.ShieldRegenPattern = 0x0002;  // no shield gain this frame
+    UpdatePanel(pc, b.BattleState, b.PanelMemory);
     for (int dy = 0; dy < 4; ++dy) {
       EXPECT_EQ(Pixels(kSpeedBarY + dy), c.speedPixels) << "speed " << c.speed;
       EXPECT_EQ(Pixels(kShieldBarY + dy), c.shieldPixels) << "shields " << c.shields;
@@ -213,18 +213,18 @@ TEST_F(GaugeTest, GaugeLimits) {
 }
 
 TEST_F(GaugeTest, RegenerationRunsFirst) {
-  BattleState.Shields = 50;
-  BattleState.LaserEnergy = 10;
-  BattleState.ShieldRegenPattern = 0x0001;
-  UpdatePanel(pc);
-  EXPECT_EQ(BattleState.Shields, 51);
-  EXPECT_EQ(BattleState.LaserEnergy, 11);
+  b.BattleState.Shields = 50;
+  b.BattleState.LaserEnergy = 10;
+  b.BattleState.ShieldRegenPattern = 0x0001;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  EXPECT_EQ(b.BattleState.Shields, 51);
+  EXPECT_EQ(b.BattleState.LaserEnergy, 11);
   EXPECT_EQ(Pixels(kShieldBarY), 52);
   EXPECT_EQ(Pixels(kLaserBarY), 12);
 }
 
 TEST_F(GaugeTest, FirstFrameDrawsEveryGauge) {
-  UpdatePanel(pc);
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   EXPECT_EQ(Pixels(kSpeedBarY), 42);
   EXPECT_EQ(Pixels(kShieldBarY), 72);
   EXPECT_EQ(Pixels(kLaserBarY), 72);
@@ -241,27 +241,27 @@ TEST_F(GaugeTest, FirstFrameDrawsEveryGauge) {
 }
 
 TEST_F(GaugeTest, UnchangedGaugesAreNotRedrawn) {
-  UpdatePanel(pc);
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   const auto before = Screen();
-  UpdatePanel(pc);
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   EXPECT_EQ(Screen(), before);
 
   // Front to rear and back redraws the view name and nothing else.
   pc.Fill(ScreenRowOffset(kSpeedBarY) + 16, 0x33, 9);
   auto expected = Screen();
-  BattleState.ViewDirection = kViewRear;
-  UpdatePanel(pc);
+  b.BattleState.ViewDirection = kViewRear;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   EXPECT_TRUE(ShowsText(kViewNameY, "  REAR   "));
-  BattleState.ViewDirection = kViewFront;
-  UpdatePanel(pc);
+  b.BattleState.ViewDirection = kViewFront;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   EXPECT_EQ(Screen(), expected);
 }
 
 TEST_F(GaugeTest, MissileCountChanges) {
-  BattleState.MissilesLeft = 6;
-  UpdatePanel(pc);
-  BattleState.MissilesLeft = 2;
-  UpdatePanel(pc);
+  b.BattleState.MissilesLeft = 6;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  b.BattleState.MissilesLeft = 2;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   const std::uint8_t iconRow = GlyphRows(kGlyphMissile)[4];
   EXPECT_EQ(ByteAt(136, kMissileRowY + 4), iconRow);
   EXPECT_EQ(ByteAt(144, kMissileRowY + 4), iconRow);
@@ -269,8 +269,8 @@ TEST_F(GaugeTest, MissileCountChanges) {
 
   // More missiles than the gauge holds never draws past its 72 pixels.
   pc.Fill(ScreenRowOffset(kMissileRowY + 4) + 25, 0x5A, 1);
-  BattleState.MissilesLeft = 12;
-  UpdatePanel(pc);
+  b.BattleState.MissilesLeft = 12;
+  UpdatePanel(pc, b.BattleState, b.PanelMemory);
   EXPECT_EQ(ByteAt(192, kMissileRowY + 4), iconRow);
   EXPECT_EQ(ByteAt(200, kMissileRowY + 4), 0x5A);
 }
@@ -410,11 +410,11 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
   for (int y : {63, 64}) {
     for (int x : {248, 249, 250, 251, 260, 261, 262, 263}) expected.insert({x, y});
   }
-  const auto lit = [] {
+  const auto lit = [this] {
     std::set<std::pair<int, int>> s;
     for (int y = 0; y < kViewHeight; ++y) {
       for (int x = 0; x < kViewWidth; ++x) {
-        if (ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
+        if (b.Drawing.ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
             PixelMask[static_cast<std::size_t>(x % 8)]) {
           s.insert({x, y});
         }
@@ -423,9 +423,9 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
     return s;
   };
   for (std::uint16_t view : {kViewFront, kViewRear, kViewLeft, kViewRight}) {
-    ViewBuffer.fill(0);
-    BattleState.ViewDirection = view;
-    DrawCrosshair();
+    b.Drawing.ViewBuffer.fill(0);
+    b.BattleState.ViewDirection = view;
+    DrawCrosshair(b.Drawing, b.BattleState.ViewDirection);
     if (view == kViewFront || view == kViewRear) {
       EXPECT_EQ(lit(), expected) << view;
       EXPECT_EQ(lit().count({256, 64}), 0u);

@@ -17,10 +17,11 @@ TEST(ProjectPoint, TruncatesAndModelPointsRound) {
   const ScreenPoint p = ProjectPoint(100, -50, 1000);
   EXPECT_EQ(p.X, 307);
   EXPECT_EQ(p.Y, 52);
-  ModelPoints[0] = {100, -50, 1000};
-  ProjectModelPoints(1);
-  EXPECT_EQ(ModelPoints[0].X, 307);
-  EXPECT_EQ(ModelPoints[0].Y, 51);  // 12.8 rounds to 13
+  ModelPointArray points{};
+  points[0] = {100, -50, 1000};
+  ProjectModelPoints(points, 1);
+  EXPECT_EQ(points[0].X, 307);
+  EXPECT_EQ(points[0].Y, 51);  // 12.8 rounds to 13
 }
 
 TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
@@ -37,35 +38,33 @@ TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
       {{5, 5, -200}, kInvisibleMark, 5},
       {{20000, 0, 40}, 32766, 64},  // far off the screen, never the mark
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) ModelPoints[i] = cases[i].in;
-  ProjectModelPoints(static_cast<int>(std::size(cases)));
+  ModelPointArray points{};
+  for (std::size_t i = 0; i < std::size(cases); ++i) points[i] = cases[i].in;
+  ProjectModelPoints(points, static_cast<int>(std::size(cases)));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(ModelPoints[i].X, cases[i].x) << i;
-    EXPECT_EQ(ModelPoints[i].Y, cases[i].y) << i;
+    EXPECT_EQ(points[i].X, cases[i].x) << i;
+    EXPECT_EQ(points[i].Y, cases[i].y) << i;
   }
 }
 
 class ScenePassTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ObjectTable = {};
-    ViewBuffer.fill(0);
-  }
-  static WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
-    WorldObject& o = test::PlaceObject(slot, static_cast<std::uint8_t>(kind), x, y, z);
+  WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
+    WorldObject& o = test::PlaceObject(b.ObjectTable, slot, static_cast<std::uint8_t>(kind), x, y, z);
     o.DetailRange = 100;
     return o;
   }
-  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, 0, yaw, 0, viewDirection); }
+  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, b, 0, yaw, 0, viewDirection); }
   static bool InView(const WorldObject& o) { return (o.Flags & kInView) != 0; }
   static bool InRange(const WorldObject& o) { return (o.Flags & kInRange) != 0; }
-  static bool AnyLit() {
-    for (std::uint8_t b : ViewBuffer) {
-      if (b != 0) return true;
+  bool AnyLit() const {
+    for (std::uint8_t byte : b.Drawing.ViewBuffer) {
+      if (byte != 0) return true;
     }
     return false;
   }
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  Battle b;
 };
 
 TEST_F(ScenePassTest, RangeTest) {
@@ -136,8 +135,8 @@ TEST_F(ScenePassTest, RearViewShowsWhatIsBehindAtTheCentre) {
   EXPECT_TRUE(InView(o));
   EXPECT_EQ(o.ViewZ, 5000);
   EXPECT_EQ(o.ViewZHigh, 0xEC);  // the front-view depth, -5000
-  EXPECT_EQ(ViewBuffer[64 * 64 + 32], 0x80);
-  ViewBuffer[64 * 64 + 32] = 0;
+  EXPECT_EQ(b.Drawing.ViewBuffer[64 * 64 + 32], 0x80);
+  b.Drawing.ViewBuffer[64 * 64 + 32] = 0;
   EXPECT_FALSE(AnyLit());
 }
 
@@ -148,34 +147,35 @@ TEST_F(ScenePassTest, DistantObjectsAreDots) {
   const ScreenPoint p = ProjectPoint(1000, -500, 10000);
   ASSERT_EQ(p.X, 307);
   ASSERT_EQ(p.Y, 52);
-  EXPECT_EQ(ViewBuffer[64 * 52 + 307 / 8], PixelMask[307 % 8]);
-  ViewBuffer[64 * 52 + 307 / 8] = 0;
+  EXPECT_EQ(b.Drawing.ViewBuffer[64 * 52 + 307 / 8], PixelMask[307 % 8]);
+  b.Drawing.ViewBuffer[64 * 52 + 307 / 8] = 0;
   EXPECT_FALSE(AnyLit());
   // At the edge of the pyramid the dot falls just outside the buffer.
   Place(0, 5000, 0, 10000).DetailRange = 0;
   Pass();
-  EXPECT_TRUE(InView(ObjectTable[0]));
+  EXPECT_TRUE(InView(b.ObjectTable[0]));
   EXPECT_FALSE(AnyLit());
 }
 
 TEST_F(ScenePassTest, PaintersOrderFarFirstAndLowerSlotFirstOnTies) {
-  auto drawDirect = [](std::initializer_list<const WorldObject*> order) {
-    ViewBuffer.fill(0);
+  auto drawDirect = [this](std::initializer_list<const WorldObject*> order) {
+    b.Drawing.ViewBuffer.fill(0);
     for (const WorldObject* o : order) {
-      DrawModel(ModelTable[o->Kind()], o->Pitch, o->Yaw, o->Roll, o->ViewX, o->ViewY, o->ViewZ, 0, 0);
+      DrawModel(b.Drawing, b.Registers, ModelTable[o->Kind()], o->Pitch, o->Yaw, o->Roll, o->ViewX,
+                o->ViewY, o->ViewZ, 0, 0);
     }
-    return ViewBuffer;
+    return b.Drawing.ViewBuffer;
   };
   WorldObject& a = Place(3, 0, 0, 600, 7);
-  WorldObject& b = Place(5, 0, 0, 600, 3);
-  b.Yaw = 300;
+  WorldObject& twin = Place(5, 0, 0, 600, 3);
+  twin.Yaw = 300;
   WorldObject& far = Place(1, 20, 0, 900, 6);
   Pass();
-  const ViewBufferType scene = ViewBuffer;
-  ASSERT_EQ(a.ViewZ, b.ViewZ);
-  EXPECT_EQ(scene, drawDirect({&far, &a, &b}));
-  EXPECT_NE(scene, drawDirect({&far, &b, &a}));
-  EXPECT_NE(scene, drawDirect({&a, &b, &far}));
+  const ViewBufferType scene = b.Drawing.ViewBuffer;
+  ASSERT_EQ(a.ViewZ, twin.ViewZ);
+  EXPECT_EQ(scene, drawDirect({&far, &a, &twin}));
+  EXPECT_NE(scene, drawDirect({&far, &twin, &a}));
+  EXPECT_NE(scene, drawDirect({&a, &twin, &far}));
 }
 
 TEST_F(ScenePassTest, UnseenObjectsExpire) {
@@ -215,7 +215,7 @@ TEST_F(ScenePassTest, ObjectsInRangeGetABlip) {
 }
 
 TEST_F(ScenePassTest, InactiveSlotsLoseTheirDrawnMarkAndKeepTheirFlags) {
-  WorldObject& o = ObjectTable[12];
+  WorldObject& o = b.ObjectTable[12];
   o.Flags = kInView;
   o.State = kDrawn;
   Pass();
@@ -244,11 +244,12 @@ namespace {
 // and leave every drawn object in view.
 TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  Battle b;
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> coordinate(-15000, 15000), near(-400, 400), angle(0, 65535), kind(0, 9);
   for (int frame = 0; frame < 300; ++frame) {
     for (int slot = 0; slot < kTableSize; ++slot) {
-      WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+      WorldObject& o = b.ObjectTable[static_cast<std::size_t>(slot)];
       o = {};
       o.Flags = kActive;
       o.SetKind(static_cast<std::uint8_t>(kind(rng)));
@@ -262,15 +263,15 @@ TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
       o.DetailRange = static_cast<std::uint8_t>(slot * 3);
     }
     const auto view = static_cast<std::uint16_t>(512 * (frame % 4));
-    ScenePass(pc, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
+    ScenePass(pc, b, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
               static_cast<std::uint16_t>(angle(rng)), view);
-    for (const WorldObject& o : ObjectTable) {
+    for (const WorldObject& o : b.ObjectTable) {
       if (o.State & kDrawn) {
         ASSERT_NE(o.Flags & kInView, 0);
         ASSERT_GE(o.ViewZ, NearLimit);
       }
     }
-    ViewBuffer.fill(0);
+    b.Drawing.ViewBuffer.fill(0);
   }
 }
 

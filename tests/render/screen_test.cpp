@@ -13,13 +13,15 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-bool Lit(int x, int y) { return (ViewBuffer[64 * static_cast<std::size_t>(y) + (x >> 3)] & PixelMask[x & 7]) != 0; }
+bool Lit(const DrawingRecord& d, int x, int y) {
+  return (d.ViewBuffer[64 * static_cast<std::size_t>(y) + (x >> 3)] & PixelMask[x & 7]) != 0;
+}
 
-Pixels LitPixels() {
+Pixels LitPixels(const DrawingRecord& d) {
   Pixels lit;
   for (int y = 0; y < kViewHeight; ++y) {
     for (int x = 0; x < kViewWidth; ++x) {
-      if (Lit(x, y)) lit.insert({x, y});
+      if (Lit(d, x, y)) lit.insert({x, y});
     }
   }
   return lit;
@@ -27,10 +29,7 @@ Pixels LitPixels() {
 
 class ViewBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ViewBuffer.fill(0);
-    FillPattern = 0xFF;
-  }
+  DrawingRecord d;  // an empty picture, drawn in white
 };
 
 struct LineCase {
@@ -43,10 +42,10 @@ class DrawLineTest : public ViewBufferTest, public ::testing::WithParamInterface
 
 TEST_P(DrawLineTest, LightsExactlyTheSteppedPixels) {
   const LineCase& c = GetParam();
-  FillPattern = c.pattern;
-  DrawLine(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x2),
+  d.FillPattern = c.pattern;
+  DrawLine(d, static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x2),
            static_cast<std::int16_t>(c.y2));
-  EXPECT_EQ(LitPixels(), c.lit);
+  EXPECT_EQ(LitPixels(d), c.lit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{-1, 0, 5, 0, 0xFF, {}}, LineCase{5, -1, 5, 4, 0xFF, {}}));
 
 TEST_F(ViewBufferTest, LinesOrIntoThePicture) {
-  ViewBuffer[0] = 0x01;
-  DrawLine(0, 0, 3, 0);
-  EXPECT_EQ(ViewBuffer[0], 0xF1);
+  d.ViewBuffer[0] = 0x01;
+  DrawLine(d, 0, 0, 3, 0);
+  EXPECT_EQ(d.ViewBuffer[0], 0xF1);
 }
 
 TEST_F(ViewBufferTest, PlotPixelIgnoresThePattern) {
-  FillPattern = 0x00;
-  PlotPixel(9, 3);
-  EXPECT_EQ(ViewBuffer[64 * 3 + 1], 0x40);
+  d.FillPattern = 0x00;
+  PlotPixel(d, 9, 3);
+  EXPECT_EQ(d.ViewBuffer[64 * 3 + 1], 0x40);
 }
 
 struct SpanCase {
@@ -98,18 +97,18 @@ class FillSpanTest : public ViewBufferTest, public ::testing::WithParamInterface
 
 TEST_P(FillSpanTest, ReplacesOnlyTheCoveredBits) {
   const SpanCase& c = GetParam();
-  std::fill(ViewBuffer.begin(), ViewBuffer.end(), c.before);
-  FillPattern = c.pattern;
-  FillSpan(2, c.xa, c.xb);
+  std::fill(d.ViewBuffer.begin(), d.ViewBuffer.end(), c.before);
+  d.FillPattern = c.pattern;
+  FillSpan(d, 2, c.xa, c.xb);
   for (int i = 0; i < 64; ++i) {
     std::uint8_t expected = c.before;
     for (const auto& [index, value] : c.bytes) {
       if (index == i) expected = value;
     }
-    EXPECT_EQ(ViewBuffer[2 * 64 + static_cast<std::size_t>(i)], expected) << "byte " << i;
+    EXPECT_EQ(d.ViewBuffer[2 * 64 + static_cast<std::size_t>(i)], expected) << "byte " << i;
   }
-  EXPECT_EQ(ViewBuffer[64 + 5], c.before);
-  EXPECT_EQ(ViewBuffer[3 * 64 + 5], c.before);
+  EXPECT_EQ(d.ViewBuffer[64 + 5], c.before);
+  EXPECT_EQ(d.ViewBuffer[3 * 64 + 5], c.before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FillSpanTest,
@@ -125,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillSpanTest,
                              SpanCase{7, 8, 0x00, 0xFF, {{0, 0x01}, {1, 0x80}}}));
 
 TEST_F(ViewBufferTest, FullRowSpan) {
-  FillSpan(127, 0, 511);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(ViewBuffer[127 * 64 + static_cast<std::size_t>(i)], 0xFF);
+  FillSpan(d, 127, 0, 511);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(d.ViewBuffer[127 * 64 + static_cast<std::size_t>(i)], 0xFF);
 }
 
 // --- FillTriangle against a slow reference written from the stepping rules ---
@@ -207,10 +206,11 @@ std::vector<std::vector<bool>> ReferenceTriangle(V p, V q, V r) {
   return cover;
 }
 
-void ExpectMatchesReference(V p, V q, V r, std::uint8_t background, std::uint8_t pattern) {
-  ViewBuffer.fill(background);
-  FillPattern = pattern;
-  FillTriangle(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), static_cast<std::int16_t>(q.x),
+void ExpectMatchesReference(DrawingRecord& d, V p, V q, V r, std::uint8_t background,
+                            std::uint8_t pattern) {
+  d.ViewBuffer.fill(background);
+  d.FillPattern = pattern;
+  FillTriangle(d, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), static_cast<std::int16_t>(q.x),
                static_cast<std::int16_t>(q.y), static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y));
   const auto cover = ReferenceTriangle(p, q, r);
   int wrong = 0;
@@ -219,7 +219,7 @@ void ExpectMatchesReference(V p, V q, V r, std::uint8_t background, std::uint8_t
       const bool bg = (background & PixelMask[x & 7]) != 0;
       const bool pat = (pattern & PixelMask[x & 7]) != 0;
       const bool expected = cover[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] ? pat : bg;
-      if (Lit(x, y) != expected) {
+      if (Lit(d, x, y) != expected) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") for triangle (" << p.x << "," << p.y << ") (" << q.x
                       << "," << q.y << ") (" << r.x << "," << r.y << ")";
         ++wrong;
@@ -229,35 +229,35 @@ void ExpectMatchesReference(V p, V q, V r, std::uint8_t background, std::uint8_t
 }
 
 TEST_F(ViewBufferTest, TriangleOnOneRowIsOneSpan) {
-  FillTriangle(40, 9, 10, 9, 25, 9);
+  FillTriangle(d, 40, 9, 10, 9, 25, 9);
   Pixels expected;
   for (int x = 10; x <= 40; ++x) expected.insert({x, 9});
-  EXPECT_EQ(LitPixels(), expected);
+  EXPECT_EQ(LitPixels(d), expected);
 }
 
 TEST_F(ViewBufferTest, TriangleFarLeftIsClampedAtColumnZero) {
-  FillTriangle(-300, 60, 100, 20, 100, 100);
-  EXPECT_TRUE(Lit(0, 60));
-  EXPECT_TRUE(Lit(100, 60));
-  EXPECT_FALSE(Lit(101, 60));
-  ExpectMatchesReference({-300, 60}, {100, 20}, {100, 100}, 0, 0xFF);
+  FillTriangle(d, -300, 60, 100, 20, 100, 100);
+  EXPECT_TRUE(Lit(d, 0, 60));
+  EXPECT_TRUE(Lit(d, 100, 60));
+  EXPECT_FALSE(Lit(d, 101, 60));
+  ExpectMatchesReference(d, {-300, 60}, {100, 20}, {100, 100}, 0, 0xFF);
 }
 
 TEST_F(ViewBufferTest, TrianglesWhollyOutsideDrawNothing) {
-  FillTriangle(-5, 10, -100, 50, -1, 127);
-  FillTriangle(512, 10, 900, 50, 600, 127);
-  FillTriangle(0, -1, 511, -10, 200, -50);
-  FillTriangle(0, 128, 511, 200, 200, 129);
-  EXPECT_TRUE(LitPixels().empty());
+  FillTriangle(d, -5, 10, -100, 50, -1, 127);
+  FillTriangle(d, 512, 10, 900, 50, 600, 127);
+  FillTriangle(d, 0, -1, 511, -10, 200, -50);
+  FillTriangle(d, 0, 128, 511, 200, 200, 129);
+  EXPECT_TRUE(LitPixels(d).empty());
 }
 
 TEST_F(ViewBufferTest, TriangleWiderThanTheBufferFillsWholeRows) {
-  FillTriangle(-2000, 50, 3000, 50, 256, 300);
+  FillTriangle(d, -2000, 50, 3000, 50, 256, 300);
   for (int y = 50; y <= 100; ++y) {
-    EXPECT_TRUE(Lit(0, y)) << y;
-    EXPECT_TRUE(Lit(511, y)) << y;
+    EXPECT_TRUE(Lit(d, 0, y)) << y;
+    EXPECT_TRUE(Lit(d, 511, y)) << y;
   }
-  EXPECT_FALSE(Lit(0, 49));
+  EXPECT_FALSE(Lit(d, 0, 49));
 }
 
 TEST_F(ViewBufferTest, TriangleShapesMatchTheReference) {
@@ -270,7 +270,7 @@ TEST_F(ViewBufferTest, TriangleShapesMatchTheReference) {
       {{5, 5}, {6, 90}, {7, 6}},           // a sliver
       {{400, 100}, {700, 30}, {450, 160}}, // across the right and bottom edges
   };
-  for (const auto& c : cases) ExpectMatchesReference(c[0], c[1], c[2], 0x00, 0xFF);
+  for (const auto& c : cases) ExpectMatchesReference(d, c[0], c[1], c[2], 0x00, 0xFF);
 }
 
 TEST_F(ViewBufferTest, RandomTrianglesMatchTheReference) {
@@ -284,28 +284,27 @@ TEST_F(ViewBufferTest, RandomTrianglesMatchTheReference) {
       return across ? V{acrossX(rng), acrossY(rng)} : V{insideX(rng), insideY(rng)};
     };
     const V p = vertex(), q = vertex(), r = vertex();
-    ExpectMatchesReference(p, q, r, static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)));
+    ExpectMatchesReference(d, p, q, r, static_cast<std::uint8_t>(byte(rng)),
+                           static_cast<std::uint8_t>(byte(rng)));
     if (HasFailure()) return;
   }
 }
 
 TEST_F(ViewBufferTest, TrianglesReachingTheWordLimits) {
-  ExpectMatchesReference({-32768, -32768}, {32767, 64}, {-32768, 32767}, 0, 0xFF);
-  ExpectMatchesReference({32767, -32768}, {-32768, 10}, {300, 32767}, 0, 0x55);
+  ExpectMatchesReference(d, {-32768, -32768}, {32767, 64}, {-32768, 32767}, 0, 0xFF);
+  ExpectMatchesReference(d, {32767, -32768}, {-32768, 10}, {300, 32767}, 0, 0x55);
 }
 
 // --- Screen side: presenting the view and the panel lines ---
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetGraphicsMode(pc);
-    ViewBuffer.fill(0);
-  }
+  void SetUp() override { SetGraphicsMode(pc); }
   bool ScreenLit(int x, int y) const {
     return (pc.Peek(ScreenRowOffset(y) + static_cast<std::size_t>(x >> 3)) & PixelMask[x & 7]) != 0;
   }
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
+  DrawingRecord d;
 };
 
 TEST_F(ScreenTest, ModeSwitches) {
@@ -316,12 +315,12 @@ TEST_F(ScreenTest, ModeSwitches) {
 
 TEST_F(ScreenTest, PresentViewCopiesIntoTheWindowAndClearsTheBuffer) {
   pc.Fill(0, 0xAA, Video::kMemorySize);
-  for (std::size_t i = 0; i < kViewBufferSize; ++i) ViewBuffer[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  const ViewBufferType picture = ViewBuffer;
+  for (std::size_t i = 0; i < kViewBufferSize; ++i) d.ViewBuffer[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const ViewBufferType picture = d.ViewBuffer;
   // Start outside the retrace: the copy must wait for the next one.
   pc.clock().AdvanceTo(Video::NextRetrace(pc.Now()) + Video::kRetraceLength + 10);
   const Micros retrace = Video::NextRetrace(pc.Now());
-  PresentView(pc);
+  PresentView(pc, d);
   EXPECT_GE(pc.Now(), retrace);
   EXPECT_LT(pc.Now(), retrace + Video::kRetraceLength) << "the copy did not start in the retrace";
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -333,21 +332,18 @@ TEST_F(ScreenTest, PresentViewCopiesIntoTheWindowAndClearsTheBuffer) {
       ASSERT_EQ(got, expected) << "row " << y << " byte " << b;
     }
   }
-  EXPECT_TRUE(std::all_of(ViewBuffer.begin(), ViewBuffer.end(), [](std::uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(d.ViewBuffer.begin(), d.ViewBuffer.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
 TEST_F(ScreenTest, PanelLinesTakeThePanelColour) {
   pc.Fill(0, 0xAA, Video::kMemorySize);
-  PanelColour = 0xFF;
-  PanelHLine(pc, 13, 3, 20);
-  PanelColour = 0x00;
-  PanelHLine(pc, 14, 9, 12);
+  PanelHLine(pc, 13, 3, 20, 0xFF);
+  PanelHLine(pc, 14, 9, 12, 0x00);
   for (int x = 0; x < 30; ++x) {
     EXPECT_EQ(ScreenLit(x, 13), (x >= 3 && x <= 20) || x % 2 == 0) << x;
     EXPECT_EQ(ScreenLit(x, 14), !(x >= 9 && x <= 12) && x % 2 == 0) << x;
   }
-  PanelColour = 0xFF;
-  PanelVLine(pc, 5, 10, 13);
+  PanelVLine(pc, 5, 10, 13, 0xFF);
   for (int y = 8; y < 15; ++y) EXPECT_EQ(ScreenLit(5, y), (y >= 10 && y < 13) || y == 13) << y;
 }
 

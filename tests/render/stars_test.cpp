@@ -8,17 +8,13 @@ namespace {
 
 class StarsTest : public StateTest {
  protected:
-  StarsTest() {
-    ViewBuffer.fill(0);
-    Stars.fill({-32768, -32768});  // all outside the window
-  }
-  ~StarsTest() override { ViewBuffer.fill(0); }
-  static void Motion(int roll, int negPitch) {
-    BattleState.StarMotion =
+  StarsTest() { b.Stars.fill({-32768, -32768}); }  // all outside the window
+  void Motion(int roll, int negPitch) {
+    b.BattleState.StarMotion =
         static_cast<std::uint16_t>((roll & 0xFF) | ((negPitch & 0xFF) << 8));
   }
-  static bool Lit(int x, int y) {
-    return (ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) != 0;
+  bool Lit(int x, int y) const {
+    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) != 0;
   }
 };
 
@@ -30,8 +26,8 @@ TEST_F(StarsTest, ShiftMasks) {
 }
 
 TEST_F(StarsTest, ScatterKeepsYNearTheWindow) {
-  ScatterStars();
-  for (const Star& s : Stars) {
+  ScatterStars(b.Stars, b.RandState);
+  for (const Star& s : b.Stars) {
     EXPECT_GE(s.x, -16384);
     EXPECT_LE(s.x, 16383);
     EXPECT_GE(s.y, -8960);
@@ -40,29 +36,29 @@ TEST_F(StarsTest, ScatterKeepsYNearTheWindow) {
 }
 
 TEST_F(StarsTest, StandStillWithoutTurnAndArePlotted) {
-  Stars[0] = {0, 0};
-  Stars[1] = {-16384, 8191};
-  Stars[2] = {16383, -8192};
+  b.Stars[0] = {0, 0};
+  b.Stars[1] = {-16384, 8191};
+  b.Stars[2] = {16383, -8192};
   Motion(0, 0);
-  DrawStars();
-  EXPECT_EQ(Stars[0].x, 0);
-  EXPECT_EQ(Stars[0].y, 0);
+  DrawStars(b);
+  EXPECT_EQ(b.Stars[0].x, 0);
+  EXPECT_EQ(b.Stars[0].y, 0);
   EXPECT_TRUE(Lit(256, 64));
   EXPECT_TRUE(Lit(0, 127));
   EXPECT_TRUE(Lit(511, 0));
 }
 
 TEST_F(StarsTest, FrontViewPitchMovesDownAndReplacesAtTheTop) {
-  Stars[0] = {100, 0};
-  Stars[1] = {200, 8100};
-  Stars[2] = {300, 20000};  // invisible: left alone
+  b.Stars[0] = {100, 0};
+  b.Stars[1] = {200, 8100};
+  b.Stars[2] = {300, 20000};  // invisible: left alone
   Motion(0, -1);            // pitch value 1
-  DrawStars();
-  EXPECT_EQ(Stars[0].y, 128);
-  EXPECT_EQ(Stars[0].x, 100);
-  EXPECT_GE(Stars[1].y, -8192);
-  EXPECT_LE(Stars[1].y, -8192 + 127);
-  EXPECT_EQ(Stars[2].y, 20000);
+  DrawStars(b);
+  EXPECT_EQ(b.Stars[0].y, 128);
+  EXPECT_EQ(b.Stars[0].x, 100);
+  EXPECT_GE(b.Stars[1].y, -8192);
+  EXPECT_LE(b.Stars[1].y, -8192 + 127);
+  EXPECT_EQ(b.Stars[2].y, 20000);
 }
 
 TEST_F(StarsTest, ShiftDirectionsByView) {
@@ -74,22 +70,22 @@ TEST_F(StarsTest, ShiftDirectionsByView) {
       {kViewLeft, 3, 0, 384},   {kViewRight, 3, 0, -384},
   };
   for (const auto& c : cases) {
-    BattleState.ViewDirection = c.view;
-    Stars.fill({-32768, -32768});
-    Stars[0] = {0, 0};
+    b.BattleState.ViewDirection = c.view;
+    b.Stars.fill({-32768, -32768});
+    b.Stars[0] = {0, 0};
     Motion(c.roll, c.negPitch);
     // Shift only: the turn of these views comes from the other axis, which is 0.
-    DrawStars();
-    EXPECT_EQ(Stars[0].y, c.dy) << c.view;
+    DrawStars(b);
+    EXPECT_EQ(b.Stars[0].y, c.dy) << c.view;
   }
 }
 
 TEST_F(StarsTest, RollTurnsTheFrontViewAboutTheCentre) {
-  Stars[0] = {1000, 0};
+  b.Stars[0] = {1000, 0};
   Motion(-128, 0);  // -2R = 256: an eighth of a turn
-  DrawStars();
-  EXPECT_NEAR(Stars[0].x, 707, 1);
-  EXPECT_NEAR(Stars[0].y, 707, 1);
+  DrawStars(b);
+  EXPECT_NEAR(b.Stars[0].x, 707, 1);
+  EXPECT_NEAR(b.Stars[0].y, 707, 1);
 }
 
 }  // namespace

@@ -13,11 +13,8 @@ namespace kestrane::test {
 
 class KeyboardTest : public EngineTest {
  protected:
-  KeyboardTest() {
-    TypedKeys = {};
-    InstallKeyboard(pc);
-  }
-  ~KeyboardTest() override { RemoveKeyboard(pc); }
+  KeyboardTest() { InstallKeyboard(pc, b); }
+  ~KeyboardTest() override { RemoveKeyboard(pc, b); }
   void Down(KeyCode key) {
     pc.KeyDown(key);
     for (int i = 0; i < 4; ++i) pc.Poll();
@@ -28,8 +25,8 @@ class KeyboardTest : public EngineTest {
   }
   std::vector<std::uint8_t> Queued() {
     std::vector<std::uint8_t> out;
-    for (std::uint8_t i = TypedKeys.Read; i != TypedKeys.Write; i = (i + 1) % kTypedKeysSize) {
-      out.push_back(TypedKeys.Bytes[i]);
+    for (std::uint8_t i = b.TypedKeys.Read; i != b.TypedKeys.Write; i = (i + 1) % kTypedKeysSize) {
+      out.push_back(b.TypedKeys.Bytes[i]);
     }
     return out;
   }

@@ -10,9 +10,9 @@ namespace {
 
 TEST_F(KeyboardTest, InstallReplacesVectorNineAndRemovePutsItBack) {
   EXPECT_EQ(pc.GetVector(9).routine, &KeyboardInterrupt);
-  RemoveKeyboard(pc);
+  RemoveKeyboard(pc, b);
   EXPECT_NE(pc.GetVector(9).routine, &KeyboardInterrupt);
-  InstallKeyboard(pc);
+  InstallKeyboard(pc, b);
 }
 
 TEST_F(KeyboardTest, SharedStateBytes) {
@@ -30,9 +30,9 @@ TEST_F(KeyboardTest, SharedStateBytes) {
   };
   for (const auto& c : cases) {
     Down(c.key);
-    EXPECT_EQ(KeyState.*c.state, 1) << std::hex << c.key;
+    EXPECT_EQ(b.KeyState.*c.state, 1) << std::hex << c.key;
     Up(c.key);
-    EXPECT_EQ(KeyState.*c.state, 0) << std::hex << c.key;
+    EXPECT_EQ(b.KeyState.*c.state, 0) << std::hex << c.key;
   }
   EXPECT_TRUE(Queued().empty());  // held keys are never queued
 }
@@ -47,9 +47,9 @@ TEST_F(KeyboardTest, CharactersAreQueuedWithShift) {
   Down(0x3F);  // F5: a state byte nobody reads
   Down(0x01);  // ESC: held and queued
   EXPECT_EQ(Queued(), (std::vector<std::uint8_t>{156, 'q', 'E', 27}));
-  EXPECT_EQ(KeyState.KeyEsc, 1);
+  EXPECT_EQ(b.KeyState.KeyEsc, 1);
   Up(0x01);
-  EXPECT_EQ(KeyState.KeyEsc, 0);
+  EXPECT_EQ(b.KeyState.KeyEsc, 0);
   Down(0x3A);  // Caps Lock: no character, queued as 0
   EXPECT_EQ(Queued().back(), 0);
   EXPECT_EQ(pc.ShiftFlags(), 0);  // nothing reached the system's handler
@@ -58,10 +58,10 @@ TEST_F(KeyboardTest, CharactersAreQueuedWithShift) {
 TEST_F(KeyboardTest, SendTypedKeyTakesOneEntryAFrame) {
   Down(0x3A);  // 0: taken silently
   Down(0x1E);  // a
-  SendTypedKey(pc);
+  SendTypedKey(pc, com, b);
   EXPECT_TRUE(Sent().empty());
-  SendTypedKey(pc);
-  SendTypedKey(pc);
+  SendTypedKey(pc, com, b);
+  SendTypedKey(pc, com, b);
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{'a'});
 }
 

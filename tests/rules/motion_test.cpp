@@ -20,24 +20,24 @@ TEST_F(MotionTest, AimAnglesAndVelocityExamples) {
       {0, -1000, 4000, 79, 0, 0, -12, 49},
   };
   for (const AimCase& c : cases) {
-    const AimResult aim = AimAngles(c.x, c.y, c.z);
+    const AimResult aim = AimAngles(b.Registers, c.x, c.y, c.z);
     EXPECT_EQ(aim.Pitch & 2047, c.pitch) << c.x << "," << c.y << "," << c.z;
     EXPECT_EQ(aim.Yaw & 2047, c.yaw);
     WorldObject o{};
     o.Speed = 50;
     o.Pitch = aim.Pitch;
     o.Yaw = aim.Yaw;
-    SetVelocity(o);
+    SetVelocity(b.Registers, o);
     EXPECT_EQ(o.VelX, c.vx);
     EXPECT_EQ(o.VelY, c.vy);
     EXPECT_EQ(o.VelZ, c.vz);
   }
-  const AimResult aim = AimAngles(-3000, 2000, -5000);
+  const AimResult aim = AimAngles(b.Registers, -3000, 2000, -5000);
   WorldObject o{};
   o.Speed = 50;
   o.Pitch = aim.Pitch;
   o.Yaw = aim.Yaw;
-  SetVelocity(o);
+  SetVelocity(b.Registers, o);
   EXPECT_EQ(o.VelX, -24);
   EXPECT_EQ(o.VelY, 16);
   EXPECT_EQ(o.VelZ, -41);
@@ -67,7 +67,7 @@ TEST_F(MotionTest, BoxTestBounds) {
 }
 
 TEST_F(MotionTest, MoveOutOfTheWorldRemovesSilently) {
-  WorldObject& o = ObjectTable[2];
+  WorldObject& o = b.ObjectTable[2];
   o.Flags = kActive | kInView;
   o.State = kOnRadar;
   o.Points = 5;
@@ -78,10 +78,10 @@ TEST_F(MotionTest, MoveOutOfTheWorldRemovesSilently) {
   MoveObject(pc, o);
   EXPECT_FALSE(o.IsActive());
   EXPECT_EQ(o.State & kOnRadar, 0);
-  EXPECT_EQ(BattleState.BattlePoints, 0);
+  EXPECT_EQ(b.BattleState.BattlePoints, 0);
 
   // A duel opponent's ship flies on past the edge, its position whole.
-  WorldObject& opponent = ObjectTable[0];
+  WorldObject& opponent = b.ObjectTable[0];
   opponent.Flags = kActive;
   opponent.State = kRemoteOwned;
   opponent.PosZ = -32760;
@@ -92,8 +92,9 @@ TEST_F(MotionTest, MoveOutOfTheWorldRemovesSilently) {
   EXPECT_EQ(opponent.PosZ, -32774);
 }
 
-WorldObject& PlaceMissile(int slot, std::int32_t x, std::int32_t y, std::int32_t z) {
-  WorldObject& m = ObjectTable[static_cast<std::size_t>(slot)];
+WorldObject& PlaceMissile(ObjectTableType& objects, int slot, std::int32_t x, std::int32_t y,
+                          std::int32_t z) {
+  WorldObject& m = objects[static_cast<std::size_t>(slot)];
   CopyTemplate(m, Templates[kMissileTemplate]);
   m.Behaviour = kHomingMissile;
   m.Target = kNoTarget;
@@ -104,17 +105,17 @@ WorldObject& PlaceMissile(int slot, std::int32_t x, std::int32_t y, std::int32_t
 }
 
 TEST_F(MotionTest, MissileStrikesInsideTheBoxOnly) {
-  PlaceMissile(3, 199, -199, 199);
-  BattleState.Shields = 60;
-  HomingMissile(pc, 3);
-  EXPECT_FALSE(ObjectTable[3].IsActive());
-  EXPECT_EQ(BattleState.Shields, 10);
+  PlaceMissile(b.ObjectTable, 3, 199, -199, 199);
+  b.BattleState.Shields = 60;
+  HomingMissile(pc, com, b, 3);
+  EXPECT_FALSE(b.ObjectTable[3].IsActive());
+  EXPECT_EQ(b.BattleState.Shields, 10);
 
-  PlaceMissile(3, 200, 0, 0);
-  HomingMissile(pc, 3);
-  EXPECT_TRUE(ObjectTable[3].IsActive());
-  EXPECT_EQ(BattleState.Shields, 10);
-  EXPECT_LT(ObjectTable[3].PosX, 200);  // flew on toward the pilot
+  PlaceMissile(b.ObjectTable, 3, 200, 0, 0);
+  HomingMissile(pc, com, b, 3);
+  EXPECT_TRUE(b.ObjectTable[3].IsActive());
+  EXPECT_EQ(b.BattleState.Shields, 10);
+  EXPECT_LT(b.ObjectTable[3].PosX, 200);  // flew on toward the pilot
 }
 
 TEST_F(MotionTest, MissileStrikeOnTheShields) {
@@ -123,52 +124,52 @@ TEST_F(MotionTest, MissileStrikeOnTheShields) {
     std::uint8_t dead;
   } cases[] = {{49, 0, 1}, {50, 0, 0}, {71, 21, 0}};
   for (const auto& c : cases) {
-    BattleState.Shields = c.shields;
-    BattleState.PlayerDead = 0;
-    PlaceMissile(3, 10, 10, 10);
-    HomingMissile(pc, 3);
-    EXPECT_EQ(BattleState.Shields, c.after) << c.shields;
-    EXPECT_EQ(BattleState.PlayerDead, c.dead) << c.shields;
+    b.BattleState.Shields = c.shields;
+    b.BattleState.PlayerDead = 0;
+    PlaceMissile(b.ObjectTable, 3, 10, 10, 10);
+    HomingMissile(pc, com, b, 3);
+    EXPECT_EQ(b.BattleState.Shields, c.after) << c.shields;
+    EXPECT_EQ(b.BattleState.PlayerDead, c.dead) << c.shields;
   }
 }
 
 TEST_F(MotionTest, MissileAtAnObjectDamagesItAndReportsTheSharedObject) {
-  WorldObject& shared = ObjectTable[1];
+  WorldObject& shared = b.ObjectTable[1];
   shared.Flags = kActive;
   shared.Behaviour = kDrifterBehaviour;
   shared.Hits = 12;
   shared.Points = 5;
   shared.PosX = 2000;
-  WorldObject& m = PlaceMissile(4, 2050, 0, 0);
+  WorldObject& m = PlaceMissile(b.ObjectTable, 4, 2050, 0, 0);
   m.Target = 1;
-  HomingMissile(pc, 4);
+  HomingMissile(pc, com, b, 4);
   EXPECT_FALSE(shared.IsActive());
-  EXPECT_EQ(BattleState.BattlePoints, 0);  // out of view: no points
+  EXPECT_EQ(b.BattleState.BattlePoints, 0);  // out of view: no points
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{kLinkSharedLost});
 }
 
 TEST_F(MotionTest, MissileWithALostTargetExplodesInView) {
-  WorldObject& m = PlaceMissile(4, 5000, 0, 0);
+  WorldObject& m = PlaceMissile(b.ObjectTable, 4, 5000, 0, 0);
   m.Target = 6;
   m.Flags |= kInView;
-  HomingMissile(pc, 4);
+  HomingMissile(pc, com, b, 4);
   int debris = 0;
-  for (const WorldObject& o : ObjectTable) {
+  for (const WorldObject& o : b.ObjectTable) {
     if (o.IsActive() && o.Behaviour == kDebris) ++debris;
   }
   EXPECT_EQ(debris, 2);
 }
 
 TEST_F(MotionTest, DestroyInViewCreditsPointsAndMakesFragments) {
-  WorldObject& ship = ObjectTable[5];
+  WorldObject& ship = b.ObjectTable[5];
   CopyTemplate(ship, Templates[kShipTemplateA]);
   ship.Flags |= kInView;
   ship.VelX = 10;
   ship.PosZ = 3000;
-  DestroyObject(pc, 5);
-  EXPECT_EQ(BattleState.BattlePoints, 1);
+  DestroyObject(pc, b, 5);
+  EXPECT_EQ(b.BattleState.BattlePoints, 1);
   for (int slot : {0, 1, 2, 3, 4, 5}) {
-    const WorldObject& f = ObjectTable[static_cast<std::size_t>(slot)];
+    const WorldObject& f = b.ObjectTable[static_cast<std::size_t>(slot)];
     EXPECT_TRUE(f.IsActive()) << slot;
     EXPECT_EQ(f.Kind(), 3);
     EXPECT_EQ(f.Behaviour, kDebris);
@@ -183,109 +184,109 @@ TEST_F(MotionTest, DestroyInViewCreditsPointsAndMakesFragments) {
 
 TEST_F(MotionTest, FragmentsWhenTheTableIsFull) {
   for (int i = 0; i < kWorldSlotLimit; ++i) {
-    WorldObject& o = ObjectTable[static_cast<std::size_t>(i)];
+    WorldObject& o = b.ObjectTable[static_cast<std::size_t>(i)];
     o.Flags = kActive;
     o.Behaviour = kInert;
     o.Age = 10;
   }
-  ObjectTable[7].Age = 50;
-  ObjectTable[8].Age = 50;
-  WorldObject& ship = ObjectTable[3];
+  b.ObjectTable[7].Age = 50;
+  b.ObjectTable[8].Age = 50;
+  WorldObject& ship = b.ObjectTable[3];
   CopyTemplate(ship, Templates[kShipTemplateA]);
   ship.Flags |= kInView;
   ship.Age = 0;
-  DestroyObject(pc, 3);
+  DestroyObject(pc, b, 3);
   // First fragment in the ship's own slot, then the largest Age (the last of
   // equals): 8, then 7 (Age 50 against the fragment's 1 in slot 8), and so on.
-  EXPECT_EQ(ObjectTable[3].Behaviour, kDebris);
-  EXPECT_EQ(ObjectTable[8].Behaviour, kDebris);
-  EXPECT_EQ(ObjectTable[7].Behaviour, kDebris);
+  EXPECT_EQ(b.ObjectTable[3].Behaviour, kDebris);
+  EXPECT_EQ(b.ObjectTable[8].Behaviour, kDebris);
+  EXPECT_EQ(b.ObjectTable[7].Behaviour, kDebris);
   int debris = 0;
   for (int i = 0; i < kWorldSlotLimit; ++i) {
-    if (ObjectTable[static_cast<std::size_t>(i)].Behaviour == kDebris) ++debris;
+    if (b.ObjectTable[static_cast<std::size_t>(i)].Behaviour == kDebris) ++debris;
   }
   EXPECT_GE(debris, 3);
   EXPECT_LE(debris, 6);
 }
 
 TEST_F(MotionTest, DebrisExpiresWithoutABlip) {
-  WorldObject& f = ObjectTable[2];
+  WorldObject& f = b.ObjectTable[2];
   f.Flags = kActive | (3 << 1);
   f.Behaviour = kDebris;
   f.Life = 2;
   f.BlipPos = {5, static_cast<std::uint8_t>(-3), 0};
-  Debris(pc, 2);
+  Debris(pc, b, 2);
   EXPECT_TRUE(f.IsActive());
   EXPECT_EQ(f.Roll, 5);
   EXPECT_EQ(f.Pitch, static_cast<std::uint16_t>(-3));
-  Debris(pc, 2);
+  Debris(pc, b, 2);
   EXPECT_FALSE(f.IsActive());
 }
 
 TEST_F(MotionTest, DrifterTumblesByKindAndReactsToTheLostSharedObject) {
-  WorldObject& rock = ObjectTable[1];
+  WorldObject& rock = b.ObjectTable[1];
   rock.Flags = kActive | (1 << 1);  // kind 1: odd
   rock.Behaviour = kDrifterBehaviour;
   rock.VelZ = -3;
-  Drifter(pc, 1);
+  Drifter(pc, b, 1);
   EXPECT_EQ(rock.Pitch, 55);
   EXPECT_EQ(rock.Roll, static_cast<std::uint16_t>(-32));
   EXPECT_EQ(rock.PosZ, -3);
-  BattleState.SharedObjectLost = 1;
-  Drifter(pc, 1);
+  b.BattleState.SharedObjectLost = 1;
+  Drifter(pc, b, 1);
   EXPECT_FALSE(rock.IsActive());
-  EXPECT_EQ(BattleState.SharedObjectLost, 0);
+  EXPECT_EQ(b.BattleState.SharedObjectLost, 0);
 
-  WorldObject& flat = ObjectTable[1];
+  WorldObject& flat = b.ObjectTable[1];
   flat.Flags = kActive | (2 << 1);  // kind 2: no tumble, no reaction
   flat.Pitch = flat.Roll = 0;
-  BattleState.SharedObjectLost = 1;
-  Drifter(pc, 1);
+  b.BattleState.SharedObjectLost = 1;
+  Drifter(pc, b, 1);
   EXPECT_TRUE(flat.IsActive());
   EXPECT_EQ(flat.Pitch, 0);
-  EXPECT_EQ(BattleState.SharedObjectLost, 1);
+  EXPECT_EQ(b.BattleState.SharedObjectLost, 1);
 }
 
 TEST_F(MotionTest, CollisionRules) {
-  ObjectTable[1].Flags = kActive;  // the shared object: 12 hit points
-  ObjectTable[1].Behaviour = kDrifterBehaviour;
-  ObjectTable[1].Hits = 12;
-  ObjectTable[1].PosX = 99;
-  ObjectTable[1].State = kOnRadar;
-  ObjectTable[4].Flags = kActive;  // just outside
-  ObjectTable[4].Hits = 12;
-  ObjectTable[4].PosY = -100;
-  ObjectTable[12].Flags = kActive;  // beyond the world slots
-  ObjectTable[12].Hits = 12;
-  Collisions(pc);
-  EXPECT_FALSE(ObjectTable[1].IsActive());
-  EXPECT_EQ(ObjectTable[1].State & kOnRadar, 0);
-  EXPECT_TRUE(ObjectTable[4].IsActive());
-  EXPECT_TRUE(ObjectTable[12].IsActive());
-  EXPECT_EQ(BattleState.Shields, 71 - 12);
-  EXPECT_EQ(BattleState.PlayerDead, 0);
-  EXPECT_EQ(BattleState.BattlePoints, 0);
+  b.ObjectTable[1].Flags = kActive;  // the shared object: 12 hit points
+  b.ObjectTable[1].Behaviour = kDrifterBehaviour;
+  b.ObjectTable[1].Hits = 12;
+  b.ObjectTable[1].PosX = 99;
+  b.ObjectTable[1].State = kOnRadar;
+  b.ObjectTable[4].Flags = kActive;  // just outside
+  b.ObjectTable[4].Hits = 12;
+  b.ObjectTable[4].PosY = -100;
+  b.ObjectTable[12].Flags = kActive;  // beyond the world slots
+  b.ObjectTable[12].Hits = 12;
+  Collisions(pc, com, b);
+  EXPECT_FALSE(b.ObjectTable[1].IsActive());
+  EXPECT_EQ(b.ObjectTable[1].State & kOnRadar, 0);
+  EXPECT_TRUE(b.ObjectTable[4].IsActive());
+  EXPECT_TRUE(b.ObjectTable[12].IsActive());
+  EXPECT_EQ(b.BattleState.Shields, 71 - 12);
+  EXPECT_EQ(b.BattleState.PlayerDead, 0);
+  EXPECT_EQ(b.BattleState.BattlePoints, 0);
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{kLinkSharedLost});
 
-  ObjectTable[3].Flags = kActive;  // a ship with more hit points than shield
-  ObjectTable[3].Hits = 70;
-  Collisions(pc);
-  EXPECT_EQ(BattleState.Shields, 0);
-  EXPECT_EQ(BattleState.PlayerDead, 1);
+  b.ObjectTable[3].Flags = kActive;  // a ship with more hit points than shield
+  b.ObjectTable[3].Hits = 70;
+  Collisions(pc, com, b);
+  EXPECT_EQ(b.BattleState.Shields, 0);
+  EXPECT_EQ(b.BattleState.PlayerDead, 1);
 
-  BattleState.PlayerDead = 0;
-  BattleState.Shields = 71;
-  ObjectTable[0].Flags = kActive;  // a duel opponent outside the 16-bit world
-  ObjectTable[0].State = kRemoteOwned;
-  ObjectTable[0].Hits = 1;
-  ObjectTable[0].PosZ = 65536 + 10;  // whose low 16 bits would be near
-  Collisions(pc);
-  EXPECT_TRUE(ObjectTable[0].IsActive());
-  EXPECT_EQ(BattleState.PlayerDead, 0);
-  ObjectTable[0].PosZ = 10;  // the opponent: fatal at once
-  Collisions(pc);
-  EXPECT_EQ(BattleState.PlayerDead, 1);
-  EXPECT_EQ(BattleState.Shields, 71);
+  b.BattleState.PlayerDead = 0;
+  b.BattleState.Shields = 71;
+  b.ObjectTable[0].Flags = kActive;  // a duel opponent outside the 16-bit world
+  b.ObjectTable[0].State = kRemoteOwned;
+  b.ObjectTable[0].Hits = 1;
+  b.ObjectTable[0].PosZ = 65536 + 10;  // whose low 16 bits would be near
+  Collisions(pc, com, b);
+  EXPECT_TRUE(b.ObjectTable[0].IsActive());
+  EXPECT_EQ(b.BattleState.PlayerDead, 0);
+  b.ObjectTable[0].PosZ = 10;  // the opponent: fatal at once
+  Collisions(pc, com, b);
+  EXPECT_EQ(b.BattleState.PlayerDead, 1);
+  EXPECT_EQ(b.BattleState.Shields, 71);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ class PilotTest : public CombatTest {
   // A kind-7 computer ship at (x, y, z) in `state`.
   WorldObject& Ship(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t state,
                     std::uint8_t hits = 70) {
-    WorldObject& s = ObjectTable[2];
+    WorldObject& s = b.ObjectTable[2];
     s = {};
     CopyTemplate(s, Templates[kShipTemplateA]);
     s.Behaviour = kComputerPilot;
@@ -48,14 +48,14 @@ TEST_F(PilotTest, StateTransitions) {
   for (const TransitionCase& c : cases) {
     Ship(c.x, c.y, c.z, c.state, c.hits);
     NextRandom(c.random);
-    ComputerPilot(pc, 2);
-    EXPECT_EQ(ObjectTable[2].PilotState, c.next) << c.what;
+    ComputerPilot(pc, b, 2);
+    EXPECT_EQ(b.ObjectTable[2].PilotState, c.next) << c.what;
   }
 }
 
 TEST_F(PilotTest, AttackTurnsTowardThePilotAndSpins) {
   WorldObject& s = Ship(0, 0, 5000, kPilotAttack);
-  ComputerPilot(pc, 2);
+  ComputerPilot(pc, b, 2);
   // Aimed along -z (pitch 1024): the pitch moves by the turn rate.
   EXPECT_EQ(s.Pitch, 25);
   EXPECT_EQ(s.Yaw, 0);
@@ -66,17 +66,17 @@ TEST_F(PilotTest, AttackTurnsTowardThePilotAndSpins) {
 TEST_F(PilotTest, EvasionWeavesAndReversesEveryTenFrames) {
   WorldObject& s = Ship(0, 0, 2000, kPilotEvade);
   NextRandom(0x0003);  // low byte 3: rotated 0x81, bit out 1 -> -(256 + 129)
-  ComputerPilot(pc, 2);
+  ComputerPilot(pc, b, 2);
   EXPECT_EQ(static_cast<std::int16_t>(s.ZigPitch), -385);
   const std::int16_t yaw = static_cast<std::int16_t>(s.ZigYaw);
   EXPECT_GE(yaw < 0 ? -yaw : yaw, 256);
   EXPECT_LE(yaw < 0 ? -yaw : yaw, 511);
   EXPECT_EQ(s.ZigTimer, 9);
-  for (int frame = 0; frame < 8; ++frame) ComputerPilot(pc, 2);
+  for (int frame = 0; frame < 8; ++frame) ComputerPilot(pc, b, 2);
   EXPECT_EQ(s.ZigTimer, 1);
   EXPECT_EQ(static_cast<std::int16_t>(s.ZigPitch), -385);
   s.PosZ = 2000;
-  ComputerPilot(pc, 2);
+  ComputerPilot(pc, b, 2);
   EXPECT_EQ(s.ZigTimer, 10);
   EXPECT_EQ(static_cast<std::int16_t>(s.ZigPitch), 385);
   EXPECT_EQ(static_cast<std::int16_t>(s.ZigYaw), -yaw);
@@ -86,7 +86,7 @@ TEST_F(PilotTest, RockKindOnlyDrifts) {
   WorldObject& s = Ship(0, 0, 500, kPilotAttack);
   s.SetKind(3);
   s.VelZ = 5;
-  ComputerPilot(pc, 2);
+  ComputerPilot(pc, b, 2);
   EXPECT_EQ(s.Roll, 20);
   EXPECT_EQ(s.PosZ, 505);
   EXPECT_EQ(s.PilotState, kPilotAttack);
@@ -109,13 +109,13 @@ TEST_F(PilotTest, LaserDiceAndTheAggressionFloor) {
     WorldObject& s = Ship(0, 0, 3000, kPilotAttack);
     s.Aggression = c.before;
     s.State = c.onRadar ? kOnRadar : 0;
-    IncomingLaserState = {};
+    b.IncomingLaserState = {};
     NextRandom(c.random);
-    PilotLaser(2, 0, 199);
+    PilotLaser(b, 2, 0, 199);
     EXPECT_EQ(s.Aggression, c.after) << int{c.before} << " " << c.random;
-    EXPECT_EQ(IncomingLaserState.IncomingLaser != 0, c.fired) << int{c.before};
+    EXPECT_EQ(b.IncomingLaserState.IncomingLaser != 0, c.fired) << int{c.before};
     if (c.fired) {
-      EXPECT_EQ(IncomingLaserState.IncomingLaserSource, 2);
+      EXPECT_EQ(b.IncomingLaserState.IncomingLaserSource, 2);
     }
   }
 }
@@ -126,8 +126,8 @@ TEST_F(PilotTest, BadlyAimedShotIsLostButCostsAggression) {
   s.State = kOnRadar;
   for (const auto& [pitch, yaw] : {std::pair{200, 0}, std::pair{0, 200}}) {
     NextRandom(0);
-    PilotLaser(2, static_cast<std::uint16_t>(pitch), static_cast<std::uint16_t>(yaw));
-    EXPECT_FALSE(IncomingLaserState.IncomingLaser);
+    PilotLaser(b, 2, static_cast<std::uint16_t>(pitch), static_cast<std::uint16_t>(yaw));
+    EXPECT_FALSE(b.IncomingLaserState.IncomingLaser);
   }
   EXPECT_EQ(s.Aggression, 90);
 }
@@ -151,19 +151,19 @@ TEST_F(PilotTest, MissilesOnlyFromProvokedAndDamagedShips) {
       {"provoked and damaged", true, 9, true},
   };
   for (const Case& c : cases) {
-    ResetMessages();
-    ObjectTable = {};
+    ResetMessages(b.MessageLine);
+    b.ObjectTable = {};
     WorldObject& s = Ship(0, 0, 5000, kPilotDecide, c.hits);
     s.State = c.provoked ? kHitByPlayer : 0;
     for (int frame = 0; frame < 2000; ++frame) {
       s.PosX = 0;
       s.PosY = 0;
       s.PosZ = 5000;
-      ComputerPilot(pc, 2);
+      ComputerPilot(pc, b, 2);
       for (int slot = 3; slot < kTableSize; ++slot) {
-        ObjectTable[static_cast<std::size_t>(slot)].Flags = 0;
+        b.ObjectTable[static_cast<std::size_t>(slot)].Flags = 0;
       }
-      ObjectTable[0].Flags = 0;
+      b.ObjectTable[0].Flags = 0;
     }
     EXPECT_EQ(s.Missiles, c.launches ? 0 : 2) << c.what;
     EXPECT_EQ(Count(Queued(), "Incoming missile!\r"), c.launches ? 2 : 0) << c.what;
@@ -183,13 +183,13 @@ TEST_F(PilotTest, ProvokedDamagedKindSixFiresAllEight) {
     s.PosY = 0;
     s.PosZ = 5000;
     const std::uint8_t before = s.Missiles;
-    ComputerPilot(pc, 2);
+    ComputerPilot(pc, b, 2);
     if (s.Missiles != before) {
       ++launches;
       EXPECT_EQ(before - s.Missiles, 1);
-      EXPECT_EQ(ObjectTable[0].Behaviour, kHomingMissile);
-      EXPECT_EQ(ObjectTable[0].Target, kNoTarget);
-      ObjectTable[0].Flags = 0;
+      EXPECT_EQ(b.ObjectTable[0].Behaviour, kHomingMissile);
+      EXPECT_EQ(b.ObjectTable[0].Target, kNoTarget);
+      b.ObjectTable[0].Flags = 0;
     }
   }
   EXPECT_EQ(launches, 8);

@@ -19,15 +19,15 @@ class ProtocolTest : public CombatTest {
  protected:
   // Bytes as the receive interrupt would have put them into the ring.
   void Arrive(std::initializer_list<std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) {
-      ring[rxWrite] = b;
-      rxWrite = static_cast<std::uint16_t>((rxWrite + 1) % 501);
+    for (std::uint8_t byte : bytes) {
+      com.RxBuffer[com.RxWrite] = byte;
+      com.RxWrite = static_cast<std::uint16_t>((com.RxWrite + 1) % com.RxBuffer.size());
     }
   }
   std::uint8_t NextInRing() {
-    std::uint16_t b = 0;
-    ComReceive(pc, b);
-    return static_cast<std::uint8_t>(b);
+    std::uint16_t byte = 0;
+    ComReceive(pc, com, byte);
+    return static_cast<std::uint8_t>(byte);
   }
 };
 
@@ -52,32 +52,32 @@ TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
       {"F9 with Down", {&KeyStateRecord::KeySlower, &KeyStateRecord::KeyDown}, false, 0xC8},
   };
   for (const Case& c : cases) {
-    ObjectTable = {};
-    KeyState = {};
+    b.ObjectTable = {};
+    b.KeyState = {};
     line->sent.clear();
-    if (c.opponentUnderCrosshair) InView(0, 0, 0, 0, 3000).State |= kRemoteOwned;
-    for (auto key : c.held) KeyState.*key = 1;
-    PilotStep(pc);
-    KeyState.KeyEsc = 0;
-    ASSERT_TRUE(SendControl(pc)) << c.name;
+    if (c.opponentUnderCrosshair) InView(b.ObjectTable, 0, 0, 0, 0, 3000).State |= kRemoteOwned;
+    for (auto key : c.held) b.KeyState.*key = 1;
+    PilotStep(pc, b);
+    b.KeyState.KeyEsc = 0;
+    ASSERT_TRUE(SendControl(pc, com, b)) << c.name;
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>{c.wire}) << c.name;
   }
 }
 
 TEST_F(ProtocolTest, ControlByteBypassesTheParityAdjustment) {
-  ComSetLine(pc, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
-  BattleState.ControlByte = 0x28;
-  ASSERT_TRUE(SendControl(pc));
+  ComSetLine(pc, com, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
+  b.BattleState.ControlByte = 0x28;
+  ASSERT_TRUE(SendControl(pc, com, b));
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0xA8});
-  ComSetLine(pc, 9600, 8, 1, 'N');
+  ComSetLine(pc, com, 9600, 8, 1, 'N');
 }
 
 TEST_F(ProtocolTest, ExchangeHandlesChatAndSharedLossUpToTheControlByte) {
-  BattleState.ControlByte = 0x10;
+  b.BattleState.ControlByte = 0x10;
   Arrive({'h', 'i', kLinkSharedLost, 0x88, 0xC2});
-  EXPECT_TRUE(LinkExchange(pc));
-  EXPECT_EQ(BattleState.OpponentControl, 0x88);
-  EXPECT_EQ(BattleState.SharedObjectLost, 1);
+  EXPECT_TRUE(LinkExchange(pc, com, b));
+  EXPECT_EQ(b.BattleState.OpponentControl, 0x88);
+  EXPECT_EQ(b.BattleState.SharedObjectLost, 1);
   EXPECT_EQ(Queued(), "hi");
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0x90});
   // The next frame's byte stays in the ring.
@@ -85,22 +85,22 @@ TEST_F(ProtocolTest, ExchangeHandlesChatAndSharedLossUpToTheControlByte) {
 }
 
 TEST_F(ProtocolTest, HeldEscEndsTheWaitForASilentOpponent) {
-  KeyState.KeyEsc = 1;
-  BattleState.OpponentControl = 0x80;
-  EXPECT_FALSE(LinkExchange(pc));
-  EXPECT_EQ(BattleState.OpponentControl, 0x80);
+  b.KeyState.KeyEsc = 1;
+  b.BattleState.OpponentControl = 0x80;
+  EXPECT_FALSE(LinkExchange(pc, com, b));
+  EXPECT_EQ(b.BattleState.OpponentControl, 0x80);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ProtocolTest, HeldEscSkipsTheAnswerToAnArrivedControlByte) {
-  KeyState.KeyEsc = 1;
+  b.KeyState.KeyEsc = 1;
   Arrive({0xD0});
-  EXPECT_TRUE(LinkExchange(pc));  // the frame is paced as usual
-  EXPECT_EQ(BattleState.OpponentControl, 0xD0);
+  EXPECT_TRUE(LinkExchange(pc, com, b));  // the frame is paced as usual
+  EXPECT_EQ(b.BattleState.OpponentControl, 0xD0);
   EXPECT_TRUE(Sent().empty());
 }
 
-// Frame step 12 waits: the opponent's byte arrives while the exchange idles.
+// The lock-step waits: the opponent's byte arrives while the exchange idles.
 TEST_F(ProtocolTest, ExchangeWaitsForTheByte) {
   class LateLine final : public Line {
    public:
@@ -118,8 +118,8 @@ TEST_F(ProtocolTest, ExchangeWaitsForTheByte) {
   auto late = std::make_unique<LateLine>();
   LateLine* raw = late.get();
   pc.com(0).Attach(std::move(late));
-  EXPECT_TRUE(LinkExchange(pc));
-  EXPECT_EQ(BattleState.OpponentControl, 0x84);
+  EXPECT_TRUE(LinkExchange(pc, com, b));
+  EXPECT_EQ(b.BattleState.OpponentControl, 0x84);
   EXPECT_GE(raw->polls, 50);
 }
 

@@ -14,17 +14,17 @@ namespace {
 class RemoteTest : public CombatTest {
  protected:
   RemoteTest() {
-    BattleState.ModeCopy = kModeDuel | kModeEnemyKeyDamp;
-    WorldObject& ship = ObjectTable[0];
+    b.BattleState.ModeCopy = kModeDuel | kModeEnemyKeyDamp;
+    WorldObject& ship = b.ObjectTable[0];
     CopyTemplate(ship, Templates[kShipTemplateA]);
     ship.Behaviour = kRemoteShip;
     ship.State = kRemoteOwned;
     ship.Speed = 20;
   }
-  WorldObject& Ship() { return ObjectTable[0]; }
+  WorldObject& Ship() { return b.ObjectTable[0]; }
   void Frame(std::uint8_t control) {
-    BattleState.OpponentControl = control;
-    RemoteShip(pc, 0);
+    b.BattleState.OpponentControl = control;
+    RemoteShip(pc, b, 0);
   }
 };
 
@@ -49,7 +49,7 @@ TEST_F(RemoteTest, SteeringBytesTurnTheShip) {
   } cases[] = {{0x88, 2046, 0}, {0x84, 2, 0}, {0x90, 0, 65534}, {0xA0, 0, 2}, {0x8C, 0, 0}};
   for (const Case& c : cases) {
     Ship().Pitch = Ship().Yaw = Ship().Roll = 0;
-    BattleState.RemotePitchRate = BattleState.RemoteRollRate = 0;
+    b.BattleState.RemotePitchRate = b.BattleState.RemoteRollRate = 0;
     Frame(c.control);
     EXPECT_EQ(Ship().Pitch, c.pitch) << std::hex << int{c.control};
     EXPECT_EQ(Ship().Roll, c.roll) << std::hex << int{c.control};
@@ -61,12 +61,12 @@ TEST_F(RemoteTest, SteeringBytesTurnTheShip) {
 // (0xE4) that suppresses the arrows.
 TEST_F(RemoteTest, RatesDampWithTheOpponentsKeyDampOnly) {
   for (bool damp : {true, false}) {
-    BattleState.ModeCopy = static_cast<std::uint8_t>(kModeDuel | (damp ? kModeEnemyKeyDamp : 0));
-    BattleState.RemotePitchRate = 0;
+    b.BattleState.ModeCopy = static_cast<std::uint8_t>(kModeDuel | (damp ? kModeEnemyKeyDamp : 0));
+    b.BattleState.RemotePitchRate = 0;
     std::vector<int> rates;
     for (int control : {0x88, 0x88, 0x88, 0x88, 0x88, 0x80, 0x80, 0xE4, 0xE4}) {
       Frame(static_cast<std::uint8_t>(control));
-      rates.push_back(BattleState.RemotePitchRate);
+      rates.push_back(b.BattleState.RemotePitchRate);
     }
     const std::vector<int> expected =
         damp ? std::vector<int>{1, 2, 3, 4, 5, 3, 1, 0, 0}
@@ -91,10 +91,10 @@ TEST_F(RemoteTest, SpeedEventsFollowTheSendersRule) {
 TEST_F(RemoteTest, LaserHitCostsTwoShieldPointsNextFrame) {
   Frame(0xE4);
   EXPECT_EQ(Ship().Speed, 22);
-  EXPECT_EQ(IncomingLaserState.IncomingLaser, 1);
-  EXPECT_EQ(IncomingLaserState.IncomingLaserSource, 0);
-  EnemyLaserEffect(pc);
-  EXPECT_EQ(BattleState.Shields, kShieldsFull - 2);
+  EXPECT_EQ(b.IncomingLaserState.IncomingLaser, 1);
+  EXPECT_EQ(b.IncomingLaserState.IncomingLaserSource, 0);
+  EnemyLaserEffect(b);
+  EXPECT_EQ(b.BattleState.Shields, kShieldsFull - 2);
 }
 
 TEST_F(RemoteTest, MissileEventLaunchesAtThePilot) {
@@ -102,7 +102,7 @@ TEST_F(RemoteTest, MissileEventLaunchesAtThePilot) {
   Frame(0xD0);
   EXPECT_EQ(Queued(), "Incoming missile!\r");
   int missiles = 0;
-  for (const WorldObject& o : ObjectTable) {
+  for (const WorldObject& o : b.ObjectTable) {
     if (o.IsActive() && o.Behaviour == kHomingMissile) {
       ++missiles;
       EXPECT_EQ(o.Target, kNoTarget);
@@ -114,24 +114,24 @@ TEST_F(RemoteTest, MissileEventLaunchesAtThePilot) {
 
 TEST_F(RemoteTest, OutEventWinsAndDestroysTheShip) {
   for (bool inView : {true, false}) {
-    ObjectTable = {};
+    b.ObjectTable = {};
     CopyTemplate(Ship(), Templates[kShipTemplateA]);
     Ship().Behaviour = kRemoteShip;
     Ship().State = kRemoteOwned;
     Ship().PosX = 4000;
     if (inView) Ship().Flags |= kInView;
-    BattleState.ModeCopy = kModeDuel | kModeOwnKeyDamp;
-    BattleState.BattlePoints = 0;
-    BattleState.FinishCountdown = 0;
-    ResetMessages();
+    b.BattleState.ModeCopy = kModeDuel | kModeOwnKeyDamp;
+    b.BattleState.BattlePoints = 0;
+    b.BattleState.FinishCountdown = 0;
+    ResetMessages(b.MessageLine);
     Frame(0xC2);
     EXPECT_EQ(Queued(), "You won this battle!\r");
-    EXPECT_EQ(BattleState.FinishCountdown, 40);
-    EXPECT_EQ(BattleState.ModeCopy, kModeOwnKeyDamp);  // only the Duel bit goes
+    EXPECT_EQ(b.BattleState.FinishCountdown, 40);
+    EXPECT_EQ(b.BattleState.ModeCopy, kModeOwnKeyDamp);  // only the Duel bit goes
     int debris = 0;
-    for (const WorldObject& o : ObjectTable) debris += o.IsActive() && o.Behaviour == kDebris;
+    for (const WorldObject& o : b.ObjectTable) debris += o.IsActive() && o.Behaviour == kDebris;
     EXPECT_EQ(debris, inView ? 6 : 0) << "in view " << inView;
-    EXPECT_EQ(BattleState.BattlePoints, inView ? 1 : 0) << "in view " << inView;
+    EXPECT_EQ(b.BattleState.BattlePoints, inView ? 1 : 0) << "in view " << inView;
     if (!inView) {
       EXPECT_FALSE(Ship().IsActive());
     }

@@ -14,7 +14,7 @@ namespace {
 using WorldTest = EngineTest;
 
 TEST_F(WorldTest, RemoveObjectClearsActiveAndBlipOnly) {
-  WorldObject& o = ObjectTable[2];
+  WorldObject& o = b.ObjectTable[2];
   o.Flags = kActive | kInView | (4 << 1);
   o.State = kOnRadar;
   o.Hits = 5;
@@ -25,14 +25,14 @@ TEST_F(WorldTest, RemoveObjectClearsActiveAndBlipOnly) {
 }
 
 TEST_F(WorldTest, DrifterSpawnedInTheSamePassWhenNoneExists) {
-  BattleState.ShipLimit = 0;
-  ObjectPass(pc);
+  b.BattleState.ShipLimit = 0;
+  ObjectPass(pc, com, b);
   int drifters = 0;
-  for (const WorldObject& o : ObjectTable) {
+  for (const WorldObject& o : b.ObjectTable) {
     if (o.IsActive() && o.Behaviour == kDrifterBehaviour) ++drifters;
   }
   EXPECT_EQ(drifters, 1);
-  const WorldObject& d = ObjectTable[0];
+  const WorldObject& d = b.ObjectTable[0];
   EXPECT_TRUE(d.IsActive());
   EXPECT_EQ(d.Age, 1);
   EXPECT_EQ(d.TurnRate, 30);
@@ -45,40 +45,40 @@ TEST_F(WorldTest, DrifterSpawnedInTheSamePassWhenNoneExists) {
 
 TEST_F(WorldTest, NoSpawningWithTenActiveObjects) {
   for (int i = 10; i < 20; ++i) {
-    ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;  // Inert
+    b.ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;  // Inert
   }
-  const RandStateRecord before = RandState;
-  ObjectPass(pc);
-  for (int i = 0; i < kWorldSlotLimit; ++i) EXPECT_FALSE(ObjectTable[static_cast<std::size_t>(i)].IsActive());
-  EXPECT_EQ(RandState.c, before.c);  // nothing drawn
+  const RandStateRecord before = b.RandState;
+  ObjectPass(pc, com, b);
+  for (int i = 0; i < kWorldSlotLimit; ++i) EXPECT_FALSE(b.ObjectTable[static_cast<std::size_t>(i)].IsActive());
+  EXPECT_EQ(b.RandState.c, before.c);  // nothing drawn
 }
 
 TEST_F(WorldTest, NoSecondShipWhileTheOnlyOneLives) {
-  BattleState.ShipLimit = 1;
-  ObjectTable[0].Flags = kActive | (7 << 1);
-  ObjectTable[0].Behaviour = kComputerPilot;
-  ObjectTable[1].Flags = kActive;
-  ObjectTable[1].Behaviour = kDrifterBehaviour;
-  ObjectTable[2] = ObjectTable[1];
+  b.BattleState.ShipLimit = 1;
+  b.ObjectTable[0].Flags = kActive | (7 << 1);
+  b.ObjectTable[0].Behaviour = kComputerPilot;
+  b.ObjectTable[1].Flags = kActive;
+  b.ObjectTable[1].Behaviour = kDrifterBehaviour;
+  b.ObjectTable[2] = b.ObjectTable[1];
   for (int frame = 0; frame < 2000; ++frame) {
-    ObjectPass(pc);
+    ObjectPass(pc, com, b);
     for (int i = 3; i < kTableSize; ++i) {
-      ASSERT_NE(ObjectTable[static_cast<std::size_t>(i)].Behaviour, kComputerPilot) << frame;
+      ASSERT_NE(b.ObjectTable[static_cast<std::size_t>(i)].Behaviour, kComputerPilot) << frame;
     }
   }
 }
 
 TEST_F(WorldTest, ShipChanceIsTwoHundredIn65536) {
-  BattleState.ShipLimit = 1;
-  ObjectTable[1].Flags = kActive;
-  ObjectTable[1].Behaviour = kDrifterBehaviour;
-  ObjectTable[2] = ObjectTable[1];
+  b.BattleState.ShipLimit = 1;
+  b.ObjectTable[1].Flags = kActive;
+  b.ObjectTable[1].Behaviour = kDrifterBehaviour;
+  b.ObjectTable[2] = b.ObjectTable[1];
   int spawned = 0;
   const int frames = 50000;
   for (int frame = 0; frame < frames; ++frame) {
-    ObjectPass(pc);
+    ObjectPass(pc, com, b);
     for (int i = 0; i < kWorldSlotLimit; ++i) {
-      WorldObject& o = ObjectTable[static_cast<std::size_t>(i)];
+      WorldObject& o = b.ObjectTable[static_cast<std::size_t>(i)];
       if (o.IsActive() && o.Behaviour == kComputerPilot) {
         ++spawned;
         EXPECT_GE(o.Aggression, 16);
@@ -94,12 +94,12 @@ TEST_F(WorldTest, ShipChanceIsTwoHundredIn65536) {
 }
 
 TEST_F(WorldTest, SharedObjectCountsAsADrifter) {
-  BattleState.ShipLimit = 0;
-  ObjectTable[1].Flags = kActive;
-  ObjectTable[1].Behaviour = kDrifterBehaviour;
+  b.BattleState.ShipLimit = 0;
+  b.ObjectTable[1].Flags = kActive;
+  b.ObjectTable[1].Behaviour = kDrifterBehaviour;
   int frames = 0;
-  while (!ObjectTable[0].IsActive() && frames < 100000) {
-    ObjectPass(pc);
+  while (!b.ObjectTable[0].IsActive() && frames < 100000) {
+    ObjectPass(pc, com, b);
     ++frames;
   }
   // A second drifter comes only with the chance of 500/65536 per frame.
@@ -108,9 +108,9 @@ TEST_F(WorldTest, SharedObjectCountsAsADrifter) {
 }
 
 TEST_F(WorldTest, HighRandomByteSpawnsADrifterWithTheShipTemplate) {
-  RandState = {0, 220, 0};  // first draw 220: template 220 / 43 = 5
-  SpawnDrifter(ObjectTable[4]);
-  const WorldObject& o = ObjectTable[4];
+  b.RandState = {0, 220, 0};  // first draw 220: template 220 / 43 = 5
+  SpawnDrifter(b, b.ObjectTable[4]);
+  const WorldObject& o = b.ObjectTable[4];
   EXPECT_EQ(o.Kind(), 7);
   EXPECT_EQ(o.Hits, 70);
   EXPECT_EQ(o.Points, 1);
@@ -120,20 +120,20 @@ TEST_F(WorldTest, HighRandomByteSpawnsADrifterWithTheShipTemplate) {
 
 TEST_F(WorldTest, SpawnPositionFollowsTheLeftOverWorkRegisters) {
   // With both work registers at angle 0 the object comes from straight ahead.
-  SinCos(0, RotWorkA);
-  SinCos(0, RotWorkB);
-  RandState = {0, 0, 0};  // offsets of 0
-  SpawnDrifter(ObjectTable[0]);
-  EXPECT_EQ(ObjectTable[0].PosX, 0);
-  EXPECT_EQ(ObjectTable[0].PosY, 0);
-  EXPECT_EQ(ObjectTable[0].PosZ, 12000);
-  // A quarter turn left in RotWorkB puts it on the -x side.
-  SinCos(512, RotWorkB);
-  SinCos(0, RotWorkA);
-  RandState = {0, 0, 0};
-  SpawnDrifter(ObjectTable[1]);
-  EXPECT_EQ(ObjectTable[1].PosX, -12000);
-  EXPECT_EQ(ObjectTable[1].PosZ, 0);
+  SinCos(0, b.Registers.RotWorkA);
+  SinCos(0, b.Registers.RotWorkB);
+  b.RandState = {0, 0, 0};  // offsets of 0
+  SpawnDrifter(b, b.ObjectTable[0]);
+  EXPECT_EQ(b.ObjectTable[0].PosX, 0);
+  EXPECT_EQ(b.ObjectTable[0].PosY, 0);
+  EXPECT_EQ(b.ObjectTable[0].PosZ, 12000);
+  // A quarter turn left in b.Registers.RotWorkB puts it on the -x side.
+  SinCos(512, b.Registers.RotWorkB);
+  SinCos(0, b.Registers.RotWorkA);
+  b.RandState = {0, 0, 0};
+  SpawnDrifter(b, b.ObjectTable[1]);
+  EXPECT_EQ(b.ObjectTable[1].PosX, -12000);
+  EXPECT_EQ(b.ObjectTable[1].PosZ, 0);
 }
 
 }  // namespace

@@ -17,10 +17,9 @@ namespace {
 class LineSettingsTest : public ScreenTest {
  protected:
   LineSettingsTest() {
-    ComOpen(pc, s.Settings.Port, s.RxBuffer.data(), kRxBufferSize - 1, s.RxRead, s.RxWrite,
-            kRxXoffLevel, kRxXonLevel, s.RxFlag);
+    ComOpen(pc, s.Com, s.Settings.Port, kRxXoffLevel, kRxXonLevel);
   }
-  ~LineSettingsTest() override { ComClose(pc); }
+  ~LineSettingsTest() override { ComClose(pc, s.Com); }
 };
 
 TEST_F(LineSettingsTest, DefaultsThenChoosing9600ProgramsDivisor12) {

@@ -25,12 +25,11 @@ class MeetingTest : public ::testing::Test {
     cable->carrier = true;
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
-    ComOpen(pc, 1, s.RxBuffer.data(), 500, s.RxRead, s.RxWrite, kRxXoffLevel, kRxXonLevel,
-            s.RxFlag);
+    ComOpen(pc, s.Com, 1, kRxXoffLevel, kRxXonLevel);
     SetGraphicsMode(pc);
     s.Settings.WarMode = kWarDuel;
   }
-  ~MeetingTest() override { ComClose(pc); }
+  ~MeetingTest() override { ComClose(pc, s.Com); }
 
   // Bytes from the other side, given time to reach the receive ring.
   void Incoming(const std::string& bytes) {

@@ -48,7 +48,7 @@ class ShellTest : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    if (pc_ && open_) ComClose(*pc_);
+    if (pc_ && open_) ComClose(*pc_, s_.Com);
     std::filesystem::current_path(home_);
     std::filesystem::remove_all(dir_);
   }
@@ -63,7 +63,7 @@ class ShellTest : public ::testing::Test {
   }
   // A new run: the port closed, fresh state, a new PC.
   void Fresh(int startSecond = kNoon) {
-    if (pc_ && open_) ComClose(*pc_);
+    if (pc_ && open_) ComClose(*pc_, s_.Com);
     open_ = false;
     s_ = ShellState{};
     MakePc(startSecond);
@@ -426,7 +426,7 @@ TEST_F(ShellTest, SingleNeverReadsTheLineInTheMenu) {
   Tap(kDown);
   MenuTurn(*pc_, s_);
   EXPECT_FALSE(s_.PlayRequest);
-  EXPECT_NE(s_.RxRead, s_.RxWrite);  // the byte still waits in the ring
+  EXPECT_NE(s_.Com.RxRead, s_.Com.RxWrite);  // the byte still waits in the ring
 }
 
 TEST_F(ShellTest, DuelReceivedLessThanStopsThePollingUntilTheTimeOut) {
@@ -630,7 +630,7 @@ TEST(ModemStatus, RegisterOfEachPort) {
 
 TEST_F(ShellTest, SendLinePausesAtEachTildeAndEndsWithReturn) {
   Start(Settings{});
-  SendLine(*pc_, "AT~Z");
+  SendLine(*pc_, s_.Com, "AT~Z");
   EXPECT_EQ(Sent(), "ATZ\r");
   ASSERT_EQ(line_->sentAt.size(), 4u);
   EXPECT_GE(line_->sentAt[2] - line_->sentAt[1], 300000);

@@ -11,11 +11,11 @@ using WorldTest = StateTest;
 
 TEST_F(WorldTest, RandomIsTheThreeWordAdditiveSequence) {
   const std::array<std::uint16_t, 6> expected = {16666, 4321, 16666, 37653, 58640, 47423};
-  for (std::uint16_t value : expected) EXPECT_EQ(Random(), value);
+  for (std::uint16_t value : expected) EXPECT_EQ(Random(b.RandState), value);
 }
 
 TEST_F(WorldTest, TemplateCopyKeepsStaleFields) {
-  WorldObject& o = ObjectTable[3];
+  WorldObject& o = b.ObjectTable[3];
   o.Target = 7;
   o.ZigTimer = 9;
   o.ZigPitch = 100;
@@ -42,11 +42,11 @@ TEST_F(WorldTest, TemplateCopyKeepsStaleFields) {
 }
 
 TEST_F(WorldTest, FindFreeSlotLooksOnlyAtWorldSlots) {
-  for (int i = 0; i < kWorldSlotLimit; ++i) ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;
-  EXPECT_EQ(FindFreeSlot(), kNoSlot);
-  ObjectTable[6].Flags = 0;
-  ObjectTable[8].Flags = 0;
-  EXPECT_EQ(FindFreeSlot(), 6);
+  for (int i = 0; i < kWorldSlotLimit; ++i) b.ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;
+  EXPECT_EQ(FindFreeSlot(b.ObjectTable), kNoSlot);
+  b.ObjectTable[6].Flags = 0;
+  b.ObjectTable[8].Flags = 0;
+  EXPECT_EQ(FindFreeSlot(b.ObjectTable), 6);
 }
 
 }  // namespace

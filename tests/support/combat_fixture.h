@@ -1,7 +1,6 @@
 #pragma once
-// The engine fixture with the weapons' and the incoming laser's state put
-// back, an empty message line and view buffer; objects are placed with
-// support/objects.h.
+// The engine fixture with full laser energy and three missiles; objects are
+// placed with support/objects.h.
 #include <bit>
 #include <string>
 
@@ -18,35 +17,31 @@ namespace kestrane::test {
 class CombatTest : public EngineTest {
  protected:
   CombatTest() {
-    WeaponState = {0, 0, kNoSlot};
-    IncomingLaserState = {};
-    ResetMessages();
-    ViewBuffer = {};
-    BattleState.LaserEnergy = kLaserFull;
-    BattleState.MissilesLeft = 3;
+    b.BattleState.LaserEnergy = kLaserFull;
+    b.BattleState.MissilesLeft = 3;
   }
 
-  // The next Random() returns `value`.
-  static void NextRandom(std::uint16_t value) { RandState = {value, 0, 0}; }
+  // The next Random returns `value`.
+  void NextRandom(std::uint16_t value) { b.RandState = {value, 0, 0}; }
 
   // The text queued on the message line and not shown yet.
-  static std::string Queued() {
+  std::string Queued() const {
     std::string text;
-    for (std::uint16_t i = MessageLine.MsgRead; i != MessageLine.MsgWrite;
+    for (std::uint16_t i = b.MessageLine.MsgRead; i != b.MessageLine.MsgWrite;
          i = static_cast<std::uint16_t>((i + 1) % kMessageRingSize)) {
-      text += static_cast<char>(MessageLine.MessageRing[i]);
+      text += static_cast<char>(b.MessageLine.MessageRing[i]);
     }
     return text;
   }
 
-  static bool Lit(int x, int y) {
-    return (ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
-                       static_cast<std::size_t>(x / 8)] &
+  bool Lit(int x, int y) const {
+    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
+                                 static_cast<std::size_t>(x / 8)] &
             PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
   }
-  static int LitPixels() {
+  int LitPixels() const {
     int n = 0;
-    for (std::uint8_t b : ViewBuffer) n += std::popcount(b);
+    for (std::uint8_t byte : b.Drawing.ViewBuffer) n += std::popcount(byte);
     return n;
   }
 };
@@ -55,8 +50,8 @@ class CombatTest : public EngineTest {
 class MissileTest : public CombatTest {
  protected:
   MissileTest() {
-    KeyState.KeyCtrl = 1;
-    target = &InView(2, 7, 0, 0, 3000);
+    b.KeyState.KeyCtrl = 1;
+    target = &InView(b.ObjectTable, 2, 7, 0, 0, 3000);
   }
   WorldObject* target;
 };

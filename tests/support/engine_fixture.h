@@ -2,7 +2,6 @@
 // The state fixture with a fresh emulated PC, a test cable on COM1 opened by
 // the serial driver, and the work registers holding the pilot's motion as
 // after the set-up.
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,10 +20,10 @@ class EngineTest : public StateTest {
     cable->carrier = true;
     line = cable.get();
     pc.com(0).Attach(std::move(cable));
-    ComOpen(pc, 1, ring.data(), 500, rxRead, rxWrite, 400, 100, rxFlag);
-    ComputePlayerVelocity();
+    ComOpen(pc, com, 1, 400, 100);
+    ComputePlayerVelocity(b.BattleState, b.Registers);
   }
-  ~EngineTest() override { ComClose(pc); }
+  ~EngineTest() override { ComClose(pc, com); }
 
   // What went out on the test cable (it takes every byte at once).
   std::vector<std::uint8_t> Sent() {
@@ -34,9 +33,7 @@ class EngineTest : public StateTest {
 
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   FakeLine* line = nullptr;
-  std::array<std::uint8_t, 512> ring{};
-  std::uint16_t rxRead = 0, rxWrite = 0;
-  std::uint8_t rxFlag = 0;
+  Com com;
 };
 
 }  // namespace kestrane::test

@@ -1,5 +1,5 @@
 #pragma once
-// Objects put straight into the battle's object table, as a test needs them.
+// Objects put straight into a battle's object table, as a test needs them.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,9 +8,9 @@
 namespace kestrane::test {
 
 // An active object of `kind` at world position (x, y, z); every other field 0.
-inline WorldObject& PlaceObject(int slot, std::uint8_t kind, std::int32_t x, std::int32_t y,
-                                std::int32_t z) {
-  WorldObject& o = ObjectTable[static_cast<std::size_t>(slot)];
+inline WorldObject& PlaceObject(ObjectTableType& objects, int slot, std::uint8_t kind,
+                                std::int32_t x, std::int32_t y, std::int32_t z) {
+  WorldObject& o = objects[static_cast<std::size_t>(slot)];
   o = {};
   o.Flags = kActive;
   o.SetKind(kind);
@@ -22,9 +22,9 @@ inline WorldObject& PlaceObject(int slot, std::uint8_t kind, std::int32_t x, std
 
 // An active object of `kind` that this frame's scene pass found in view at
 // camera (x, y, depth), with the same world position, on the radar.
-inline WorldObject& InView(int slot, std::uint8_t kind, std::int16_t x, std::int16_t y,
-                           std::uint16_t depth, std::uint8_t hits = 70) {
-  WorldObject& o = PlaceObject(slot, kind, x, y, depth);
+inline WorldObject& InView(ObjectTableType& objects, int slot, std::uint8_t kind, std::int16_t x,
+                           std::int16_t y, std::uint16_t depth, std::uint8_t hits = 70) {
+  WorldObject& o = PlaceObject(objects, slot, kind, x, y, depth);
   o.Flags = static_cast<std::uint8_t>(o.Flags | kInView);
   o.ViewX = x;
   o.ViewY = y;

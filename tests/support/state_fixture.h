@@ -1,5 +1,6 @@
 #pragma once
-// The battle's static state put back to known values before each test.
+// A fresh battle state for each test: as at program start, with the pilot's
+// ship as the set-up leaves it.
 #include <gtest/gtest.h>
 
 #include "state/battle_state.h"
@@ -11,14 +12,12 @@ namespace kestrane::test {
 class StateTest : public ::testing::Test {
  protected:
   StateTest() {
-    ObjectTable = {};
-    BattleState = {};
-    BattleState.PlayerSpeed = kStartSpeed;
-    BattleState.Shields = kShieldsFull;
-    BattleState.ShipLimit = 1;
-    RandState = {12345, 4321, 0};
-    KeyState = {};
+    b.BattleState.PlayerSpeed = kStartSpeed;
+    b.BattleState.Shields = kShieldsFull;
+    b.BattleState.ShipLimit = 1;
   }
+
+  Battle b;
 };
 
 }  // namespace kestrane::test

@@ -16,13 +16,12 @@ class TerminalTest : public ScreenTest {
     auto line = std::make_unique<FakeLine>(pc);
     line_ = line.get();
     pc.com(0).Attach(std::move(line));
-    ComOpen(pc, 1, s.RxBuffer.data(), kRxBufferSize - 1, s.RxRead, s.RxWrite, kRxXoffLevel,
-            kRxXonLevel, s.RxFlag);
+    ComOpen(pc, s.Com, 1, kRxXoffLevel, kRxXonLevel);
     FillPattern();
     SaveScreen(pc, before_);
   }
   void TearDown() override {
-    ComClose(pc);
+    ComClose(pc, s.Com);
     ScreenTest::TearDown();
   }
 

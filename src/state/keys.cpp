@@ -1,8 +1,0 @@
-#include "state/keys.h"
-
-namespace kestrane {
-
-KeyStateRecord KeyState{};
-TypedKeysRecord TypedKeys{};
-
-}  // namespace kestrane
