@@ -51,7 +51,8 @@ class Flooder {
         if (::poll(&p, 1, 50) != 1) continue;
         if ((p.revents & POLLIN) && ::read(fd, drop, sizeof drop) <= 0) break;
         if (p.revents & (POLLERR | POLLHUP)) break;
-        if ((p.revents & POLLOUT) && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+        if ((p.revents & POLLOUT) && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0)
+          break;
       }
       if (fd >= 0) ::close(fd);
     }

@@ -26,7 +26,8 @@ struct Usage {
 
 // Runs the game in a scratch directory with a script and the given options.
 Usage RunGame(const std::string& script, std::vector<std::string> args) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kestrane-bench-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kestrane-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "script.txt") << script;
   args.insert(args.begin(), KESTRANE_EXE);

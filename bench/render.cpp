@@ -14,8 +14,8 @@
 namespace kestrane {
 namespace {
 
-void Triangle(benchmark::State& state, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::int16_t x3, std::int16_t y3) {
+void Triangle(benchmark::State& state, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+              std::int16_t y2, std::int16_t x3, std::int16_t y3) {
   DrawingRecord d;
   d.FillPattern = 0x55;
   for (auto _ : state) {
@@ -46,7 +46,9 @@ void Model(benchmark::State& state) {
     benchmark::DoNotOptimize(d.ViewBuffer.data());
   }
 }
-BENCHMARK(Model)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {300, 2000}})->ArgNames({"kind", "distance"});
+BENCHMARK(Model)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {300, 2000}})
+    ->ArgNames({"kind", "distance"});
 
 void Scene(benchmark::State& state) {
   Pc pc(Clock::Kind::Virtual, 12 * 3600);

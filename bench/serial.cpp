@@ -112,7 +112,8 @@ void BM_FloodIntoTheRing(benchmark::State& state) {
         pc.Idle();
       }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += ThreadCpuSeconds() - cpuStart;
     wall += seconds;
     state.SetIterationTime(seconds);

@@ -75,7 +75,9 @@ int LocalSecondOfDay() {
 // the program's exit code.
 int Run(const Options& opt) {
   const bool virtualClock = opt.clock == Clock::Kind::Virtual;
-  const int startSecond = opt.startSecond ? *opt.startSecond : virtualClock ? 12 * 3600 : LocalSecondOfDay();
+  const int startSecond = opt.startSecond ? *opt.startSecond
+                          : virtualClock  ? 12 * 3600
+                                          : LocalSecondOfDay();
 
   if (!opt.directory.empty()) {
     std::string error;

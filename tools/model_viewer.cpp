@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
         for (int y = 0; y < kViewHeight; ++y) {
           for (int x = 0; x < kCellWidth; ++x) {
             const int vx = kCellLeft + x;
-            const bool lit = (d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + (vx >> 3)] &
-                              PixelMask[vx & 7]) != 0;
+            const bool lit =
+                (d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + (vx >> 3)] &
+                 PixelMask[vx & 7]) != 0;
             sheet[static_cast<std::size_t>(top + y) * width + static_cast<std::size_t>(left + x)] =
                 lit ? 0xFF : 0x00;
           }

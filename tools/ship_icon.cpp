@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "state/world.h"
+#include "maths/trig.h"
 #include "platform/display.h"
-#include "platform/png.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 #include "render/models.h"
 #include "render/screen.h"
-#include "maths/trig.h"
+#include "state/world.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ bool TouchesTheEdge(const DrawingRecord& d) {
     const std::uint8_t* row = &d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y)];
     const bool edgeRow = y == 0 || y == kViewHeight - 1;
     if ((row[0] & PixelMask[0]) || (row[kViewBytesPerRow - 1] & PixelMask[7])) return true;
-    if (edgeRow && std::any_of(row, row + kViewBytesPerRow, [](std::uint8_t b) { return b != 0; })) return true;
+    if (edgeRow && std::any_of(row, row + kViewBytesPerRow, [](std::uint8_t b) { return b != 0; }))
+      return true;
   }
   return false;
 }
@@ -128,7 +129,8 @@ std::vector<std::vector<Share>> Shares(int start, int length, int size) {
 
 // RGBA pixels of the icon at `size`: each one the picture's mean over its
 // part of the square, weighted by the outline's cover, which is its opacity.
-std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, Square square, int size) {
+std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, Square square,
+                                int size) {
   const auto columns = Shares(square.left, square.side, size);
   const auto rows = Shares(square.top, square.side, size);
   std::vector<std::uint8_t> rgba;
@@ -138,7 +140,8 @@ std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, 
       double cover = 0, red = 0, green = 0, blue = 0;
       for (const Share& y : row) {
         for (const Share& x : column) {
-          if (x.pixel < 0 || y.pixel < 0 || x.pixel >= kScaledWidth || y.pixel >= kScaledHeight) continue;
+          if (x.pixel < 0 || y.pixel < 0 || x.pixel >= kScaledWidth || y.pixel >= kScaledHeight)
+            continue;
           const std::size_t at = static_cast<std::size_t>(y.pixel * kScaledWidth + x.pixel);
           const double weight = x.weight * y.weight * (outline[at] & 0xFF) / 255.0;
           cover += weight;
@@ -147,9 +150,12 @@ std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, 
           blue += weight * (picture[at] & 0xFF);
         }
       }
-      const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+      const auto byte = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+      };
       const double mean = cover > 0 ? 1 / cover : 0;
-      rgba.insert(rgba.end(), {byte(red * mean), byte(green * mean), byte(blue * mean), byte(cover * 255)});
+      rgba.insert(rgba.end(),
+                  {byte(red * mean), byte(green * mean), byte(blue * mean), byte(cover * 255)});
     }
   }
   return rgba;
@@ -178,7 +184,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ship_icon: size %s is not 1..%d\n", argv[a], square.side);
       return 2;
     }
-    if (!WritePng(argv[a + 1], size, size, Scale(picture, outline, square, size), PngPixels::Rgba)) {
+    if (!WritePng(argv[a + 1], size, size, Scale(picture, outline, square, size),
+                  PngPixels::Rgba)) {
       std::fprintf(stderr, "ship_icon: cannot write %s\n", argv[a + 1]);
       return 1;
     }

@@ -142,8 +142,8 @@ void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
 // frame carries out.
 void BattleFrame(Pc& pc, Com& com, Battle& b) {
   BattleStateRecord& s = b.BattleState;
-  UpdatePanel(pc, s, b.PanelMemory);          // regeneration, then the gauges that changed
-  DrawStars(b);                               // the sky moves by the last turn
+  UpdatePanel(pc, s, b.PanelMemory);  // regeneration, then the gauges that changed
+  DrawStars(b);                       // the sky moves by the last turn
   ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // objects drawn
   EnemyLaserEffect(b);                        // an opponent's hit from the last object pass
   LaserStep(pc, com, b);                      // the pilot's pending shot
@@ -173,8 +173,8 @@ void BattleFinish(Pc& pc, Battle& b) {
   pc.Sti();
 }
 
-void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
-               std::uint8_t battleMode, std::uint16_t& battleResult) {
+void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
+               std::uint16_t& battleResult) {
   BattleEntry(pc, com, b, enemyName, battleMode);
   std::uint16_t endCode = 0;
   while (endCode == 0) {

@@ -129,9 +129,14 @@ void ComTransmit(Pc& pc, Com& com, std::uint8_t byte) {
     pc.Idle();
   }
   switch (com.TxAdjust) {
-    case TxAdjustKind::SetBit7: byte = static_cast<std::uint8_t>(byte | 0x80); break;
-    case TxAdjustKind::ClearBit7: byte = static_cast<std::uint8_t>(byte & 0x7F); break;
-    case TxAdjustKind::None: break;
+    case TxAdjustKind::SetBit7:
+      byte = static_cast<std::uint8_t>(byte | 0x80);
+      break;
+    case TxAdjustKind::ClearBit7:
+      byte = static_cast<std::uint8_t>(byte & 0x7F);
+      break;
+    case TxAdjustKind::None:
+      break;
   }
   pc.Out(Port(com, kRbr), byte);
 }

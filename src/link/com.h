@@ -40,9 +40,9 @@ struct Com {
   // The receive ring: filled by the receive interrupt, emptied by ComReceive.
   // No overflow check: a byte arriving when it is full overwrites unread ones.
   std::array<std::uint8_t, kRxMaxIndex + 1> RxBuffer{};
-  std::uint16_t RxRead = 0;   // next byte to take
-  std::uint16_t RxWrite = 0;  // next free place
-  std::uint8_t RxFlag = 0;    // 1 after a received XOFF, 0 after an XON; nothing reads it
+  std::uint16_t RxRead = 0;     // next byte to take
+  std::uint16_t RxWrite = 0;    // next free place
+  std::uint8_t RxFlag = 0;      // 1 after a received XOFF, 0 after an XON; nothing reads it
   std::uint16_t XoffLevel = 0;  // XOFF goes out when the free space is at most this
   std::uint16_t XonLevel = 0;   // XON goes out when the unread count is at most this
 
@@ -57,8 +57,7 @@ struct Com {
 
 // Empties the ring and takes the flow-control levels, then installs the driver
 // on COM`port` (1, 2, 3; any other number is COM4) unless it is installed.
-void ComOpen(Pc& pc, Com& com, std::uint16_t port, std::uint16_t xoffLevel,
-             std::uint16_t xonLevel);
+void ComOpen(Pc& pc, Com& com, std::uint16_t port, std::uint16_t xoffLevel, std::uint16_t xonLevel);
 void ComClose(Pc& pc, Com& com);
 // The next byte of the ring, or 0 when it is empty.
 void ComReceive(Pc& pc, Com& com, std::uint16_t& result);

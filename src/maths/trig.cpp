@@ -9,9 +9,7 @@ namespace {
 constexpr int kAngleMask = 2047;
 
 // One product scaled to 1/16384, halves toward plus infinity.
-constexpr std::int32_t Scale(std::int32_t u, std::int32_t v) {
-  return (u * v + 8192) >> 14;
-}
+constexpr std::int32_t Scale(std::int32_t u, std::int32_t v) { return (u * v + 8192) >> 14; }
 
 // The input as the turn sees it: doubled inside 16 bits, so its low 15 bits
 // taken as a signed value.
@@ -78,8 +76,10 @@ int FirstQuadrant(std::uint32_t a, std::uint32_t b) {
 
 std::uint16_t ArcTan2(std::int16_t a, std::int16_t b) {
   // Magnitudes as unsigned words (the negation of -32768 is 32768).
-  const std::uint32_t ma = a < 0 ? static_cast<std::uint32_t>(-std::int32_t{a}) : static_cast<std::uint32_t>(a);
-  const std::uint32_t mb = b < 0 ? static_cast<std::uint32_t>(-std::int32_t{b}) : static_cast<std::uint32_t>(b);
+  const std::uint32_t ma =
+      a < 0 ? static_cast<std::uint32_t>(-std::int32_t{a}) : static_cast<std::uint32_t>(a);
+  const std::uint32_t mb =
+      b < 0 ? static_cast<std::uint32_t>(-std::int32_t{b}) : static_cast<std::uint32_t>(b);
   const int f = FirstQuadrant(ma, mb);
   int angle;
   if (a >= 0 && b >= 0) {

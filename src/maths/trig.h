@@ -45,8 +45,8 @@ constexpr std::array<std::int16_t, 2048> MakeSineTable() {
   std::array<std::int16_t, 2048> table{};
   for (int i = 0; i <= 512; ++i) {
     const auto v = static_cast<std::int16_t>(RoundHalfAway(16384.0 * Sine(2.0 * kPi * i / 2048.0)));
-    table[static_cast<std::size_t>(i)] = v;            // first quadrant
-    table[static_cast<std::size_t>(1024 - i)] = v;     // second, by symmetry
+    table[static_cast<std::size_t>(i)] = v;         // first quadrant
+    table[static_cast<std::size_t>(1024 - i)] = v;  // second, by symmetry
     table[static_cast<std::size_t>((1024 + i) % 2048)] = static_cast<std::int16_t>(-v);
     table[static_cast<std::size_t>((2048 - i) % 2048)] = static_cast<std::int16_t>(-v);
   }
@@ -102,7 +102,7 @@ struct RotationRegisters {
   RotationRegister RotObjPitch;  // the object's Pitch plus PlayerPitch, (y, z)
   RotationRegister RotWorkA;     // free for motion, controls and weapons
   RotationRegister RotWorkB;
-  RotationRegister RotView;      // minus ViewDirection, (x, z)
+  RotationRegister RotView;  // minus ViewDirection, (x, z)
 };
 
 // Fills `reg` with the sine and cosine of `angle` (low 11 bits used) and

@@ -7,6 +7,7 @@
 
 namespace kestrane {
 
+// clang-format off
 constexpr std::array<char32_t, 256> kCp437 = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -41,6 +42,7 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // The code that types Unicode character `c`, or 0 when CP437 has none. Only
 // printable codes count: the glyphs of the control codes (the left arrow that
@@ -58,7 +60,11 @@ constexpr std::uint8_t Cp437Code(char32_t c) {
 constexpr char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos++]);
   if (lead < 0x80) return lead;
-  const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  const std::size_t length = lead >= 0xF8   ? 0
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 0;
   if (length == 0 || pos + length - 1 > text.size()) return 0xFFFD;
   char32_t c = lead & (0x7Fu >> length);
   for (std::size_t i = 0; i + 1 < length; ++i) {

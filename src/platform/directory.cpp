@@ -31,7 +31,8 @@ std::string Failure(const char* what, const std::string& path) {
 
 }  // namespace
 
-std::string ResolveDirectory(std::string_view dir, std::string_view home, std::string_view dataHome) {
+std::string ResolveDirectory(std::string_view dir, std::string_view home,
+                             std::string_view dataHome) {
   if (StartsWithComponents(dir, kDataHomeDefault) && dataHome.starts_with('/')) {
     return std::string(dataHome) + std::string(dir.substr(kDataHomeDefault.size()));
   }

@@ -11,7 +11,8 @@ namespace kestrane {
 // "~/.local/share", the default of the XDG data home, is `dataHome` instead
 // when that is an absolute path (the XDG base-directory rules ignore any
 // other value). Anything else is returned unchanged.
-std::string ResolveDirectory(std::string_view dir, std::string_view home, std::string_view dataHome);
+std::string ResolveDirectory(std::string_view dir, std::string_view home,
+                             std::string_view dataHome);
 
 // Resolves `dir` with $HOME (or the user's passwd entry) and $XDG_DATA_HOME,
 // creates it and its missing parents with mode 0700 (the XDG rules' mode:

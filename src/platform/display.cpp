@@ -45,8 +45,8 @@ bool RenderText(const Video& video, Micros now, std::span<std::uint32_t, kDispla
       for (int line = 0; line < kCellHeight; ++line) {
         std::uint8_t bits = glyphShown ? glyph[static_cast<std::size_t>(line)] : 0;
         if (cursorHere && CursorCoversLine(video, line)) bits = 0xFF;
-        std::uint32_t* out = &frame[static_cast<std::size_t>((row * kCellHeight + line) * kDisplayWidth +
-                                                             column * kCellWidth)];
+        std::uint32_t* out = &frame[static_cast<std::size_t>(
+            (row * kCellHeight + line) * kDisplayWidth + column * kCellWidth)];
         for (int x = 0; x < kCellWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
@@ -59,7 +59,8 @@ void RenderGraphics(const Video& video, std::span<std::uint32_t, kDisplayPixels>
   const std::uint32_t on = kCgaPalette[15];
   const std::uint32_t off = kCgaPalette[0];
   for (int y = 0; y < kDisplayHeight; ++y) {
-    const std::size_t base = kBankSize * static_cast<std::size_t>(y % 2) + kBytesPerRow * static_cast<std::size_t>(y / 2);
+    const std::size_t base = kBankSize * static_cast<std::size_t>(y % 2) +
+                             kBytesPerRow * static_cast<std::size_t>(y / 2);
     std::uint32_t* out = &frame[static_cast<std::size_t>(y * kDisplayWidth)];
     for (std::size_t b = 0; b < kBytesPerRow; ++b) {
       const std::uint8_t bits = memory[base + b];
@@ -91,9 +92,12 @@ bool RenderDisplay(const Video& video, Micros now, std::span<std::uint32_t, kDis
 
 bool DisplayPicture::Update(const Video& video, Micros now) {
   const auto shown = std::span(video.memory()).first(ShownBytes(video));
-  const std::array<int, 6> state = {video.mode(), video.cursorColumn, video.cursorRow, video.cursorStart,
-                                    video.cursorEnd, drawnBlinks_ ? static_cast<int>(BlinkStep(now)) : 0};
-  if (drawn_ && state == drawnState_ && std::equal(shown.begin(), shown.end(), drawnMemory_.begin())) return false;
+  const std::array<int, 6> state = {
+      video.mode(),      video.cursorColumn, video.cursorRow,
+      video.cursorStart, video.cursorEnd,    drawnBlinks_ ? static_cast<int>(BlinkStep(now)) : 0};
+  if (drawn_ && state == drawnState_ &&
+      std::equal(shown.begin(), shown.end(), drawnMemory_.begin()))
+    return false;
   drawnBlinks_ = RenderDisplay(video, now, std::span<std::uint32_t, kDisplayPixels>(frame_));
   drawnState_ = state;
   drawnState_[5] = drawnBlinks_ ? static_cast<int>(BlinkStep(now)) : 0;
@@ -120,7 +124,8 @@ void ScaleTo43(std::span<const std::uint32_t, kDisplayPixels> frame,
     const std::uint32_t* b = &frame[static_cast<std::size_t>((lower / 2) * kDisplayWidth)];
     std::uint32_t* dst = &out[static_cast<std::size_t>(y * kScaledWidth)];
     if (a == b) weight = 0;
-    for (int x = 0; x < kDisplayWidth; ++x) dst[x] = weight == 0 ? a[x] : Blend(a[x], b[x], weight, 12);
+    for (int x = 0; x < kDisplayWidth; ++x)
+      dst[x] = weight == 0 ? a[x] : Blend(a[x], b[x], weight, 12);
   }
 }
 

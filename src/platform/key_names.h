@@ -14,6 +14,7 @@ struct NamedKey {
   KeyCode code;
 };
 
+// clang-format off
 constexpr std::array<NamedKey, 50> kNamedKeys = {{
     {"Esc", 0x01},         {"F1", 0x3B},         {"F2", 0x3C},          {"F3", 0x3D},
     {"F4", 0x3E},          {"F5", 0x3F},         {"F6", 0x40},          {"F7", 0x41},
@@ -30,13 +31,28 @@ constexpr std::array<NamedKey, 50> kNamedKeys = {{
     {"Kp3", 0x51},         {"Kp4", 0x4B},        {"Kp6", 0x4D},         {"Kp7", 0x47},
     {"Kp8", 0x48},         {"Kp9", 0x49},        {"KpStar", 0x37},
 }};
+// clang-format on
 
 // Unshifted and shifted characters of the main block, by make code.
 using std::string_view_literals::operator""sv;
 constexpr std::string_view kPlainChars =
-    "\0\0" "1234567890-=" "\0\0" "qwertyuiop[]" "\0\0" "asdfghjkl;'`" "\0\\" "zxcvbnm,./"sv;
+    "\0\0"
+    "1234567890-="
+    "\0\0"
+    "qwertyuiop[]"
+    "\0\0"
+    "asdfghjkl;'`"
+    "\0\\"
+    "zxcvbnm,./"sv;
 constexpr std::string_view kShiftChars =
-    "\0\0" "!@#$%^&*()_+" "\0\0" "QWERTYUIOP{}" "\0\0" "ASDFGHJKL:\"~" "\0|" "ZXCVBNM<>?"sv;
+    "\0\0"
+    "!@#$%^&*()_+"
+    "\0\0"
+    "QWERTYUIOP{}"
+    "\0\0"
+    "ASDFGHJKL:\"~"
+    "\0|"
+    "ZXCVBNM<>?"sv;
 static_assert(kPlainChars.size() == 0x36 && kShiftChars.size() == 0x36);
 
 struct TypedChar {

@@ -64,7 +64,9 @@ class Keyboard {
   // The layout's text with the byte in port 0x60 (until it is acknowledged),
   // and the composed characters that follow that byte.
   LayoutText LatchedText() const { return latched_ ? data_.text : LayoutText{}; }
-  std::string_view LatchedAfter() const { return latched_ ? std::string_view(data_.after) : std::string_view(); }
+  std::string_view LatchedAfter() const {
+    return latched_ ? std::string_view(data_.after) : std::string_view();
+  }
 
  private:
   struct Code {

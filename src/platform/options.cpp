@@ -12,15 +12,15 @@ namespace {
 // nothing could run headless: a page that never yields freezes).
 #ifdef __EMSCRIPTEN__
 #define KESTRANE_WINDOW "web"
-#define KESTRANE_VIDEO_CHOICE "  --video=web             host: the page (the only one in a browser)\n"
+#define KESTRANE_VIDEO_CHOICE \
+  "  --video=web             host: the page (the only one in a browser)\n"
 #else
 #define KESTRANE_WINDOW "sdl"
 #define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
 #endif
 
 constexpr const char* kUsage =
-    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
-    KESTRANE_VIDEO_CHOICE
+    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n" KESTRANE_VIDEO_CHOICE
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
@@ -38,9 +38,12 @@ constexpr const char* kUsage =
     "  --help, --version\n";
 
 // The program's release, and the game's edition that peers exchange.
-constexpr auto kVersionText = Join("kestrane ", KESTRANE_VERSION, " (game edition ", kProgramVersion, ")\n");
+constexpr auto kVersionText =
+    Join("kestrane ", KESTRANE_VERSION, " (game edition ", kProgramVersion, ")\n");
 
-OptionsExit Usage(const std::string& message) { return {2, "kestrane: " + message + "\n" + kUsage}; }
+OptionsExit Usage(const std::string& message) {
+  return {2, "kestrane: " + message + "\n" + kUsage};
+}
 
 // "--name=value" gives value.
 bool OptionValue(const std::string& arg, const std::string& name, std::string& value) {

@@ -56,17 +56,33 @@ struct PcBios {
     const std::uint8_t scan = code & 0x7F;
     std::uint8_t& flags = pc.shiftFlags_;
     auto hold = [&](std::uint8_t bit) {
-      flags = release ? static_cast<std::uint8_t>(flags & ~bit) : static_cast<std::uint8_t>(flags | bit);
+      flags = release ? static_cast<std::uint8_t>(flags & ~bit)
+                      : static_cast<std::uint8_t>(flags | bit);
     };
     switch (scan) {
-      case 0x2A: if (!grey) hold(kLeftShiftFlag); return;  // E0 2A is a fake shift
-      case 0x36: if (!grey) hold(kRightShiftFlag); return;
-      case 0x1D: hold(kCtrlFlag); return;
-      case 0x38: hold(kAltFlag); return;
-      case 0x3A: if (!release) flags ^= kCapsLockFlag; return;
-      case 0x45: if (!release) flags ^= kNumLockFlag; return;
-      case 0x46: if (!release) flags ^= kScrollLockFlag; return;
-      default: break;
+      case 0x2A:
+        if (!grey) hold(kLeftShiftFlag);
+        return;  // E0 2A is a fake shift
+      case 0x36:
+        if (!grey) hold(kRightShiftFlag);
+        return;
+      case 0x1D:
+        hold(kCtrlFlag);
+        return;
+      case 0x38:
+        hold(kAltFlag);
+        return;
+      case 0x3A:
+        if (!release) flags ^= kCapsLockFlag;
+        return;
+      case 0x45:
+        if (!release) flags ^= kNumLockFlag;
+        return;
+      case 0x46:
+        if (!release) flags ^= kScrollLockFlag;
+        return;
+      default:
+        break;
     }
     if (release || scan >= kBiosKeys.size()) return;
     if (scan == 0x52 && !(flags & (kCtrlFlag | kAltFlag))) flags ^= kInsertFlag;
@@ -78,7 +94,8 @@ struct PcBios {
       word = GreyKey(scan, flags);
     } else if (text.kind != LayoutText::Kind::kTable && TypesCharacter(scan)) {
       // The layout's character (none for a dead key) with the key's own scan code.
-      if (text.kind == LayoutText::Kind::kChar) word = static_cast<std::uint16_t>((scan << 8) | text.ch);
+      if (text.kind == LayoutText::Kind::kChar)
+        word = static_cast<std::uint16_t>((scan << 8) | text.ch);
     } else if (flags & kAltFlag) {
       word = key.alt;
     } else if (flags & kCtrlFlag) {
@@ -143,13 +160,17 @@ std::uint8_t Pc::In(std::uint16_t port) {
     if (port >= kComBase[i] && port < kComBase[i] + 8) return uarts_[i].Read(port - kComBase[i]);
   }
   switch (port) {
-    case kPicMask: return picMask_;
-    case kKeyboardData: return keyboard_.ReadData();
-    case kSystemControl: return port61_;
+    case kPicMask:
+      return picMask_;
+    case kKeyboardData:
+      return keyboard_.ReadData();
+    case kSystemControl:
+      return port61_;
     case kCgaStatus:
       retraceWatched_ = true;
       return video_.Status(Now());
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -406,7 +427,8 @@ void Pc::Write(std::size_t offset, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t n = std::min(bytes.size() - done, Video::kMemorySize - offset);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), n, mem.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), n,
+                mem.begin() + static_cast<std::ptrdiff_t>(offset));
     done += n;
     offset = 0;
   }

@@ -107,26 +107,28 @@ class Pc {
   // --- BIOS ---
   // The timer tick count at 0040:006C (18.2 Hz ticks since midnight).
   std::uint32_t BiosTicks();
-  void SetVideoMode(std::uint8_t mode);                          // int 10h, AH 0
-  void SetCursorShape(std::uint8_t start, std::uint8_t end);     // int 10h, AH 1
-  void SetCursorPosition(int column, int row);                   // int 10h, AH 2 (0-based)
+  void SetVideoMode(std::uint8_t mode);                       // int 10h, AH 0
+  void SetCursorShape(std::uint8_t start, std::uint8_t end);  // int 10h, AH 1
+  void SetCursorPosition(int column, int row);                // int 10h, AH 2 (0-based)
   int CursorColumn() const { return video_.cursorColumn; }
   int CursorRow() const { return video_.cursorRow; }
-  bool KeyAvailable();                                           // int 16h, AH 1
+  bool KeyAvailable();  // int 16h, AH 1
   // int 16h, AH 0: waits for a key; character in the low byte, scan code in
   // the high byte (character 0 for function, cursor and grey keys).
   std::uint16_t ReadKey();
-  std::uint8_t ShiftFlags() const { return shiftFlags_; }        // 0040:0017
+  std::uint8_t ShiftFlags() const { return shiftFlags_; }  // 0040:0017
 
   // --- Video memory at B800 ---
-  std::uint8_t Peek(std::size_t offset) const { return video_.memory()[offset % Video::kMemorySize]; }
+  std::uint8_t Peek(std::size_t offset) const {
+    return video_.memory()[offset % Video::kMemorySize];
+  }
   void Poke(std::size_t offset, std::uint8_t value);
   void Write(std::size_t offset, std::span<const std::uint8_t> bytes);
   void Fill(std::size_t offset, std::uint8_t value, std::size_t count);
   void Read(std::size_t offset, std::span<std::uint8_t> bytes) const;
 
   // --- DOS ---
-  TimeOfDay GetTime();                                           // int 21h, AH 2Ch
+  TimeOfDay GetTime();  // int 21h, AH 2Ch
   // int 21h, AH 2Bh (set date); returns AL. Plain DOS answers 255 to the
   // DESQview check.
   std::uint8_t SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx);
@@ -215,11 +217,11 @@ class Pc {
 
   // 8259
   bool interruptsEnabled_ = true;
-  std::uint8_t irr_ = 0;       // requests waiting
-  std::uint8_t isr_ = 0;       // in service
+  std::uint8_t irr_ = 0;         // requests waiting
+  std::uint8_t isr_ = 0;         // in service
   std::uint8_t picMask_ = 0xB8;  // as the BIOS leaves it: IRQ 0, 1, 2, 6 open
   int deliverDepth_ = 0;
-  Micros interruptTime_ = -1;   // time of the tick being serviced
+  Micros interruptTime_ = -1;  // time of the tick being serviced
 
   // 8253 channel 0
   std::uint32_t pitDivisor_ = 65536;

@@ -1,8 +1,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/png.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 
 namespace kestrane {
 

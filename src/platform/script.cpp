@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/png.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 
 namespace kestrane {
 
@@ -205,7 +205,8 @@ std::string DumpText(const Pc& pc) {
   std::string out;
   for (int row = 0; row < Video::kTextRows; ++row) {
     for (int col = 0; col < Video::kTextColumns; ++col) {
-      AppendUtf8(out, kCp437[pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col)))]);
+      AppendUtf8(out,
+                 kCp437[pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col)))]);
     }
     out += '\n';
   }
@@ -216,7 +217,8 @@ std::string DumpAttr(const Pc& pc) {
   std::string out;
   for (int row = 0; row < Video::kTextRows; ++row) {
     for (int col = 0; col < Video::kTextColumns; ++col) {
-      const std::uint8_t a = pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col) + 1));
+      const std::uint8_t a =
+          pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col) + 1));
       if (col) out += ' ';
       out += kHex[a >> 4];
       out += kHex[a & 15];
@@ -263,10 +265,12 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
       target = &script->atExit_;
     }
     const Command* command = FindCommand(cmd);
-    if (atExit && (command == nullptr || !command->atExit)) return fail("at-exit takes " + AtExitCommands());
+    if (atExit && (command == nullptr || !command->atExit))
+      return fail("at-exit takes " + AtExitCommands());
     if (command == nullptr) return fail("unknown command");
     Argument argument;
-    if (const std::string why = ReadArgument(*command, rest, argument); !why.empty()) return fail(why);
+    if (const std::string why = ReadArgument(*command, rest, argument); !why.empty())
+      return fail(why);
     command->build(*target, argument);
   }
   return script;
@@ -279,12 +283,23 @@ namespace {
 void Perform(Pc& pc, const Script::Action& a) {
   using Op = Script::Op;
   switch (a.op) {
-    case Op::Wait: break;
-    case Op::Press: pc.KeyDown(a.key); break;
-    case Op::Release: pc.KeyUp(a.key); break;
-    case Op::Text: pc.TypeText(a.ch); break;
-    case Op::DumpText: WriteBytes(a.file, DumpText(pc)); break;
-    case Op::DumpAttr: WriteBytes(a.file, DumpAttr(pc)); break;
+    case Op::Wait:
+      break;
+    case Op::Press:
+      pc.KeyDown(a.key);
+      break;
+    case Op::Release:
+      pc.KeyUp(a.key);
+      break;
+    case Op::Text:
+      pc.TypeText(a.ch);
+      break;
+    case Op::DumpText:
+      WriteBytes(a.file, DumpText(pc));
+      break;
+    case Op::DumpAttr:
+      WriteBytes(a.file, DumpAttr(pc));
+      break;
     case Op::DumpVram: {
       const auto& mem = pc.video().memory();
       WriteBytes(a.file, std::string(mem.begin(), mem.end()));
@@ -293,7 +308,9 @@ void Perform(Pc& pc, const Script::Action& a) {
     case Op::Screenshot:
       if (!SaveScreenshot(pc, a.file)) pc.Report("screenshot: cannot write " + a.file);
       break;
-    case Op::Close: pc.RequestQuit(); break;
+    case Op::Close:
+      pc.RequestQuit();
+      break;
   }
 }
 }  // namespace

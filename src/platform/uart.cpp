@@ -49,7 +49,8 @@ std::int64_t Uart::CharacterNanos() const {
   const unsigned halfBits = 2u * (1u + dataBits + parityBits) + stopHalves;
   const std::uint64_t divisor = divisor_ == 0 ? 65536u : divisor_;  // 0 counts as 65536
   const std::uint64_t halfBitRate = 2u * 115200u;
-  return static_cast<std::int64_t>((halfBits * divisor * 1'000'000'000u + halfBitRate - 1) / halfBitRate);
+  return static_cast<std::int64_t>((halfBits * divisor * 1'000'000'000u + halfBitRate - 1) /
+                                   halfBitRate);
 }
 
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }

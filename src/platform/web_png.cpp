@@ -30,13 +30,15 @@ void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+void PutChunk(std::vector<std::uint8_t>& out, std::string_view type,
+              const std::vector<std::uint8_t>& data) {
   PutBig32(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t start = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = start; i < out.size(); ++i) crc = kCrcTable[(crc ^ out[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = start; i < out.size(); ++i)
+    crc = kCrcTable[(crc ^ out[i]) & 0xFF] ^ (crc >> 8);
   PutBig32(out, crc ^ 0xFFFFFFFFu);
 }
 
@@ -48,7 +50,8 @@ std::vector<std::uint8_t> StoredImage(int width, int height, std::size_t bytesPe
   raw.reserve((stride + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
-    raw.insert(raw.end(), rgb + stride * static_cast<std::size_t>(y), rgb + stride * static_cast<std::size_t>(y + 1));
+    raw.insert(raw.end(), rgb + stride * static_cast<std::size_t>(y),
+               rgb + stride * static_cast<std::size_t>(y + 1));
   }
   std::vector<std::uint8_t> z = {0x78, 0x01};
   for (std::size_t at = 0; at < raw.size(); at += kStoredBlock) {
@@ -58,7 +61,8 @@ std::vector<std::uint8_t> StoredImage(int width, int height, std::size_t bytesPe
     z.push_back(static_cast<std::uint8_t>(n >> 8));
     z.push_back(static_cast<std::uint8_t>(~n));
     z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+             raw.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   std::uint32_t a = 1, b = 0;
   for (const std::uint8_t byte : raw) {
@@ -75,7 +79,8 @@ bool WritePng(const std::string& path, int width, int height, std::span<const st
               PngPixels format) {
   const std::size_t bytesPerPixel = format == PngPixels::Rgba ? 4 : 3;
   if (width <= 0 || height <= 0 ||
-      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel) {
+      pixels.size() !=
+          static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel) {
     return false;
   }
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -8,7 +8,7 @@ namespace kestrane {
 
 // Printable characters are 7 pixels wide with the eighth column left dark as
 // the gap between characters; 13..31 and 127 carry the PC's symbol shapes.
-constexpr std::array<std::uint8_t, kGlyphCount * kGlyphRows> EngineFont = {
+constexpr std::array<std::uint8_t, kGlyphCount* kGlyphRows> EngineFont = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //   0 solid block
     0x00, 0x00, 0x80, 0xC8, 0xFE, 0xC8, 0x80, 0x00,  //   1 missile icon
     0x7C, 0x40, 0x7C, 0x04, 0x7C, 0x00, 0x00, 0x00,  //   2 small S

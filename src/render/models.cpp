@@ -9,10 +9,12 @@
 namespace kestrane {
 
 // The table is checked and decoded here, once, at compile time.
-static_assert(std::all_of(ModelTable.begin(), ModelTable.end(), [](const auto& d) { return IsValidModel(d); }));
+static_assert(std::all_of(ModelTable.begin(), ModelTable.end(),
+                          [](const auto& d) { return IsValidModel(d); }));
 constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
   std::array<ModelShape, kModelKinds> shapes{};
-  for (std::size_t kind = 0; kind < shapes.size(); ++kind) shapes[kind] = DecodeModel(ModelTable[kind]);
+  for (std::size_t kind = 0; kind < shapes.size(); ++kind)
+    shapes[kind] = DecodeModel(ModelTable[kind]);
   return shapes;
 }();
 // Nothing draws a first edge list: none may hold anything that would be lost.
@@ -54,8 +56,8 @@ void RunProgram(ModelPointArray& points, std::span<const std::uint8_t> program) 
 
 // True when the face's test points run clockwise on the screen (y down).
 bool FacesViewer(const ModelPoint& p0, const ModelPoint& p1, const ModelPoint& p2) {
-  const std::int64_t d = std::int64_t{p0.X - p1.X} * (p2.Y - p1.Y) -
-                         std::int64_t{p0.Y - p1.Y} * (p2.X - p1.X);
+  const std::int64_t d =
+      std::int64_t{p0.X - p1.X} * (p2.Y - p1.Y) - std::int64_t{p0.Y - p1.Y} * (p2.X - p1.X);
   return d < 0;
 }
 

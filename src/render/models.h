@@ -39,6 +39,7 @@ constexpr std::uint8_t T(int point) { return static_cast<std::uint8_t>(4 * point
 constexpr std::uint8_t Shade(int shade) { return static_cast<std::uint8_t>(0x80 | shade); }
 constexpr std::uint8_t P(int point) { return static_cast<std::uint8_t>(2 * point); }
 
+// clang-format off
 inline constexpr auto kModel0 = std::to_array<std::uint8_t>({
     0x8A, 0x37, 50, 50, 50, 40,  // reserved, L, B, H, program length
     L(34), M(36), M(36), S(0), L(35), M(37), M(37), S(1), L(36), M(34),
@@ -237,15 +238,16 @@ inline constexpr auto kModel7 = std::to_array<std::uint8_t>({
 inline constexpr auto kModelUnused = std::to_array<std::uint8_t>({
     0x8A, 0x37, 0, 0, 0, 0, 0, 0, 0, 0,
 });
+// clang-format on
 
 }  // namespace model_detail
 
 constexpr int kModelKinds = 10;
 // One description per Kind.
 inline constexpr std::array<std::span<const std::uint8_t>, kModelKinds> ModelTable = {
-    model_detail::kModel0, model_detail::kModel1, model_detail::kModel2,
-    model_detail::kModel3, model_detail::kModel4, model_detail::kModel5,
-    model_detail::kModel6, model_detail::kModel7, model_detail::kModelUnused,
+    model_detail::kModel0,      model_detail::kModel1, model_detail::kModel2,
+    model_detail::kModel3,      model_detail::kModel4, model_detail::kModel5,
+    model_detail::kModel6,      model_detail::kModel7, model_detail::kModelUnused,
     model_detail::kModelUnused,
 };
 
@@ -316,7 +318,7 @@ struct ModelFace {
 struct ModelShape {
   std::uint8_t l, b, h;  // box half-extents
   std::span<const std::uint8_t> program;
-  std::uint8_t drawn;  // points 0..drawn-1 are projected
+  std::uint8_t drawn;                                     // points 0..drawn-1 are projected
   std::span<const std::uint8_t> firstEdges, secondEdges;  // two bytes an entry
   std::uint8_t faceCount, triangleCount;
   std::array<ModelFace, kMaxModelFaces> faces;

@@ -80,7 +80,8 @@ void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playe
   for (;;) {
     WorldObject* next = nullptr;
     for (WorldObject& object : b.ObjectTable) {
-      if (!object.IsActive() || (object.Flags & kInView) == 0 || (object.State & kDrawn) != 0) continue;
+      if (!object.IsActive() || (object.Flags & kInView) == 0 || (object.State & kDrawn) != 0)
+        continue;
       if (next == nullptr || object.ViewZ > next->ViewZ) next = &object;
     }
     if (next == nullptr) break;

@@ -46,10 +46,26 @@ void DrawStars(Battle& b) {
   int shift = 0;
   int turn = 0;
   switch (b.BattleState.ViewDirection) {
-    case kViewRear: shiftBy = pitch; shift = 128 * pitch; turn = 2 * roll; break;
-    case kViewLeft: shiftBy = roll; shift = 128 * roll; turn = -2 * pitch; break;
-    case kViewRight: shiftBy = roll; shift = -128 * roll; turn = 2 * pitch; break;
-    default: shiftBy = pitch; shift = -128 * pitch; turn = -2 * roll; break;
+    case kViewRear:
+      shiftBy = pitch;
+      shift = 128 * pitch;
+      turn = 2 * roll;
+      break;
+    case kViewLeft:
+      shiftBy = roll;
+      shift = 128 * roll;
+      turn = -2 * pitch;
+      break;
+    case kViewRight:
+      shiftBy = roll;
+      shift = -128 * roll;
+      turn = 2 * pitch;
+      break;
+    default:
+      shiftBy = pitch;
+      shift = -128 * pitch;
+      turn = -2 * roll;
+      break;
   }
   if (shiftBy != 0) ShiftStars(b.Stars, b.RandState, shift);
   if (turn != 0) {

@@ -13,11 +13,16 @@ constexpr std::uint8_t kKeyboardVector = 9;
 // The state byte of the keys that are only held (not queued), or null.
 std::uint8_t* HeldKey(KeyStateRecord& keys, std::uint8_t code) {
   switch (code) {
-    case kScanAlt: return &keys.KeyAlt;
-    case kScanCtrl: return &keys.KeyCtrl;
-    case kScanLeftShift: return &keys.KeyLeftShift;
-    case kScanRightShift: return &keys.KeyRightShift;
-    default: break;
+    case kScanAlt:
+      return &keys.KeyAlt;
+    case kScanCtrl:
+      return &keys.KeyCtrl;
+    case kScanLeftShift:
+      return &keys.KeyLeftShift;
+    case kScanRightShift:
+      return &keys.KeyRightShift;
+    default:
+      break;
   }
   if (code >= kScanFirstTabled && code <= kScanLastTabled) {
     return &(keys.*KeyScanTable[code - kScanFirstTabled]);

@@ -22,6 +22,7 @@ constexpr std::uint8_t kScanFirstTabled = 59;  // F1
 constexpr std::uint8_t kScanLastTabled = 81;   // PgDn
 
 // The state byte of each scan code 59..81.
+// clang-format off
 inline constexpr std::array<std::uint8_t KeyStateRecord::*, 23> KeyScanTable = {
     &KeyStateRecord::KeyFront,     // 59 F1
     &KeyStateRecord::KeyRear,      // 60 F2
@@ -47,6 +48,7 @@ inline constexpr std::array<std::uint8_t KeyStateRecord::*, 23> KeyScanTable = {
     &KeyStateRecord::KeyDown,      // 80 Down
     &KeyStateRecord::KeySlower,    // 81 PgDn
 };
+// clang-format on
 
 // Characters by scan code: 0..63 unshifted, 64..127 shifted; 0 = none.
 inline constexpr std::array<std::uint8_t, 128> KeyCharTable = [] {

@@ -195,8 +195,10 @@ void Debris(Pc& pc, Battle& b, int slot) {
     return;
   }
   ++object.Age;
-  object.Roll = static_cast<std::uint16_t>(object.Roll + static_cast<std::int8_t>(object.BlipPos[0]));
-  object.Pitch = static_cast<std::uint16_t>(object.Pitch + static_cast<std::int8_t>(object.BlipPos[1]));
+  object.Roll =
+      static_cast<std::uint16_t>(object.Roll + static_cast<std::int8_t>(object.BlipPos[0]));
+  object.Pitch =
+      static_cast<std::uint16_t>(object.Pitch + static_cast<std::int8_t>(object.BlipPos[1]));
   MoveObject(pc, object);
 }
 

@@ -45,9 +45,8 @@ void PlaceAndAim(Battle& b, WorldObject& object) {
   object.PosX = x;
   object.PosY = y;
   object.PosZ = z;
-  const AimResult aim =
-      AimAngles(b.Registers, static_cast<std::int16_t>(-x), static_cast<std::int16_t>(-y),
-                static_cast<std::int16_t>(-z));
+  const AimResult aim = AimAngles(b.Registers, static_cast<std::int16_t>(-x),
+                                  static_cast<std::int16_t>(-y), static_cast<std::int16_t>(-z));
   object.Pitch = aim.Pitch;
   object.Yaw = aim.Yaw;
   object.Roll = Random(b.RandState);
@@ -67,7 +66,8 @@ void SpawnDrifter(Battle& b, WorldObject& object) {
 
 void SpawnShip(Battle& b, WorldObject& object) {
   const int i = Random(b.RandState) & 1;
-  CopyTemplate(object, Templates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
+  CopyTemplate(object,
+               Templates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
   PlaceAndAim(b, object);
   object.Behaviour = kComputerPilot;
   object.Age = 0;

@@ -12,9 +12,7 @@ namespace {
 constexpr int kCounterColumn = 38;
 constexpr std::size_t kCounterWidth = 8;
 
-bool IsFree(const ScoreName& name) {
-  return name.view() == std::string_view(&EmptyMark, 1);
-}
+bool IsFree(const ScoreName& name) { return name.view() == std::string_view(&EmptyMark, 1); }
 
 }  // namespace
 

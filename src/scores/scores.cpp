@@ -152,10 +152,9 @@ std::string FormatScore(std::int32_t kills, std::int32_t deaths) {
   const std::int64_t magnitude = negative ? -num : num;
   const std::int64_t hundredths = (2 * magnitude + den) / (2 * den);
   const auto cents = static_cast<int>(hundredths % 100);
-  const std::string text = (negative && hundredths != 0 ? "-" : "") +
-                           std::to_string(hundredths / 100) + "." +
-                           static_cast<char>('0' + cents / 10) +
-                           static_cast<char>('0' + cents % 10);
+  const std::string text =
+      (negative && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100) + "." +
+      static_cast<char>('0' + cents / 10) + static_cast<char>('0' + cents % 10);
   return RightAligned(text, 11);
 }
 

@@ -27,16 +27,20 @@ std::string BaudText(std::uint16_t baud) {
 std::string Entry(int col, int row) {
   const auto n = static_cast<std::size_t>(row - 1);
   switch (col) {
-    case 1: return std::string(kPortEntries[n]);
-    case 2: return BaudText(kBaudList[n]);
-    case 3: return std::string(kConnectEntries[n]);
-    default: return std::string(kDialEntries[n]);
+    case 1:
+      return std::string(kPortEntries[n]);
+    case 2:
+      return BaudText(kBaudList[n]);
+    case 3:
+      return std::string(kConnectEntries[n]);
+    default:
+      return std::string(kDialEntries[n]);
   }
 }
 
 void DrawValues(Pc& pc, const Settings& settings) {
-  std::string line = std::string(1, Frame::Vertical) + "    COM" + std::to_string(settings.Port) +
-                     "  ";
+  std::string line =
+      std::string(1, Frame::Vertical) + "    COM" + std::to_string(settings.Port) + "  ";
   line += settings.Baud == 0 ? std::string("Check  ") : BaudText(settings.Baud) + "  ";
   line += settings.HayesModem == 1 ? kConnectEntries[1]
           : settings.BbsDoor == 1  ? kConnectEntries[2]

@@ -58,13 +58,11 @@ Settings DecodeSettings(std::span<const std::uint8_t> bytes) {
   // Key Damp is added into the engine's mode byte and the duel's end byte:
   // anything but 0 or 1 would spill into their neighbours.
   settings.KeyDamp = bytes[kKeyDampAt] <= 1 ? bytes[kKeyDampAt] : defaults.KeyDamp;
-  settings.FrameRate =
-      bytes[kFrameRateAt] <= kFrame9Hz ? bytes[kFrameRateAt] : defaults.FrameRate;
+  settings.FrameRate = bytes[kFrameRateAt] <= kFrame9Hz ? bytes[kFrameRateAt] : defaults.FrameRate;
   const std::uint8_t enemies = bytes[kEnemiesAt];
   settings.Enemies = enemies >= 1 && enemies <= kMaxEnemies ? enemies : 1;
   settings.Codename.length = std::min<std::uint8_t>(bytes[kCodenameAt], kCodenameLength);
-  std::transform(bytes.begin() + kCodenameAt + 1,
-                 bytes.begin() + kCodenameAt + 1 + kCodenameLength,
+  std::transform(bytes.begin() + kCodenameAt + 1, bytes.begin() + kCodenameAt + 1 + kCodenameLength,
                  settings.Codename.chars.begin(),
                  [](std::uint8_t b) { return static_cast<char>(b); });
   settings.Port = GetWord(bytes, kPortAt);

@@ -27,11 +27,11 @@ struct Settings {
   std::uint8_t FrameRate = kFrameFast;
   std::uint8_t Enemies = 1;
   ShortString<kCodenameLength> Codename = ShortString<kCodenameLength>::Of("Anonymous");
-  std::uint16_t Port = 1;        // 1..4 = COM1..COM4
-  std::uint16_t Baud = 0;        // 0 = leave the port's speed as it is
+  std::uint16_t Port = 1;  // 1..4 = COM1..COM4
+  std::uint16_t Baud = 0;  // 0 = leave the port's speed as it is
   std::uint8_t HayesModem = 0;
   std::uint8_t BbsDoor = 0;
-  char DialType = 'T';           // 'T' tone, 'P' pulse
+  char DialType = 'T';  // 'T' tone, 'P' pulse
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -67,7 +67,9 @@ void DrawValues(Pc& pc, const Settings& set) {
   WriteText(pc, kValueColumn, 9, set.WarMode == kWarDuel ? "Duel  " : "Single", kFrameAttr);
   WriteText(pc, kValueColumn, 10, set.KeyDamp == 1 ? "Yes" : "No ", kFrameAttr);
   WriteText(pc, kValueColumn, 11,
-            set.FrameRate == kFrameFast ? "Fast " : set.FrameRate == kFrame18Hz ? "18 Hz" : "9 Hz ",
+            set.FrameRate == kFrameFast   ? "Fast "
+            : set.FrameRate == kFrame18Hz ? "18 Hz"
+                                          : "9 Hz ",
             kFrameAttr);
   WriteText(pc, kValueColumn, 12, std::to_string(set.Enemies), kFrameAttr);
   WriteText(pc, kValueColumn, 13, set.Codename.view(), kFrameAttr);
@@ -85,11 +87,20 @@ void DrawValues(Pc& pc, const Settings& set) {
 void Store(Settings& set, int row, int col) {
   const auto value = static_cast<std::uint8_t>(col - 1);
   switch (row) {
-    case 1: set.WarMode = value; break;
-    case 2: set.KeyDamp = value; break;
-    case 3: set.FrameRate = value; break;
-    case 4: set.Enemies = static_cast<std::uint8_t>(col); break;
-    default: break;  // the codename is stored as it is typed
+    case 1:
+      set.WarMode = value;
+      break;
+    case 2:
+      set.KeyDamp = value;
+      break;
+    case 3:
+      set.FrameRate = value;
+      break;
+    case 4:
+      set.Enemies = static_cast<std::uint8_t>(col);
+      break;
+    default:
+      break;  // the codename is stored as it is typed
   }
 }
 
@@ -127,7 +138,9 @@ void WarSettings(Pc& pc, ShellState& s) {
 
     const int count = kOptionCount[static_cast<std::size_t>(row - 1)];
     switch (key) {
-      case Code::Enter: Store(s.Settings, row, col); break;
+      case Code::Enter:
+        Store(s.Settings, row, col);
+        break;
       case Code::Up:
         row = row == 1 ? kRows : row - 1;
         col = 1;
@@ -136,9 +149,14 @@ void WarSettings(Pc& pc, ShellState& s) {
         row = row == kRows ? 1 : row + 1;
         col = 1;
         break;
-      case Code::Left: col = col == 1 ? count : col - 1; break;
-      case Code::Right: col = col == count ? 1 : col + 1; break;
-      default: break;
+      case Code::Left:
+        col = col == 1 ? count : col - 1;
+        break;
+      case Code::Right:
+        col = col == count ? 1 : col + 1;
+        break;
+      default:
+        break;
     }
   } while (key != Code::Esc);
 

@@ -45,20 +45,13 @@ constexpr std::array<HelpLine, 17> kSettingsHelp = {{
 
 // The right half from column 45, rows 6..20; the arrows are CP437 24..27.
 constexpr std::array<std::string_view, 15> kBattleKeys = {
-    "F1   = Front view on screen",
-    "F2   = Rear view on screen",
-    "F3   = Left view on screen",
-    "F4   = Right view on screen",
-    "PgDn = F9  = Decrease Speed",
-    "PgUp = F10 = Increase Speed",
-    "\x18    = Dive (nose down)",
-    "\x19    = Climb (nose up)",
-    "\x1A    = Roll clockwise",
-    "\x1B    = Roll counter-clockwise",
-    "Alt  = Fire Lasers",
-    "Ctrl = Fire Missile",
-    "ESC  = Surrender! (Quit)",
-    "Any key not listed above will",
+    "F1   = Front view on screen", "F2   = Rear view on screen",
+    "F3   = Left view on screen",  "F4   = Right view on screen",
+    "PgDn = F9  = Decrease Speed", "PgUp = F10 = Increase Speed",
+    "\x18    = Dive (nose down)",  "\x19    = Climb (nose up)",
+    "\x1A    = Roll clockwise",    "\x1B    = Roll counter-clockwise",
+    "Alt  = Fire Lasers",          "Ctrl = Fire Missile",
+    "ESC  = Surrender! (Quit)",    "Any key not listed above will",
     "be sent to your opponent.",
 };
 

@@ -85,7 +85,8 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
 
   const std::string_view text = collected.view();
   s.EnemyVers.Assign(text.substr(0, kVersionLength));
-  s.EnemyName.Assign(text.size() > kVersionLength ? text.substr(kVersionLength, kEnemyNameChars) : std::string_view{});
+  s.EnemyName.Assign(text.size() > kVersionLength ? text.substr(kVersionLength, kEnemyNameChars)
+                                                  : std::string_view{});
   s.EnemyKeyDamp = code != kParametersEnd;
   return code != Code::Esc && !s.LeaveRequest;
 }

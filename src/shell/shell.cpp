@@ -14,16 +14,15 @@ namespace kestrane {
 namespace {
 
 constexpr std::array<std::string_view, kMenuLines - 1> kMenuItems = {
-    "    Instructions     (F1)   ", "    Play Kestrane    (F2)   ",
-    "    Line Settings    (F3)   ", "    War Settings     (F4)   ",
-    "    Save Settings    (F5)   ", "    Terminal         (F6)   ",
+    "    Instructions     (F1)   ", "    Play Kestrane    (F2)   ", "    Line Settings    (F3)   ",
+    "    War Settings     (F4)   ", "    Save Settings    (F5)   ", "    Terminal         (F6)   ",
     "    View Scores      (F7)   ",
 };
 constexpr std::string_view kBackToBbs = "    Back to BBS      (F8)   ";
 constexpr std::string_view kQuitToDos = "    Quit to DOS      (F8)   ";
 
-constexpr auto kDoorStartedText = Join("\n\rKestranC v. ", kProgramVersion,
-                                       " started. Select \"Play Kestrane\" on your end!\n");
+constexpr auto kDoorStartedText =
+    Join("\n\rKestranC v. ", kProgramVersion, " started. Select \"Play Kestrane\" on your end!\n");
 constexpr std::string_view kDoorStarted = kDoorStartedText.view();
 constexpr std::string_view kDoorHowToQuit = "(Or enter Ctrl-X to quit back to the BBS)\n";
 constexpr std::string_view kDoorQuitting = "\n\rKestranC quitting, wait...\n";
@@ -31,7 +30,7 @@ constexpr std::string_view kSleepMessage = "   2-minute sleep time exceeded!   "
 constexpr std::string_view kCarrierMessage = "Carrier signal lost during Kestrane!";
 
 constexpr std::array<std::string_view, 5> kConfirmText = {
-    "Are you sure? (Y/N)", "(If you quit without", " telling the other",
+    "Are you sure? (Y/N)",  "(If you quit without", " telling the other",
     " side, your BBS will", " probably hang!!!!)",
 };
 
@@ -190,13 +189,11 @@ void DrawMenu(Pc& pc, ShellState& s) {
     WriteCells(pc, 54, row, Frame::Vertical, 1, s.TextAttr);
     WriteCells(pc, 55, row, ' ', 1, kShadowAttr);
   }
-  WriteFrameLine(pc, 25, 17, Frame::BottomLeft, kMenuTextLength, Frame::BottomRight,
-                 s.TextAttr);
+  WriteFrameLine(pc, 25, 17, Frame::BottomLeft, kMenuTextLength, Frame::BottomRight, s.TextAttr);
   WriteCells(pc, 55, 17, ' ', 1, kShadowAttr);
   WriteCells(pc, 26, 18, ' ', 30, kShadowAttr);
   s.TextAttr = Attr(Colour::Cyan, Colour::Red);
-  WriteText(pc, 26, 8 + s.LineNr, s.MenuText[static_cast<std::size_t>(s.LineNr - 1)],
-            s.TextAttr);
+  WriteText(pc, 26, 8 + s.LineNr, s.MenuText[static_cast<std::size_t>(s.LineNr - 1)], s.TextAttr);
 }
 
 bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
@@ -285,8 +282,7 @@ int ExitShell(Pc& pc, ShellState& s) {
     WriteExitMessage(pc, s, kSleepMessage, Attr(Colour::White, Colour::Red));
   }
   if (IsDoor(s) && CarrierChanged(s)) {
-    WriteExitMessage(pc, s, kCarrierMessage,
-                     Attr(Colour::White + Colour::Blink, Colour::Red));
+    WriteExitMessage(pc, s, kCarrierMessage, Attr(Colour::White + Colour::Blink, Colour::Red));
     s.TextAttr = s.OldAttr;
     return 1;
   }

@@ -19,7 +19,7 @@ constexpr std::uint8_t kModeDuel = 0x01;
 constexpr std::uint8_t kModeNoLinkStart = 0x02;
 constexpr std::uint8_t kModeOwnKeyDamp = 0x04;
 constexpr std::uint8_t kModeEnemyKeyDamp = 0x08;
-constexpr std::uint8_t kModeFrameRateShift = 4;  // bits 4-5: 0 Fast, 1 18 Hz, 2 9 Hz
+constexpr std::uint8_t kModeFrameRateShift = 4;   // bits 4-5: 0 Fast, 1 18 Hz, 2 9 Hz
 constexpr std::uint8_t kModeExtraShipsShift = 6;  // bits 6-7: Enemies - 1
 
 constexpr std::uint16_t kShieldsFull = 71;

@@ -37,21 +37,41 @@ constexpr std::string_view kWelcome = kWelcomeText.view();
 constexpr std::string_view kChatActive = "Automatic Chat Mode active.";
 
 // Status labels; the trailing ═ cover a longer label they replace.
-constexpr std::string_view kDialLabel = "\xB5" "F1=Dial\xC6";
-constexpr std::string_view kDialLabelCover = "\xB5" "F1=Dial\xC6\xCD\xCD\xCD";
-constexpr std::string_view kHangUpLabel = "\xB5" "F1=HangUp\xC6";
-constexpr std::string_view kHangUpLabelCover = "\xB5" "F1=HangUp\xC6\xCD\xCD\xCD\xCD\xCD";
-constexpr std::string_view kServerLabel = "\xB5" "F3=Server\xC6";
-constexpr std::string_view kNormalLabel = "\xB5" "F3=Normal\xC6";
-constexpr std::string_view kPlayLabel = "\xB5" "F2=Play\xC6\xCD\xCD";
-constexpr std::string_view kReturnLabel = "\xB5" "ESC=Return\xC6";
-constexpr std::string_view kOnlineLabel = "\xB5" "Online\xC6\xCD";
-constexpr std::string_view kOfflineLabel = "\xB5" "Offline\xC6";
+constexpr std::string_view kDialLabel =
+    "\xB5"
+    "F1=Dial\xC6";
+constexpr std::string_view kDialLabelCover =
+    "\xB5"
+    "F1=Dial\xC6\xCD\xCD\xCD";
+constexpr std::string_view kHangUpLabel =
+    "\xB5"
+    "F1=HangUp\xC6";
+constexpr std::string_view kHangUpLabelCover =
+    "\xB5"
+    "F1=HangUp\xC6\xCD\xCD\xCD\xCD\xCD";
+constexpr std::string_view kServerLabel =
+    "\xB5"
+    "F3=Server\xC6";
+constexpr std::string_view kNormalLabel =
+    "\xB5"
+    "F3=Normal\xC6";
+constexpr std::string_view kPlayLabel =
+    "\xB5"
+    "F2=Play\xC6\xCD\xCD";
+constexpr std::string_view kReturnLabel =
+    "\xB5"
+    "ESC=Return\xC6";
+constexpr std::string_view kOnlineLabel =
+    "\xB5"
+    "Online\xC6\xCD";
+constexpr std::string_view kOfflineLabel =
+    "\xB5"
+    "Offline\xC6";
 
 struct TerminalScreen {
   Pc& pc;
   ShellState& s;
-  bool online = false;  // the carrier at the last look
+  bool online = false;   // the carrier at the last look
   bool escaped = false;  // ESC was typed
 
   bool Hayes() const { return s.Settings.HayesModem == 1; }
@@ -120,8 +140,8 @@ struct TerminalScreen {
       next = ReceiveByte(pc, s.Com);
     } while (next >= '0' && next <= '9');
     for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, s.Com, byte);
-    const std::string reached = "You have reached the \"" + std::string(s.Settings.Codename.view()) +
-                                "\"!";
+    const std::string reached =
+        "You have reached the \"" + std::string(s.Settings.Codename.view()) + "\"!";
     SendLine(pc, s.Com, std::string(kWelcome) + "\n");
     SendLine(pc, s.Com, "\n\r~~" + reached + "\n");
     SendLine(pc, s.Com, "\n\r~~" + std::string(kChatActive) + "\n");

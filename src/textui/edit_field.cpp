@@ -62,13 +62,21 @@ FieldExit EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int w
     const auto place = static_cast<std::size_t>(curX - x);
     if (code == 0) {
       switch (ReadCode(pc, s)) {
-        case Code::Up: --curY; break;
-        case Code::Down: ++curY; break;
-        case Code::Left: --curX; break;
+        case Code::Up:
+          --curY;
+          break;
+        case Code::Down:
+          ++curY;
+          break;
+        case Code::Left:
+          --curX;
+          break;
         case Code::Right:
           if (place < text.size()) ++curX;
           break;
-        case Code::Delete: Remove(text, place); break;
+        case Code::Delete:
+          Remove(text, place);
+          break;
         case kDeleteToEndAlt:
         case kDeleteToEndCtrl:
           if (place < text.size()) text.length = static_cast<std::uint8_t>(place);
@@ -77,7 +85,8 @@ FieldExit EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int w
           insertMode = !insertMode;
           SetCursorTop(pc, insertMode ? 3 : 6);
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (code == Code::Backspace) {
       if (curX > x) {

@@ -15,10 +15,9 @@ class Pc;
 // The CGA text palette. Backgrounds use 0..7; Blink added to a text colour
 // makes it blink.
 namespace Colour {
-constexpr std::uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5,
-                       Brown = 6, LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10,
-                       LightCyan = 11, LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15,
-                       Blink = 128;
+constexpr std::uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
+                       LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
+                       LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15, Blink = 128;
 }  // namespace Colour
 
 // The attribute byte of a text colour (with its blink bit) on a background.

@@ -219,7 +219,8 @@ TEST_F(BattleTest, FramePacing) {
     std::uint32_t minTicks;
   } cases[] = {{0, 0}, {1, 10}, {2, 20}};
   for (const auto& c : cases) {
-    BattleEntry(pc, com, b, kName, static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
+    BattleEntry(pc, com, b, kName,
+                static_cast<std::uint8_t>(kModeNoLinkStart | (c.rate << kModeFrameRateShift)));
     BattleFrame(pc, com, b);  // the first frame ends at once
     const std::uint32_t start = pc.BiosTicks();
     for (int i = 0; i < 10; ++i) BattleFrame(pc, com, b);

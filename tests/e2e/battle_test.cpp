@@ -39,14 +39,15 @@ const std::string kStart =
 
 TEST(BattleE2e, CockpitGaugesViewAndBooking) {
   Game game;
-  const GameRun run = game.Run(kStart +
-                               "press F10\nwait 1000\nrelease F10\nwait 200\n"
-                               "dump-vram faster.vram\n"
-                               "tap F2\nwait 300\n"
-                               "dump-vram rear.vram\n"
-                               "press Esc\nwait 500\nrelease Esc\nwait 3000\n"  // the lost battle's sample plays first
-                               "dump-text menu.txt\n"
-                               "close\n");
+  const GameRun run = game.Run(
+      kStart +
+      "press F10\nwait 1000\nrelease F10\nwait 200\n"
+      "dump-vram faster.vram\n"
+      "tap F2\nwait 300\n"
+      "dump-vram rear.vram\n"
+      "press Esc\nwait 500\nrelease Esc\nwait 3000\n"  // the lost battle's sample plays first
+      "dump-text menu.txt\n"
+      "close\n");
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
 
   const std::string first = run.File("first.vram");
@@ -74,13 +75,15 @@ TEST(BattleE2e, CockpitGaugesViewAndBooking) {
   ASSERT_EQ(rear.size(), kVramSize);
   bool nameChanged = false;
   for (int y = 176; y < 184; ++y) {
-    for (int x = 128; x < 200; x += 8) nameChanged = nameChanged || At(rear, y, x) != At(faster, y, x);
+    for (int x = 128; x < 200; x += 8)
+      nameChanged = nameChanged || At(rear, y, x) != At(faster, y, x);
   }
   EXPECT_TRUE(nameChanged);
 
   const auto menu = Lines(run.File("menu.txt"));
   bool play = false;
-  for (const std::string& line : menu) play = play || line.find("Play Kestrane") != std::string::npos;
+  for (const std::string& line : menu)
+    play = play || line.find("Play Kestrane") != std::string::npos;
   EXPECT_TRUE(play);
 
   const std::string scores = run.File("KESTRANE.SCO");
@@ -104,7 +107,8 @@ TEST(BattleE2e, ClosingTheWindowSurrendersAndBooks) {
 }
 
 TEST(BattleE2e, SameScriptSameScreens) {
-  const std::string script = kStart + "press Right\nwait 700\nrelease Right\ndump-vram later.vram\nclose\n";
+  const std::string script =
+      kStart + "press Right\nwait 700\nrelease Right\ndump-vram later.vram\nclose\n";
   Game a;
   Game b;
   const GameRun runA = a.Run(script);

@@ -29,8 +29,8 @@ bool MessageShows(const std::string& vram, const std::string& text) {
     for (std::size_t i = 0; i < text.size() && all; ++i) {
       const auto glyph = GlyphRows(static_cast<std::uint8_t>(text[i]));
       for (int r = 0; r < 8 && all; ++r) {
-        const std::size_t at = ScreenByte(kMessageWindowY + 8 * row + r,
-                                          kMessageWindowX + 8 * static_cast<int>(i));
+        const std::size_t at =
+            ScreenByte(kMessageWindowY + 8 * row + r, kMessageWindowX + 8 * static_cast<int>(i));
         all = static_cast<std::uint8_t>(vram[at]) == glyph[static_cast<std::size_t>(r)];
       }
     }
@@ -39,9 +39,7 @@ bool MessageShows(const std::string& vram, const std::string& text) {
   return false;
 }
 
-bool ShowsMenu(const std::string& dump) {
-  return dump.find("Play Kestrane") != std::string::npos;
-}
+bool ShowsMenu(const std::string& dump) { return dump.find("Play Kestrane") != std::string::npos; }
 
 // Speed up to 35 and look back: the first enemy chases the pilot and, some
 // ten seconds in, settles under the crosshair (from about 9 to 12 seconds on
@@ -97,8 +95,8 @@ TEST(CombatE2e, SoakOfSingleBattlesWithFourEnemies) {
   const SettingsImage image = EncodeSettings(settings);
   game.Put("KESTRANE.SET", std::string(image.begin(), image.end()));
 
-  static constexpr const char* kKeys[] = {"Up", "Down", "Left", "Right", "Alt",
-                                          "Ctrl", "PgUp", "PgDn", "Alt", "Ctrl"};
+  static constexpr const char* kKeys[] = {"Up",   "Down", "Left", "Right", "Alt",
+                                          "Ctrl", "PgUp", "PgDn", "Alt",   "Ctrl"};
   std::mt19937 random(20260101);
   std::ostringstream script;
   script << "wait 1000\n";

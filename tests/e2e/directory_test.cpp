@@ -74,7 +74,8 @@ TEST(Directory, RelativeNamesAreFoundInIt) {
   EXPECT_EQ(run.File("play/my.set"), test::DefaultSettingsFile());
   EXPECT_TRUE(run.Has("play/menu.txt"));
   EXPECT_TRUE(run.Has("play/KESTRANE.SCO"));
-  for (const char* name : {"my.set", "menu.txt", "KESTRANE.SCO"}) EXPECT_FALSE(run.Has(name)) << name;
+  for (const char* name : {"my.set", "menu.txt", "KESTRANE.SCO"})
+    EXPECT_FALSE(run.Has(name)) << name;
 }
 
 // The desktop entry's form: "~" reaches the program unexpanded.
@@ -90,8 +91,9 @@ TEST(Directory, TildeIsTheHomeAndItsDataShareTheXdgDataHome) {
   for (const Case& c : cases) {
     Game game;
     const ScopedEnv home("HOME", (game.dir() / "home").string());
-    const ScopedEnv dataHome("XDG_DATA_HOME",
-                             c.dataHome ? std::optional((game.dir() / *c.dataHome).string()) : std::nullopt);
+    const ScopedEnv dataHome(
+        "XDG_DATA_HOME",
+        c.dataHome ? std::optional((game.dir() / *c.dataHome).string()) : std::nullopt);
     const GameRun run = game.Run("", {"--directory=~/.local/share/kestrane", ScriptOption(game)});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText;
     EXPECT_EQ(run.File(c.made + "/KESTRANE.SCO").size(), 462u) << c.made;

@@ -60,9 +60,11 @@ TEST(FilesE2e, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
     };
     make(c.settings, "KESTRANE.SET");
     make(c.scores, kScoreFileName);
-    const GameRun run = game.Start(
-        "wait 300\ntap F4\nwait 100\ndump-text war.txt\ntap Esc\n"
-        "wait 100\ntap F5\nwait 500\ndump-text saved.txt\nwait 1500\ntap Esc\n").Wait(30);
+    const GameRun run =
+        game.Start(
+                "wait 300\ntap F4\nwait 100\ndump-text war.txt\ntap Esc\n"
+                "wait 100\ntap F5\nwait 500\ndump-text saved.txt\nwait 1500\ntap Esc\n")
+            .Wait(30);
     const std::string what = std::to_string(static_cast<int>(c.settings)) + "/" +
                              std::to_string(static_cast<int>(c.scores));
     ASSERT_EQ(run.exitCode, 0) << what << run.stderrText;
@@ -73,7 +75,8 @@ TEST(FilesE2e, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
     auto kept = [&run](Node node, const std::string& name) {
       const fs::path path = run.dir / name;
       if (node == Node::Fifo) return fs::is_fifo(fs::symlink_status(path));
-      if (node == Node::LinkToNull) return fs::is_symlink(path) && fs::read_symlink(path) == "/dev/null";
+      if (node == Node::LinkToNull)
+        return fs::is_symlink(path) && fs::read_symlink(path) == "/dev/null";
       return fs::is_regular_file(fs::symlink_status(path));
     };
     EXPECT_TRUE(kept(c.settings, "KESTRANE.SET")) << what;
@@ -94,11 +97,13 @@ TEST(FilesE2e, LinksPlantedAtTheOldTemporaryNamesLeadNowhere) {
   EXPECT_EQ(run.File("KESTRANE.SET"), test::DefaultSettingsFile());
   EXPECT_EQ(run.File(kScoreFileName).size(), kScoresBytes);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(run.dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(run.dir))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"KESTRANE.SCO", "KESTRANE.SCO.lock", "KESTRANE.SCO.tmp",
-                                             "KESTRANE.SET", "KESTRANE.SET.tmp", "script.txt",
-                                             "stderr.txt", "target-sco", "target-set"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"KESTRANE.SCO", "KESTRANE.SCO.lock", "KESTRANE.SCO.tmp",
+                                      "KESTRANE.SET", "KESTRANE.SET.tmp", "script.txt",
+                                      "stderr.txt", "target-sco", "target-set"}));
 }
 
 TEST(FilesE2e, ARunAloneChangesOnlyItsBattlesRowAndACounterWraps) {

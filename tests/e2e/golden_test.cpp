@@ -51,8 +51,8 @@ const std::vector<GoldenCase> kCases = {
       "wait 1000", "@rolled",
       // Look back: the first enemy comes under the crosshair; lasers and a
       // missile at it, then a second missile.
-      "tap F2", "wait 9000", "press Alt", "tap Ctrl", "wait 400", "@firing", "wait 600",
-      "tap Ctrl", "wait 500", "@second_missile", "release Alt", "wait 1500", "@after"},
+      "tap F2", "wait 9000", "press Alt", "tap Ctrl", "wait 400", "@firing", "wait 600", "tap Ctrl",
+      "wait 500", "@second_missile", "release Alt", "wait 1500", "@after"},
      {{"start", 0xAD51AE5EBE216CF4ull},
       {"rolled", 0xE54C3B4AB3FF5B77ull},
       {"firing", 0xA0C1F2D63766D1A1ull},
@@ -60,9 +60,10 @@ const std::vector<GoldenCase> kCases = {
       {"after", 0x5CB63298B00C6FAFull}}},
     {"SideViewsAndSteering",
      "21:30:00",
-     {"wait 1000", "tap F2", "wait 2000", "press Up", "wait 500", "release Up", "tap F3",
-      "wait 1500", "@left", "tap F4", "wait 1500", "@right", "press Down", "press Left",
-      "wait 700", "release Left", "release Down", "wait 1500", "tap F1", "wait 3000", "@front"},
+     {"wait 1000",  "tap F2",     "wait 2000", "press Up",     "wait 500",     "release Up",
+      "tap F3",     "wait 1500",  "@left",     "tap F4",       "wait 1500",    "@right",
+      "press Down", "press Left", "wait 700",  "release Left", "release Down", "wait 1500",
+      "tap F1",     "wait 3000",  "@front"},
      {{"left", 0x4ECA179E16673784ull},
       {"right", 0xF960D0E98562745Full},
       {"front", 0x09786382637E634Full}}},
@@ -88,9 +89,8 @@ TEST_P(GoldenBattle, VideoMemoryMatchesAtEveryMoment) {
   for (const Moment& m : c.moments) {
     const std::string vram = run.File(std::string(m.name) + ".vram");
     ASSERT_EQ(vram.size(), 16384u) << m.name;
-    EXPECT_EQ(Fnv1a(vram), m.checksum)
-        << std::hex << std::showbase << m.name << " has checksum " << Fnv1a(vram) << "; see "
-        << run.dir.string();
+    EXPECT_EQ(Fnv1a(vram), m.checksum) << std::hex << std::showbase << m.name << " has checksum "
+                                       << Fnv1a(vram) << "; see " << run.dir.string();
   }
 }
 

@@ -200,15 +200,14 @@ TEST_P(MenuLine, AnswersThenEscSendsCtrlXAndEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuLine,
-    ::testing::Values(
-        MenuCase{"SingleQuiet", kSingle, "", {kCtrlX}},
-        // A duel partner that opened its terminal: this menu opens its own,
-        // which sends 0xEC as F6 does.
-        MenuCase{"DuelTerminalRequest", kDuel, kTerminalByte, kTerminalByte + kCtrlX},
-        // Single never reads the line in the menu.
-        MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
-        // A received "<" is the F2 code and stops the line polling.
-        MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
+    ::testing::Values(MenuCase{"SingleQuiet", kSingle, "", {kCtrlX}},
+                      // A duel partner that opened its terminal: this menu opens its own,
+                      // which sends 0xEC as F6 does.
+                      MenuCase{"DuelTerminalRequest", kDuel, kTerminalByte, kTerminalByte + kCtrlX},
+                      // Single never reads the line in the menu.
+                      MenuCase{"SingleTerminalRequestUnread", kSingle, kTerminalByte, {kCtrlX}},
+                      // A received "<" is the F2 code and stops the line polling.
+                      MenuCase{"DuelLessThanStopsReading", kDuel, "<" + kTerminalByte, {kCtrlX}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A received 0xEE runs Play, which calls with 0xEE until the peer answers and
@@ -222,8 +221,8 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   Peer peer;
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
-  RunningGame running = game.Start("wait 62000\ndump-text awake.txt\ntap Esc\n",
-                                   {peer.ComOption()}, "12:00:59");
+  RunningGame running =
+      game.Start("wait 62000\ndump-text awake.txt\ntap Esc\n", {peer.ComOption()}, "12:00:59");
   ASSERT_TRUE(peer.Accept());
   // The game calls with 0xEE until the peer answers; how many calls go out
   // first depends on how fast the peer is.
@@ -383,8 +382,7 @@ TEST(DoorLine, ASingleMenuFillsTheRingAndSendsXoff) {
   Peer peer;
   Game game;
   game.Put("KESTRANE.SET", SettingsFile(kSingle, true));
-  RunningGame running =
-      game.Start("wait 10000\ntap Esc\nwait 300\ntype y\n", {peer.ComOption()});
+  RunningGame running = game.Start("wait 10000\ntap Esc\nwait 300\ntype y\n", {peer.ComOption()});
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(peer.ReadUntil(kDoorStartTexts)) << peer.received();
   ASSERT_TRUE(peer.Send(std::string(495, 'A')));
@@ -620,17 +618,17 @@ class PseudoTerminal {
 
 TEST(LineSettingsOnADevice, ChoosingASpeedProgramsTheDivisorAtOnce) {
   struct Case {
-    std::string keys;     // in the Line Settings dialog
-    speed_t speed;        // the device's speed as the game leaves it
-    char savedBaud[2];    // Baud in the saved settings
+    std::string keys;   // in the Line Settings dialog
+    speed_t speed;      // the device's speed as the game leaves it
+    char savedBaud[2];  // Baud in the saved settings
   };
   // Right to the Baud column, then down from "Check" to 9600.
   std::string to9600 = "tap Right\n";
   for (int i = 0; i < 6; ++i) to9600 += "tap Down\n";
   to9600 += "tap Enter\n";
   const Case cases[] = {
-      {"", B2400, {'\x60', '\x09'}},        // as start-up set it
-      {to9600, B9600, {'\x80', '\x25'}},   // divisor 12
+      {"", B2400, {'\x60', '\x09'}},      // as start-up set it
+      {to9600, B9600, {'\x80', '\x25'}},  // divisor 12
   };
   for (const Case& c : cases) {
     PseudoTerminal pty;

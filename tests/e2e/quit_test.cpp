@@ -55,16 +55,26 @@ const std::vector<Screen>& Screens() {
       {"LineSettings", {}, {}, "wait 500\ntap F3\nwait 300\n", "Current Line Settings"},
       {"WarSettings", {}, {}, "wait 500\ntap F4\nwait 300\n", "War Settings"},
       // Up from the first row goes round to the codename, whose field then edits.
-      {"WarSettingsCodename", {}, {}, "wait 500\ntap F4\nwait 300\ntap Up\nwait 100\ntype Ace\nwait 300\n",
+      {"WarSettingsCodename",
+       {},
+       {},
+       "wait 500\ntap F4\nwait 300\ntap Up\nwait 100\ntype Ace\nwait 300\n",
        "Acenymous_"},
       {"ViewScores", {}, {}, "wait 500\ntap F7\nwait 300\n", "Current High Scores"},
       {"Terminal", {}, {}, "wait 500\ntap F6\nwait 300\n", "ESC=Return"},
       // The terminal first resets the Hayes modem (about a second).
-      {"Dialling", WithMode(0, 1, 0), {"--com1=modem"}, "wait 500\ntap F6\nwait 2500\ntap F1\nwait 300\n",
+      {"Dialling",
+       WithMode(0, 1, 0),
+       {"--com1=modem"},
+       "wait 500\ntap F6\nwait 2500\ntap F1\nwait 300\n",
        "Number to Dial"},
       {"DuelWaitingForPeer", WithMode(1, 0, 0), {}, "wait 500\ntap F2\nwait 1000\n", ""},
       {"SingleBattle", {}, {}, "wait 500\ntap F2\nwait 1500\n", "", true, true},
-      {"DoorAreYouSure", WithMode(0, 0, 1), {}, "wait 500\ntap Esc\nwait 300\n", "Are you sure? (Y/N)"},
+      {"DoorAreYouSure",
+       WithMode(0, 0, 1),
+       {},
+       "wait 500\ntap Esc\nwait 300\n",
+       "Are you sure? (Y/N)"},
   };
   return screens;
 }
@@ -74,11 +84,15 @@ enum class QuitBy { kSigterm, kSighup, kClose, kCloseWithAltHeld, kCloseThenKeys
 // What the script does once the screen is reached; a signal comes from the test.
 std::string QuitScript(QuitBy by) {
   switch (by) {
-    case QuitBy::kClose: return "close\n";
-    case QuitBy::kCloseWithAltHeld: return "press Alt\nwait 50\nclose\n";
+    case QuitBy::kClose:
+      return "close\n";
+    case QuitBy::kCloseWithAltHeld:
+      return "press Alt\nwait 50\nclose\n";
     // F1 would open the instructions, which wait for a key.
-    case QuitBy::kCloseThenKeys: return "close\nwait 50\ntap F1\nwait 50\ntype n\n";
-    default: return "";
+    case QuitBy::kCloseThenKeys:
+      return "close\nwait 50\ntap F1\nwait 50\ntype n\n";
+    default:
+      return "";
   }
 }
 
@@ -104,7 +118,8 @@ std::vector<QuitCase> Cases() {
 
 std::string Name(const QuitCase& c) {
   const char* const ways[] = {"Sigterm", "Sighup", "Close", "CloseWithAltHeld", "CloseThenKeys"};
-  return std::string(c.screen->name) + (c.realClock ? "Real" : "Virtual") + ways[static_cast<int>(c.by)];
+  return std::string(c.screen->name) + (c.realClock ? "Real" : "Virtual") +
+         ways[static_cast<int>(c.by)];
 }
 std::string CaseName(const ::testing::TestParamInfo<QuitCase>& info) { return Name(info.param); }
 void PrintTo(const QuitCase& c, std::ostream* out) { *out << Name(c); }
@@ -126,8 +141,8 @@ TEST_P(QuitEverywhere, EndsInOrder) {
   game.Put("KESTRANE.SET", screen.settings.Bytes());
   std::vector<std::string> args = screen.args;
   if (c.realClock) args.push_back("--clock=real");
-  RunningGame running =
-      game.Start(screen.enter + "dump-text ready.txt\n" + QuitScript(c.by) + "wait 100000000\n", args);
+  RunningGame running = game.Start(
+      screen.enter + "dump-text ready.txt\n" + QuitScript(c.by) + "wait 100000000\n", args);
   ASSERT_TRUE(WaitForFile(game.dir() / "ready.txt", 30)) << "the screen was never reached";
   const SteadyClock::time_point quit = SteadyClock::now();
   if (c.by == QuitBy::kSigterm) running.Signal(SIGTERM);

@@ -23,7 +23,8 @@ TEST(BadScript, EndsTheRunNamingTheLineInOneShortLine) {
   const Case kCases[] = {
       {"wait 10\0junk\nclose\n"s, "kestrane: script.txt:1: NUL byte: wait 10\\x00junk\n"},
       {"close\nwait 1" + std::string(1 << 20, '0') + "\n",
-       "kestrane: script.txt:2: wait needs milliseconds: wait 1" + std::string(94, '0') + "\u2026\n"},
+       "kestrane: script.txt:2: wait needs milliseconds: wait 1" + std::string(94, '0') +
+           "\u2026\n"},
   };
   for (const Case& c : kCases) {
     Game game;
@@ -37,7 +38,8 @@ TEST(BadScript, EndsTheRunNamingTheLineInOneShortLine) {
 TEST(BadScript, ADirectoryIsRefused) {
   Game game;
   std::filesystem::create_directory(game.dir() / "keys");
-  const GameRun run = game.Exec({"--video=none", "--clock=virtual", "--script=keys"}).Wait(kRefusalSeconds);
+  const GameRun run =
+      game.Exec({"--video=none", "--clock=virtual", "--script=keys"}).Wait(kRefusalSeconds);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.stderrText, "kestrane: cannot read script keys: Is a directory\n");
 }
@@ -60,8 +62,9 @@ TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
     args.insert(args.end(), video.begin(), video.end());
     const GameRun run = game.Exec(args, NoDisplay(game)).Wait(kRefusalSeconds);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.stderrText,
-              "kestrane: no display: run it in a desktop session, or use --video=none with a script\n");
+    EXPECT_EQ(
+        run.stderrText,
+        "kestrane: no display: run it in a desktop session, or use --video=none with a script\n");
   }
 }
 
@@ -70,9 +73,9 @@ TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
 TEST(NoDisplay, AnInvisibleDriverChosenOnPurposeRuns) {
   Game game;
   game.Put("script.txt", "wait 500\ndump-text menu.txt\nclose\n");
-  const GameRun run = game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"},
-                                NoDisplay(game, "dummy"))
-                          .Wait(kRefusalSeconds);
+  const GameRun run =
+      game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"}, NoDisplay(game, "dummy"))
+          .Wait(kRefusalSeconds);
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_NE(run.File("menu.txt").find("Quit to DOS"), std::string::npos);
 }

@@ -96,7 +96,9 @@ Game::~Game() {
   if (prefix_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
 }
 
-Game Game::Beside(const Game& other, const std::string& name) { return Game(other.dir_, name + "-"); }
+Game Game::Beside(const Game& other, const std::string& name) {
+  return Game(other.dir_, name + "-");
+}
 
 void Game::Put(const std::string& name, const std::string& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary);
@@ -113,7 +115,8 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
   return Exec(all);
 }
 
-RunningGame Game::Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+RunningGame Game::Exec(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
   std::vector<std::string> argv = {KESTRANE_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   // Built before the fork: in the child of a threaded test, changing the

@@ -1,8 +1,7 @@
 #pragma once
 // Runs the built game headless with a script, in a fresh directory of its
-// own (removed after a passing test), and collects what it left behind. A run either ends before Run returns,
-// or is started and waited for later while the test plays the other end of a
-// line.
+// own (removed after a passing test), and collects what it left behind. A run either ends before
+// Run returns, or is started and waited for later while the test plays the other end of a line.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -68,7 +67,8 @@ class Game {
                     const std::string& startTime = "12:00:00");
   // Starts kestrane with exactly `args` and returns at once; `env` changes
   // its environment (NAME to VALUE, or NAME removed when VALUE is empty).
-  RunningGame Exec(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+  RunningGame Exec(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env = {});
   // Start, then Wait.
   GameRun Run(const std::string& script, const std::vector<std::string>& args = {},
               const std::string& startTime = "12:00:00");

@@ -131,17 +131,17 @@ TEST(Screens, WarSettingsChangedAndSavedWithF5) {
   Game game;
   const GameRun run = game.Run(
       "wait 500\ntap F4\n"
-      "tap Right\ntap Enter\n"                        // Duel
-      "tap Down\ntap Enter\n"                         // Key Damp No
-      "tap Down\ntap Right\ntap Enter\n"              // 18 Hz
-      "tap Down\ntap Left\ntap Enter\n"               // Enemies 4
-      "tap Down\n"                                    // the codename editor
+      "tap Right\ntap Enter\n"            // Duel
+      "tap Down\ntap Enter\n"             // Key Damp No
+      "tap Down\ntap Right\ntap Enter\n"  // 18 Hz
+      "tap Down\ntap Left\ntap Enter\n"   // Enemies 4
+      "tap Down\n"                        // the codename editor
       "tap Right\ntap Right\ntap Right\n"
-      "press Ctrl\ntap End\nrelease Ctrl\n"           // delete to the end: "Ano"
+      "press Ctrl\ntap End\nrelease Ctrl\n"  // delete to the end: "Ano"
       "type x\n"
       "tap Left\ntap Left\n"
-      "press Alt\ntap KpEnter\nrelease Alt\n"         // delete to the end: "An"
-      "tap Insert\ntype Y\ntap Enter\n"               // "AnY"
+      "press Alt\ntap KpEnter\nrelease Alt\n"  // delete to the end: "An"
+      "tap Insert\ntype Y\ntap Enter\n"        // "AnY"
       "tap Esc\nwait 200\n"
       "tap F5\nwait 200\ntap Esc\n");
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -157,8 +157,8 @@ TEST(Screens, CodenameTypedBeyondTheUsKeysIsSavedInCp437) {
   Game game;
   const GameRun run = game.Run(
       "wait 500\ntap F4\n"
-      "tap Up\n"                                      // the codename editor
-      "press Ctrl\ntap End\nrelease Ctrl\n"           // delete to the end: ""
+      "tap Up\n"                             // the codename editor
+      "press Ctrl\ntap End\nrelease Ctrl\n"  // delete to the end: ""
       "type Z\u00fcrich\n"
       "tap Enter\ntap Esc\nwait 200\n"
       "tap F5\nwait 200\ntap Esc\n");

@@ -26,9 +26,8 @@ std::string Repeat(const std::string& s, int n) {
 // The text dump of the start-up screen with the menu drawn on it.
 std::vector<std::string> MenuText() {
   const std::string indent(24, ' ');
-  const char* items[8] = {"Instructions     (F1)", "Play Kestrane    (F2)",
-                          "Line Settings    (F3)", "War Settings     (F4)",
-                          "Save Settings    (F5)", "Terminal         (F6)",
+  const char* items[8] = {"Instructions     (F1)", "Play Kestrane    (F2)", "Line Settings    (F3)",
+                          "War Settings     (F4)", "Save Settings    (F5)", "Terminal         (F6)",
                           "View Scores      (F7)", "Quit to DOS      (F8)"};
   std::vector<std::string> lines(25, kBlank);
   lines[7] = Pad(indent, "╔" + Repeat("═", 28) + "╗", 30);
@@ -119,7 +118,7 @@ TEST(ShellMenu, F5WritesThe36BytesOfTheSettingsFile) {
   longer[3] = 3;  // Enemies 3
   longer += "tail";
   std::string mended = test::DefaultSettingsFile();
-  mended[3] = 9;     // Enemies out of range: loads as 1
+  mended[3] = 9;                       // Enemies out of range: loads as 1
   mended[4] = static_cast<char>(200);  // codename length: 24
   std::string mendedSaved = mended;
   mendedSaved[3] = 1;

@@ -1,13 +1,13 @@
 // The SDL host: its key map, and a real window under Xvfb.
 #include "platform/host/sdl_host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,25 +35,58 @@ TEST(KeyMap, PhysicalKeysGiveTheirSetOneCodes) {
     KeyCode code;
   };
   constexpr Case kCases[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01},      {SDL_SCANCODE_1, 0x02},          {SDL_SCANCODE_0, 0x0B},
-      {SDL_SCANCODE_BACKSPACE, 0x0E},   {SDL_SCANCODE_Q, 0x10},          {SDL_SCANCODE_RETURN, 0x1C},
-      {SDL_SCANCODE_LCTRL, 0x1D},       {SDL_SCANCODE_A, 0x1E},          {SDL_SCANCODE_GRAVE, 0x29},
-      {SDL_SCANCODE_LSHIFT, 0x2A},      {SDL_SCANCODE_BACKSLASH, 0x2B},  {SDL_SCANCODE_Z, 0x2C},
-      {SDL_SCANCODE_SLASH, 0x35},       {SDL_SCANCODE_RSHIFT, 0x36},     {SDL_SCANCODE_KP_MULTIPLY, 0x37},
-      {SDL_SCANCODE_LALT, 0x38},        {SDL_SCANCODE_SPACE, 0x39},      {SDL_SCANCODE_CAPSLOCK, 0x3A},
-      {SDL_SCANCODE_F1, 0x3B},          {SDL_SCANCODE_F10, 0x44},        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-      {SDL_SCANCODE_SCROLLLOCK, 0x46},  {SDL_SCANCODE_KP_7, 0x47},       {SDL_SCANCODE_KP_8, 0x48},
-      {SDL_SCANCODE_KP_MINUS, 0x4A},    {SDL_SCANCODE_KP_5, 0x4C},       {SDL_SCANCODE_KP_PLUS, 0x4E},
-      {SDL_SCANCODE_KP_0, 0x52},        {SDL_SCANCODE_KP_PERIOD, 0x53},  {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-      {SDL_SCANCODE_F11, 0x57},         {SDL_SCANCODE_F12, 0x58},
+      {SDL_SCANCODE_ESCAPE, 0x01},
+      {SDL_SCANCODE_1, 0x02},
+      {SDL_SCANCODE_0, 0x0B},
+      {SDL_SCANCODE_BACKSPACE, 0x0E},
+      {SDL_SCANCODE_Q, 0x10},
+      {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_LCTRL, 0x1D},
+      {SDL_SCANCODE_A, 0x1E},
+      {SDL_SCANCODE_GRAVE, 0x29},
+      {SDL_SCANCODE_LSHIFT, 0x2A},
+      {SDL_SCANCODE_BACKSLASH, 0x2B},
+      {SDL_SCANCODE_Z, 0x2C},
+      {SDL_SCANCODE_SLASH, 0x35},
+      {SDL_SCANCODE_RSHIFT, 0x36},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+      {SDL_SCANCODE_LALT, 0x38},
+      {SDL_SCANCODE_SPACE, 0x39},
+      {SDL_SCANCODE_CAPSLOCK, 0x3A},
+      {SDL_SCANCODE_F1, 0x3B},
+      {SDL_SCANCODE_F10, 0x44},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+      {SDL_SCANCODE_SCROLLLOCK, 0x46},
+      {SDL_SCANCODE_KP_7, 0x47},
+      {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_KP_MINUS, 0x4A},
+      {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_KP_0, 0x52},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},
+      {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+      {SDL_SCANCODE_F11, 0x57},
+      {SDL_SCANCODE_F12, 0x58},
       // Grey keys: the same make code as their keypad twin, after 0xE0.
-      {SDL_SCANCODE_KP_ENTER, 0xE01C},  {SDL_SCANCODE_RCTRL, 0xE01D},    {SDL_SCANCODE_KP_DIVIDE, 0xE035},
-      {SDL_SCANCODE_PRINTSCREEN, 0xE037}, {SDL_SCANCODE_RALT, 0xE038},   {SDL_SCANCODE_HOME, 0xE047},
-      {SDL_SCANCODE_UP, 0xE048},        {SDL_SCANCODE_PAGEUP, 0xE049},   {SDL_SCANCODE_LEFT, 0xE04B},
-      {SDL_SCANCODE_RIGHT, 0xE04D},     {SDL_SCANCODE_END, 0xE04F},      {SDL_SCANCODE_DOWN, 0xE050},
-      {SDL_SCANCODE_PAGEDOWN, 0xE051},  {SDL_SCANCODE_INSERT, 0xE052},   {SDL_SCANCODE_DELETE, 0xE053},
+      {SDL_SCANCODE_KP_ENTER, 0xE01C},
+      {SDL_SCANCODE_RCTRL, 0xE01D},
+      {SDL_SCANCODE_KP_DIVIDE, 0xE035},
+      {SDL_SCANCODE_PRINTSCREEN, 0xE037},
+      {SDL_SCANCODE_RALT, 0xE038},
+      {SDL_SCANCODE_HOME, 0xE047},
+      {SDL_SCANCODE_UP, 0xE048},
+      {SDL_SCANCODE_PAGEUP, 0xE049},
+      {SDL_SCANCODE_LEFT, 0xE04B},
+      {SDL_SCANCODE_RIGHT, 0xE04D},
+      {SDL_SCANCODE_END, 0xE04F},
+      {SDL_SCANCODE_DOWN, 0xE050},
+      {SDL_SCANCODE_PAGEDOWN, 0xE051},
+      {SDL_SCANCODE_INSERT, 0xE052},
+      {SDL_SCANCODE_DELETE, 0xE053},
       // Keys a 101-key PC keyboard does not have.
-      {SDL_SCANCODE_PAUSE, 0},          {SDL_SCANCODE_LGUI, 0},          {SDL_SCANCODE_F13, 0},
+      {SDL_SCANCODE_PAUSE, 0},
+      {SDL_SCANCODE_LGUI, 0},
+      {SDL_SCANCODE_F13, 0},
       {SDL_SCANCODE_UNKNOWN, 0},
   };
   for (const Case& c : kCases) {
@@ -111,7 +144,8 @@ class XDisplay {
   void StartServer() {
     std::string xvfb;
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "/Xvfb";
+      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
+        xvfb = std::string(dir) + "/Xvfb";
     }
     if (xvfb.empty()) {
       reason_ = "no DISPLAY and Xvfb is not installed";
@@ -132,8 +166,8 @@ class XDisplay {
       ::dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       // Xvfb picks a free display number and writes it to the pipe.
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
+      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+              "-nolisten", "tcp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -300,46 +334,82 @@ TEST_F(SdlWindow, KeysTypeTheLayoutsCharacters) {
   };
   constexpr Uint32 kDown = SDL_KEYDOWN, kUp = SDL_KEYUP, kText = SDL_TEXTINPUT;
   const Case kCases[] = {
-      {"z at the US Y key", {{kDown, SDL_SCANCODE_Y}, {kText, {}, 0, "z"}, {kUp, SDL_SCANCODE_Y}}, {0x157A}},
-      {"u umlaut", {{kDown, SDL_SCANCODE_LEFTBRACKET}, {kText, {}, 0, "\u00fc"}, {kUp, SDL_SCANCODE_LEFTBRACKET}},
+      {"z at the US Y key",
+       {{kDown, SDL_SCANCODE_Y}, {kText, {}, 0, "z"}, {kUp, SDL_SCANCODE_Y}},
+       {0x157A}},
+      {"u umlaut",
+       {{kDown, SDL_SCANCODE_LEFTBRACKET},
+        {kText, {}, 0, "\u00fc"},
+        {kUp, SDL_SCANCODE_LEFTBRACKET}},
        {0x1A81}},
       {"shifted",
-       {{kDown, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {kDown, SDL_SCANCODE_2, KMOD_LSHIFT}, {kText, {}, 0, "\""},
-        {kUp, SDL_SCANCODE_2, KMOD_LSHIFT}, {kUp, SDL_SCANCODE_LSHIFT}},
+       {{kDown, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+        {kDown, SDL_SCANCODE_2, KMOD_LSHIFT},
+        {kText, {}, 0, "\""},
+        {kUp, SDL_SCANCODE_2, KMOD_LSHIFT},
+        {kUp, SDL_SCANCODE_LSHIFT}},
        {0x0322}},
       {"AltGr",
-       {{kDown, SDL_SCANCODE_RALT, KMOD_MODE}, {kDown, SDL_SCANCODE_Q, KMOD_MODE}, {kText, {}, 0, "@"},
-        {kUp, SDL_SCANCODE_Q, KMOD_MODE}, {kUp, SDL_SCANCODE_RALT}},
+       {{kDown, SDL_SCANCODE_RALT, KMOD_MODE},
+        {kDown, SDL_SCANCODE_Q, KMOD_MODE},
+        {kText, {}, 0, "@"},
+        {kUp, SDL_SCANCODE_Q, KMOD_MODE},
+        {kUp, SDL_SCANCODE_RALT}},
        {0x1040}},
-      {"the key beside left Shift", {{kDown, SDL_SCANCODE_NONUSBACKSLASH}, {kText, {}, 0, "<"}}, {0x563C}},
+      {"the key beside left Shift",
+       {{kDown, SDL_SCANCODE_NONUSBACKSLASH}, {kText, {}, 0, "<"}},
+       {0x563C}},
       {"dead key, then e",
-       {{kDown, SDL_SCANCODE_EQUALS}, {kUp, SDL_SCANCODE_EQUALS}, {kDown, SDL_SCANCODE_E}, {kText, {}, 0, "\u00e9"},
+       {{kDown, SDL_SCANCODE_EQUALS},
+        {kUp, SDL_SCANCODE_EQUALS},
+        {kDown, SDL_SCANCODE_E},
+        {kText, {}, 0, "\u00e9"},
         {kUp, SDL_SCANCODE_E}},
        {0x1282}},
       {"dead key, then text alone",
-       {{kDown, SDL_SCANCODE_EQUALS}, {kUp, SDL_SCANCODE_EQUALS}, {kText, {}, 0, "\u00e9"}}, {0x0082}},
+       {{kDown, SDL_SCANCODE_EQUALS}, {kUp, SDL_SCANCODE_EQUALS}, {kText, {}, 0, "\u00e9"}},
+       {0x0082}},
       {"composed text keeps its place",
-       {{kDown, SDL_SCANCODE_A}, {kText, {}, 0, "a"}, {kUp, SDL_SCANCODE_A}, {kText, {}, 0, "\u00e9\u20ac\u00fc"},
-        {kDown, SDL_SCANCODE_B}, {kText, {}, 0, "b"}, {kUp, SDL_SCANCODE_B}},
+       {{kDown, SDL_SCANCODE_A},
+        {kText, {}, 0, "a"},
+        {kUp, SDL_SCANCODE_A},
+        {kText, {}, 0, "\u00e9\u20ac\u00fc"},
+        {kDown, SDL_SCANCODE_B},
+        {kText, {}, 0, "b"},
+        {kUp, SDL_SCANCODE_B}},
        {0x1E61, 0x0082, 0x0081, 0x3062}},
       {"outside CP437", {{kDown, SDL_SCANCODE_E, KMOD_MODE}, {kText, {}, 0, "\u20ac"}}, {0x1200}},
-      {"a key the PC lacks", {{kDown, SDL_SCANCODE_INTERNATIONAL3}, {kText, {}, 0, "\u00a5"}}, {0x009D}},
+      {"a key the PC lacks",
+       {{kDown, SDL_SCANCODE_INTERNATIONAL3}, {kText, {}, 0, "\u00a5"}},
+       {0x009D}},
       {"SDL's repeats",
-       {{kDown, SDL_SCANCODE_A}, {kText, {}, 0, "a"}, {kDown, SDL_SCANCODE_A, 0, "", 1}, {kText, {}, 0, "a"},
+       {{kDown, SDL_SCANCODE_A},
+        {kText, {}, 0, "a"},
+        {kDown, SDL_SCANCODE_A, 0, "", 1},
+        {kText, {}, 0, "a"},
         {kUp, SDL_SCANCODE_A}},
        {0x1E61}},
       {"F1, Up, Enter, Backspace, Tab, Esc",
-       {{kDown, SDL_SCANCODE_F1}, {kDown, SDL_SCANCODE_UP}, {kDown, SDL_SCANCODE_RETURN},
-        {kDown, SDL_SCANCODE_BACKSPACE}, {kDown, SDL_SCANCODE_TAB}, {kDown, SDL_SCANCODE_ESCAPE}},
+       {{kDown, SDL_SCANCODE_F1},
+        {kDown, SDL_SCANCODE_UP},
+        {kDown, SDL_SCANCODE_RETURN},
+        {kDown, SDL_SCANCODE_BACKSPACE},
+        {kDown, SDL_SCANCODE_TAB},
+        {kDown, SDL_SCANCODE_ESCAPE}},
        {0x3B00, 0x4800, 0x1C0D, 0x0E08, 0x0F09, 0x011B}},
       {"keypad", {{kDown, SDL_SCANCODE_KP_7}, {kText, {}, 0, "7"}}, {0x4700}},
       {"Alt+letter",
-       {{kDown, SDL_SCANCODE_LALT, KMOD_LALT}, {kDown, SDL_SCANCODE_Y, KMOD_LALT}, {kText, {}, 0, "z"},
-        {kUp, SDL_SCANCODE_Y, KMOD_LALT}, {kUp, SDL_SCANCODE_LALT}},
+       {{kDown, SDL_SCANCODE_LALT, KMOD_LALT},
+        {kDown, SDL_SCANCODE_Y, KMOD_LALT},
+        {kText, {}, 0, "z"},
+        {kUp, SDL_SCANCODE_Y, KMOD_LALT},
+        {kUp, SDL_SCANCODE_LALT}},
        {0x1500}},
       {"Ctrl+letter",
-       {{kDown, SDL_SCANCODE_LCTRL, KMOD_LCTRL}, {kDown, SDL_SCANCODE_Y, KMOD_LCTRL},
-        {kUp, SDL_SCANCODE_Y, KMOD_LCTRL}, {kUp, SDL_SCANCODE_LCTRL}},
+       {{kDown, SDL_SCANCODE_LCTRL, KMOD_LCTRL},
+        {kDown, SDL_SCANCODE_Y, KMOD_LCTRL},
+        {kUp, SDL_SCANCODE_Y, KMOD_LCTRL},
+        {kUp, SDL_SCANCODE_LCTRL}},
        {0x1519}},
   };
   Pc& pc = Open(Clock::Kind::Virtual);

@@ -58,9 +58,15 @@ std::string Spelled(const std::vector<Hayes::Action>& actions) {
   for (const Hayes::Action& a : actions) {
     if (!out.empty()) out += ' ';
     switch (a.kind) {
-      case Hayes::Action::Kind::Dial: out += "Dial(" + a.target + ")"; break;
-      case Hayes::Action::Kind::HangUp: out += "HangUp"; break;
-      case Hayes::Action::Kind::GoOnline: out += "GoOnline"; break;
+      case Hayes::Action::Kind::Dial:
+        out += "Dial(" + a.target + ")";
+        break;
+      case Hayes::Action::Kind::HangUp:
+        out += "HangUp";
+        break;
+      case Hayes::Action::Kind::GoOnline:
+        out += "GoOnline";
+        break;
     }
   }
   return out;
@@ -118,17 +124,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Dialling: the line is told where to; the tone or pulse letter and
         // blanks mean nothing.
-        Case{"DialStripsToneAndBlanks", {Type(0, "ATDT 10.0.0.1 : 5000\r")}, "ATDT 10.0.0.1 : 5000\r",
-             "Dial(10.0.0.1:5000)", Mode::Dialling},
-        Case{"DialPulseInSmallLetters", {Type(0, "atdpexample.org:23\r")}, "atdpexample.org:23\r",
-             "Dial(example.org:23)", Mode::Dialling},
+        Case{"DialStripsToneAndBlanks",
+             {Type(0, "ATDT 10.0.0.1 : 5000\r")},
+             "ATDT 10.0.0.1 : 5000\r",
+             "Dial(10.0.0.1:5000)",
+             Mode::Dialling},
+        Case{"DialPulseInSmallLetters",
+             {Type(0, "atdpexample.org:23\r")},
+             "atdpexample.org:23\r",
+             "Dial(example.org:23)",
+             Mode::Dialling},
         Case{"DialReached", kOnline, kOnlineText, "Dial(h:1) GoOnline", Mode::Data},
-        Case{"DialReachesNone", {Type(0, "ATE0\r"), Type(0, "ATD h:1\r"), DialFailed()},
-             "ATE0\r" + kOk + kNoCarrier, "Dial(h:1)", Mode::Command},
-        Case{"DialTimesOutAfterS7", {Type(0, "ATE0S7=3\r"), Type(0, "ATD h:1\r"), At(2999), At(3000)},
-             "ATE0S7=3\r" + kOk + kNoCarrier, "Dial(h:1) HangUp", Mode::Command},
-        Case{"AKeyStopsTheDial", {Type(0, "ATE0\r"), Type(0, "ATD h:1\r"), Type(500, "x")},
-             "ATE0\r" + kOk + kNoCarrier, "Dial(h:1) HangUp", Mode::Command},
+        Case{"DialReachesNone",
+             {Type(0, "ATE0\r"), Type(0, "ATD h:1\r"), DialFailed()},
+             "ATE0\r" + kOk + kNoCarrier,
+             "Dial(h:1)",
+             Mode::Command},
+        Case{"DialTimesOutAfterS7",
+             {Type(0, "ATE0S7=3\r"), Type(0, "ATD h:1\r"), At(2999), At(3000)},
+             "ATE0S7=3\r" + kOk + kNoCarrier,
+             "Dial(h:1) HangUp",
+             Mode::Command},
+        Case{"AKeyStopsTheDial",
+             {Type(0, "ATE0\r"), Type(0, "ATD h:1\r"), Type(500, "x")},
+             "ATE0\r" + kOk + kNoCarrier,
+             "Dial(h:1) HangUp",
+             Mode::Command},
 
         // The escape: "+++" after a guard time of silence, and the guard
         // time after it; the characters are data, not echoed.
@@ -136,61 +157,104 @@ INSTANTIATE_TEST_SUITE_P(
              kEscapedText, "Dial(h:1) GoOnline", Mode::OnlineCommand},
         Case{"EscapeSoonAfterDataIsData", Then(kOnline, {Type(999, "+++"), At(5000)}), kOnlineText,
              "Dial(h:1) GoOnline", Mode::Data},
-        Case{"APauseInsideTheEscapeBreaksIt", Then(kOnline, {Type(1000, "+"), Type(2000, "++"), At(5000)}),
+        Case{"APauseInsideTheEscapeBreaksIt",
+             Then(kOnline, {Type(1000, "+"), Type(2000, "++"), At(5000)}), kOnlineText,
+             "Dial(h:1) GoOnline", Mode::Data},
+        Case{"DataAfterTheEscapeCancelsIt", Then(kOnline, {Type(1000, "+++x"), At(5000)}),
              kOnlineText, "Dial(h:1) GoOnline", Mode::Data},
-        Case{"DataAfterTheEscapeCancelsIt", Then(kOnline, {Type(1000, "+++x"), At(5000)}), kOnlineText,
-             "Dial(h:1) GoOnline", Mode::Data},
         Case{"S2AndS12ChooseTheEscapeAndItsGuard",
-             {Type(0, "ATE0S2=33S12=10\r"), Type(0, "ATD h:1\r"), Dialled(0), Type(200, "!!!"), At(399),
-              At(400)},
-             "ATE0S2=33S12=10\r" + kOk + kConnect + kOk, "Dial(h:1) GoOnline", Mode::OnlineCommand},
-        Case{"AtoGoesBackWithoutANewCall", Then(kEscaped, {Type(2000, "ATO\r")}), kEscapedText + kConnect,
-             "Dial(h:1) GoOnline", Mode::Data},
+             {Type(0, "ATE0S2=33S12=10\r"), Type(0, "ATD h:1\r"), Dialled(0), Type(200, "!!!"),
+              At(399), At(400)},
+             "ATE0S2=33S12=10\r" + kOk + kConnect + kOk,
+             "Dial(h:1) GoOnline",
+             Mode::OnlineCommand},
+        Case{"AtoGoesBackWithoutANewCall", Then(kEscaped, {Type(2000, "ATO\r")}),
+             kEscapedText + kConnect, "Dial(h:1) GoOnline", Mode::Data},
         Case{"AthHangsUpTheCall", Then(kEscaped, {Type(2000, "ATH\r")}), kEscapedText + kOk,
              "Dial(h:1) GoOnline HangUp", Mode::Command},
         // The reset also brings the echo back.
-        Case{"AtzHangsUpTheCall", Then(kEscaped, {Type(2000, "ATZ\rAT\r")}), kEscapedText + kOk + "AT\r" + kOk,
-             "Dial(h:1) GoOnline HangUp", Mode::Command},
-        Case{"DialWhileInACallIsRefused", Then(kEscaped, {Type(2000, "ATD h:2\r")}), kEscapedText + kError,
-             "Dial(h:1) GoOnline", Mode::OnlineCommand},
+        Case{"AtzHangsUpTheCall", Then(kEscaped, {Type(2000, "ATZ\rAT\r")}),
+             kEscapedText + kOk + "AT\r" + kOk, "Dial(h:1) GoOnline HangUp", Mode::Command},
+        Case{"DialWhileInACallIsRefused", Then(kEscaped, {Type(2000, "ATD h:2\r")}),
+             kEscapedText + kError, "Dial(h:1) GoOnline", Mode::OnlineCommand},
 
         // Callers ring every six seconds; S0 answers at that ring, ATA at
         // once, and the handshake takes two seconds.
         Case{"AutoAnswerAtTheSecondRing",
              {Type(0, "ATE0S0=2\r"), Call(1000), At(1000), At(6999), At(7000), At(8999), At(9000)},
-             "ATE0S0=2\r" + kOk + kRing + kRing + kConnect, "GoOnline", Mode::Data},
-        Case{"AtaAnswersARinger", {Type(0, "ATE0\r"), Call(0), At(0), Type(100, "ATA\r"), At(2099), At(2100)},
-             "ATE0\r" + kOk + kRing + kConnect, "GoOnline", Mode::Data},
-        Case{"AKeyStopsTheAnswer", {Type(0, "ATE0\r"), Call(0), At(0), Type(100, "ATA\r"), Type(500, "x")},
-             "ATE0\r" + kOk + kRing + kNoCarrier, "HangUp", Mode::Command},
-        Case{"DialWhileRingingIsRefused", {Type(0, "ATE0\r"), Call(0), At(0), Type(0, "ATD h:1\r")},
-             "ATE0\r" + kOk + kRing + kError, "", Mode::Ringing},
-        Case{"ResetAndHangUpLeaveARingerRinging", {Type(0, "ATE0\r"), Call(0), At(0), Type(0, "ATZ\rATE0H\r")},
-             "ATE0\r" + kOk + kRing + kOk + "ATE0H\r" + kOk, "", Mode::Ringing},
+             "ATE0S0=2\r" + kOk + kRing + kRing + kConnect,
+             "GoOnline",
+             Mode::Data},
+        Case{"AtaAnswersARinger",
+             {Type(0, "ATE0\r"), Call(0), At(0), Type(100, "ATA\r"), At(2099), At(2100)},
+             "ATE0\r" + kOk + kRing + kConnect,
+             "GoOnline",
+             Mode::Data},
+        Case{"AKeyStopsTheAnswer",
+             {Type(0, "ATE0\r"), Call(0), At(0), Type(100, "ATA\r"), Type(500, "x")},
+             "ATE0\r" + kOk + kRing + kNoCarrier,
+             "HangUp",
+             Mode::Command},
+        Case{"DialWhileRingingIsRefused",
+             {Type(0, "ATE0\r"), Call(0), At(0), Type(0, "ATD h:1\r")},
+             "ATE0\r" + kOk + kRing + kError,
+             "",
+             Mode::Ringing},
+        Case{"ResetAndHangUpLeaveARingerRinging",
+             {Type(0, "ATE0\r"), Call(0), At(0), Type(0, "ATZ\rATE0H\r")},
+             "ATE0\r" + kOk + kRing + kOk + "ATE0H\r" + kOk,
+             "",
+             Mode::Ringing},
 
         // Dropping DTR hangs up a call; offline it does nothing.
-        Case{"DtrDropHangsUp", Then(kOnline, {DtrOff()}), kOnlineText + kNoCarrier, "Dial(h:1) GoOnline HangUp",
+        Case{"DtrDropHangsUp", Then(kOnline, {DtrOff()}), kOnlineText + kNoCarrier,
+             "Dial(h:1) GoOnline HangUp", Mode::Command},
+        Case{"DtrDropOfflineDoesNothing",
+             {Type(0, "ATE0\r"), DtrOff()},
+             "ATE0\r" + kOk,
+             "",
              Mode::Command},
-        Case{"DtrDropOfflineDoesNothing", {Type(0, "ATE0\r"), DtrOff()}, "ATE0\r" + kOk, "", Mode::Command},
 
         // The result texts: quiet, numeric, with the UART's speed.
-        Case{"QuietStillGoesOnline", {Type(0, "ATE0Q1\r"), Type(0, "ATD h:1\r"), Dialled(0)}, "ATE0Q1\r",
-             "Dial(h:1) GoOnline", Mode::Data},
-        Case{"NumericConnectCodes", {Type(0, "ATE0V0\r"), Baud(2400), Type(0, "ATD h:1\r"), Dialled(0)},
-             "ATE0V0\r0\r10\r", "Dial(h:1) GoOnline", Mode::Data},
-        Case{"NumericConnectWithoutSpeed", {Type(0, "ATE0V0X0\r"), Type(0, "ATD h:1\r"), Dialled(0)},
-             "ATE0V0X0\r0\r1\r", "Dial(h:1) GoOnline", Mode::Data},
-        Case{"NoSpeedAt300Baud", {Type(0, "ATE0\r"), Baud(300), Type(0, "ATD h:1\r"), Dialled(0)},
-             "ATE0\r" + kOk + "\r\nCONNECT\r\n", "Dial(h:1) GoOnline", Mode::Data},
-        Case{"S3AndS4FrameTheLines", {Type(0, "ATS4=33\r")}, "ATS4=33\r\r!OK\r!", "", Mode::Command},
-        Case{"S5IsTheBackspace", {Type(0, "ATE0S5=35\r"), Type(0, "ATY#\r")}, "ATE0S5=35\r" + kOk + kOk, "",
+        Case{"QuietStillGoesOnline",
+             {Type(0, "ATE0Q1\r"), Type(0, "ATD h:1\r"), Dialled(0)},
+             "ATE0Q1\r",
+             "Dial(h:1) GoOnline",
+             Mode::Data},
+        Case{"NumericConnectCodes",
+             {Type(0, "ATE0V0\r"), Baud(2400), Type(0, "ATD h:1\r"), Dialled(0)},
+             "ATE0V0\r0\r10\r",
+             "Dial(h:1) GoOnline",
+             Mode::Data},
+        Case{"NumericConnectWithoutSpeed",
+             {Type(0, "ATE0V0X0\r"), Type(0, "ATD h:1\r"), Dialled(0)},
+             "ATE0V0X0\r0\r1\r",
+             "Dial(h:1) GoOnline",
+             Mode::Data},
+        Case{"NoSpeedAt300Baud",
+             {Type(0, "ATE0\r"), Baud(300), Type(0, "ATD h:1\r"), Dialled(0)},
+             "ATE0\r" + kOk + "\r\nCONNECT\r\n",
+             "Dial(h:1) GoOnline",
+             Mode::Data},
+        Case{
+            "S3AndS4FrameTheLines", {Type(0, "ATS4=33\r")}, "ATS4=33\r\r!OK\r!", "", Mode::Command},
+        Case{"S5IsTheBackspace",
+             {Type(0, "ATE0S5=35\r"), Type(0, "ATY#\r")},
+             "ATE0S5=35\r" + kOk + kOk,
+             "",
              Mode::Command},
 
         // The modem's buffer holds 64 characters; a longer line is refused.
-        Case{"ALineOfSixtyFourIsTaken", {Type(0, "ATE0\r"), Type(0, "AT" + std::string(62, ' ') + "\r")},
-             "ATE0\r" + kOk + kOk, "", Mode::Command},
-        Case{"ALongerLineIsRefused", {Type(0, "ATE0\r"), Type(0, "AT" + std::string(63, ' ') + "\r")},
-             "ATE0\r" + kOk + kError, "", Mode::Command}),
+        Case{"ALineOfSixtyFourIsTaken",
+             {Type(0, "ATE0\r"), Type(0, "AT" + std::string(62, ' ') + "\r")},
+             "ATE0\r" + kOk + kOk,
+             "",
+             Mode::Command},
+        Case{"ALongerLineIsRefused",
+             {Type(0, "ATE0\r"), Type(0, "AT" + std::string(63, ' ') + "\r")},
+             "ATE0\r" + kOk + kError,
+             "",
+             Mode::Command}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // A second caller finds the line busy; a peer that hangs up leaves a NO

@@ -235,10 +235,22 @@ TEST(MakeLine, RefusesWhatCannotBeUsed) {
   const int port = reserved.port();
   auto holder = Make("listen:127.0.0.1:" + std::to_string(port));
   for (const std::string& what : std::vector<std::string>{
-           "bogus", "tcp:", "tcp:localhost", "tcp:127.0.0.1:99999", "tcp:127.0.0.1:x",
-           "listen:127.0.0.1:" + std::to_string(port), "tty:/nonexistent/ttyS0", "tty:/dev/null",
-           "fd:987", "fd:x", "pty,telnet", "none,telnet", "tcp:127.0.0.1:1,zmodem", "none:1",
-           "modem:99999", "modem:127.0.0.1:" + std::to_string(port),
+           "bogus",
+           "tcp:",
+           "tcp:localhost",
+           "tcp:127.0.0.1:99999",
+           "tcp:127.0.0.1:x",
+           "listen:127.0.0.1:" + std::to_string(port),
+           "tty:/nonexistent/ttyS0",
+           "tty:/dev/null",
+           "fd:987",
+           "fd:x",
+           "pty,telnet",
+           "none,telnet",
+           "tcp:127.0.0.1:1,zmodem",
+           "none:1",
+           "modem:99999",
+           "modem:127.0.0.1:" + std::to_string(port),
        }) {
     SCOPED_TRACE(what);
     std::string error;
@@ -284,7 +296,8 @@ struct Child {
   void ReadInto(std::string& text) const {
     char buffer[4096];
     ssize_t n;
-    while ((n = read(out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(out, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
   }
 };
 
@@ -375,8 +388,8 @@ class SocatPair : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     a_ = (dir_ / "a").string();
     b_ = (dir_ / "b").string();
-    socat_ = std::make_unique<Child>(std::vector<std::string>{
-        "socat", "pty,raw,echo=0,link=" + a_, "pty,raw,echo=0,link=" + b_});
+    socat_ = std::make_unique<Child>(std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a_,
+                                                              "pty,raw,echo=0,link=" + b_});
     for (int i = 0; i < 500 && !(std::filesystem::exists(a_) && std::filesystem::exists(b_)); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -413,9 +426,9 @@ TEST_F(SocatPair, TtySpeedAndStopBitsFollowTheUart) {
     speed_t speed;
     bool twoStopBits;
   };
-  for (const Case c : {Case{12, 0x03, B9600, false}, Case{384, 0x1E, B300, true},
-                       Case{96, 0x0A, B1200, false}, Case{6, 0x07, B19200, true},
-                       Case{3, 0x03, B38400, false}}) {
+  for (const Case c :
+       {Case{12, 0x03, B9600, false}, Case{384, 0x1E, B300, true}, Case{96, 0x0A, B1200, false},
+        Case{6, 0x07, B19200, true}, Case{3, 0x03, B38400, false}}) {
     SCOPED_TRACE(c.divisor);
     a->Configure(c.divisor, c.lcr);
     termios t{};

@@ -151,26 +151,26 @@ TEST_P(ModemCommandTest, AnswersWithTheResultCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modem, ModemCommandTest,
-    ::testing::Values(
-        CommandCase{"AT\r", "AT\r\r\nOK\r\n"}, CommandCase{"at\r", "at\r\r\nOK\r\n"},
-        CommandCase{"ATZ\r", "ATZ\r\r\nOK\r\n"},
-        // Echo off takes effect after its own line.
-        CommandCase{"ATE0\rAT\r", "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
-        CommandCase{"ATE0V0\rAT\rATY\r", "ATE0V0\r0\r0\r4\r"},
-        CommandCase{"ATE0Q1\rAT\r", "ATE0Q1\r"},
-        CommandCase{"ATS0=1\rATS0?\r", "ATS0=1\r\r\nOK\r\nATS0?\r\r\n001\r\n\r\nOK\r\n"},
-        // The terminal's set-up string, blanks and all.
-        CommandCase{"AT S7=45 S0=0 V1 X1\r", "AT S7=45 S0=0 V1 X1\r\r\nOK\r\n"},
-        CommandCase{"AT&F&C1&D2\r", "AT&F&C1&D2\r\r\nOK\r\n"},
-        CommandCase{"ATS99=1\r", "ATS99=1\r\r\nERROR\r\n"},
-        CommandCase{"ATS0=300\r", "ATS0=300\r\r\nERROR\r\n"},
-        CommandCase{"ATY\r", "ATY\r\r\nERROR\r\n"},
-        // Backspace edits the line; a line without AT gets no answer.
-        CommandCase{"ATY\bZ\r", "ATY\bZ\r\r\nOK\r\n"}, CommandCase{"hello\r", "hello\r"},
-        CommandCase{"ATO\r", "ATO\r\r\nERROR\r\n"},
-        // Nothing to answer, nothing that can be dialled.
-        CommandCase{"ATA\r", "ATA\r\r\nNO CARRIER\r\n"},
-        CommandCase{"ATDT 555010\r", "ATDT 555010\r\r\nNO CARRIER\r\n"}));
+    ::testing::Values(CommandCase{"AT\r", "AT\r\r\nOK\r\n"}, CommandCase{"at\r", "at\r\r\nOK\r\n"},
+                      CommandCase{"ATZ\r", "ATZ\r\r\nOK\r\n"},
+                      // Echo off takes effect after its own line.
+                      CommandCase{"ATE0\rAT\r", "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
+                      CommandCase{"ATE0V0\rAT\rATY\r", "ATE0V0\r0\r0\r4\r"},
+                      CommandCase{"ATE0Q1\rAT\r", "ATE0Q1\r"},
+                      CommandCase{"ATS0=1\rATS0?\r",
+                                  "ATS0=1\r\r\nOK\r\nATS0?\r\r\n001\r\n\r\nOK\r\n"},
+                      // The terminal's set-up string, blanks and all.
+                      CommandCase{"AT S7=45 S0=0 V1 X1\r", "AT S7=45 S0=0 V1 X1\r\r\nOK\r\n"},
+                      CommandCase{"AT&F&C1&D2\r", "AT&F&C1&D2\r\r\nOK\r\n"},
+                      CommandCase{"ATS99=1\r", "ATS99=1\r\r\nERROR\r\n"},
+                      CommandCase{"ATS0=300\r", "ATS0=300\r\r\nERROR\r\n"},
+                      CommandCase{"ATY\r", "ATY\r\r\nERROR\r\n"},
+                      // Backspace edits the line; a line without AT gets no answer.
+                      CommandCase{"ATY\bZ\r", "ATY\bZ\r\r\nOK\r\n"},
+                      CommandCase{"hello\r", "hello\r"}, CommandCase{"ATO\r", "ATO\r\r\nERROR\r\n"},
+                      // Nothing to answer, nothing that can be dialled.
+                      CommandCase{"ATA\r", "ATA\r\r\nNO CARRIER\r\n"},
+                      CommandCase{"ATDT 555010\r", "ATDT 555010\r\r\nNO CARRIER\r\n"}));
 
 TEST_F(ModemTest, DialsOverTcpAndCarriesBytesUntilTheEscapeAndHangUp) {
   Open();

@@ -60,8 +60,8 @@ TEST(TelnetStart, OffersAndAsksForBinaryAndSuppressGoAhead) {
   const Bytes both = {kIac, kWill, kBinary, kIac, kDo, kBinary, kIac, kWill, kSga, kIac, kDo, kSga};
   Bytes answering = both;
   answering.insert(answering.end(), {kIac, kWill, kEcho});
-  for (const auto& [side, offers] : {std::pair{Telnet::Side::Calling, both},
-                                     std::pair{Telnet::Side::Answering, answering}}) {
+  for (const auto& [side, offers] :
+       {std::pair{Telnet::Side::Calling, both}, std::pair{Telnet::Side::Answering, answering}}) {
     Telnet codec;
     Replies replies;
     codec.Start(side, replies);
@@ -78,7 +78,7 @@ TEST_F(TelnetCodec, DataPassesAndADoubledIacIsOneByte) {
 TEST_F(TelnetCodec, CommandsAndSubnegotiationsCarryNoData) {
   EXPECT_EQ(Decode({'x', kIac, kNop, kIac, kGa, kIac, kSb, kNaws, 0, 80, kIac, kIac, 0, 24, kIac,
                     kSe, 'y'}),
-                   (Bytes{'x', 'y'}));
+            (Bytes{'x', 'y'}));
   EXPECT_TRUE(replies.bytes.empty());
 }
 
@@ -150,9 +150,10 @@ TEST_F(TelnetCodec, AnsweringSideMeetsStandardClients) {
        {}},
       // A client that offers its own options first, then answers ours.
       {"offering",
-       {kIac, kWill, kNaws, kIac, kWill, kTerminalSpeed, kIac, kWill, kTerminalType, kIac, kWill,
-        kNewEnviron, kIac, kDo, kEcho, kIac, kWill, kLinemode, kIac, kDo, kSga, kIac, kWill, kSga,
-        kIac, kDo, kBinary, kIac, kWill, kBinary},
+       {kIac, kWill, kNaws,       kIac, kWill, kTerminalSpeed, kIac, kWill, kTerminalType,
+        kIac, kWill, kNewEnviron, kIac, kDo,   kEcho,          kIac, kWill, kLinemode,
+        kIac, kDo,   kSga,        kIac, kWill, kSga,           kIac, kDo,   kBinary,
+        kIac, kWill, kBinary},
        {kIac, kDont, kNaws, kIac, kDont, kTerminalSpeed, kIac, kDont, kTerminalType, kIac, kDont,
         kNewEnviron, kIac, kDont, kLinemode}},
   };

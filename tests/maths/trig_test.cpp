@@ -13,10 +13,17 @@ static_assert(TangentTable[137] == 14645 && TangentTable[182] == 20469);
 static_assert(SineTable[512] == 16384 && SineTable[1536] == -16384 && SineTable[0] == 0);
 
 TEST(SineTable, IsTheRoundedSineApartFromTheListedEntries) {
-  const std::array<std::pair<int, int>, 11> exceptions = {{{814, 9840}, {969, 2751}, {1010, 703},
-                                                           {1838, -9840}, {1993, -2751}, {2034, -703},
-                                                           {2029, -954}, {1308, -12536}, {1764, -12536},
-                                                           {1174, -7277}, {1175, -7322}}};
+  const std::array<std::pair<int, int>, 11> exceptions = {{{814, 9840},
+                                                           {969, 2751},
+                                                           {1010, 703},
+                                                           {1838, -9840},
+                                                           {1993, -2751},
+                                                           {2034, -703},
+                                                           {2029, -954},
+                                                           {1308, -12536},
+                                                           {1764, -12536},
+                                                           {1174, -7277},
+                                                           {1175, -7322}}};
   for (int i = 0; i < 2048; ++i) {
     const double exact = 16384.0 * std::sin(2.0 * M_PI * i / 2048.0);
     int expected = static_cast<int>(std::lround(exact));
@@ -33,7 +40,9 @@ TEST(SineTable, IsTheRoundedSineApartFromTheListedEntries) {
 TEST(TangentTable, IsTheRoundedTangentApartFromTwoEntries) {
   for (int i = 0; i < 256; ++i) {
     if (i == 137 || i == 182) continue;
-    EXPECT_EQ(TangentTable[static_cast<std::size_t>(i)], std::lround(32768.0 * std::tan(M_PI / 4 * i / 256.0))) << i;
+    EXPECT_EQ(TangentTable[static_cast<std::size_t>(i)],
+              std::lround(32768.0 * std::tan(M_PI / 4 * i / 256.0)))
+        << i;
   }
 }
 
@@ -41,9 +50,9 @@ TEST(SinCos, FillsTheRegisterAndWrapsTheAngle) {
   const struct {
     int angle;
     std::int16_t sine, cosine;
-  } cases[] = {{0, 0, 16384},     {512, 16384, 0},   {1024, 0, -16384}, {1536, -16384, 0},
-               {2048, 0, 16384},  {-2048, 0, 16384}, {256, 11585, 11585}, {-512, -16384, 0},
-               {0x7FFF, -50, 16384}};
+  } cases[] = {{0, 0, 16384},       {512, 16384, 0},   {1024, 0, -16384},
+               {1536, -16384, 0},   {2048, 0, 16384},  {-2048, 0, 16384},
+               {256, 11585, 11585}, {-512, -16384, 0}, {0x7FFF, -50, 16384}};
   for (const auto& c : cases) {
     RotationRegister reg{};
     const RotationRegister got = SinCos(c.angle, reg);
@@ -59,12 +68,13 @@ TEST(Rotate, RoundsEachProductAndWrapsItsInputs) {
     int angle;
     std::int16_t a, b, wantA, wantB;
   } cases[] = {
-      {512, 1000, 0, 0, 1000},       {1024, 1000, 0, -1000, 0},
-      {1, 3, 5, 3, 5},               // each product scaled before the sum
-      {0, 20000, 0, -12768, 0},      // inputs are taken modulo 32768
+      {512, 1000, 0, 0, 1000},
+      {1024, 1000, 0, -1000, 0},
+      {1, 3, 5, 3, 5},           // each product scaled before the sum
+      {0, 20000, 0, -12768, 0},  // inputs are taken modulo 32768
       {0, -20000, 16384, 12768, -16384},
       {0, 16383, -16384, 16383, -16384},
-      {256, 1, 1, 0, 2},             // 11585/16384 = 0.707 rounds to 1 each
+      {256, 1, 1, 0, 2},  // 11585/16384 = 0.707 rounds to 1 each
       {1536, 100, 7, 7, -100},
   };
   for (const auto& c : cases) {
@@ -153,10 +163,10 @@ TEST(ArcTan2, GivesTheListedAngles) {
   const struct {
     std::int16_t a, b;
     std::uint16_t angle;
-  } cases[] = {{0, 100, 0},        {100, 0, 512},      {100, 100, 256},  {0, -100, 1024},
-               {-100, 0, 1536},    {-100, -100, 1280}, {0, 0, 256},      {50, 100, 151},
-               {100, 1, 509},      {-100, 100, 1792},  {100, -100, 768}, {-32768, -32768, 1280},
-               {-32768, 0, 1536},  {0, -32768, 1024}};
+  } cases[] = {{0, 100, 0},       {100, 0, 512},      {100, 100, 256},  {0, -100, 1024},
+               {-100, 0, 1536},   {-100, -100, 1280}, {0, 0, 256},      {50, 100, 151},
+               {100, 1, 509},     {-100, 100, 1792},  {100, -100, 768}, {-32768, -32768, 1280},
+               {-32768, 0, 1536}, {0, -32768, 1024}};
   for (const auto& c : cases) EXPECT_EQ(ArcTan2(c.a, c.b), c.angle) << c.a << "," << c.b;
 }
 
@@ -167,7 +177,9 @@ TEST(ArcTan2, StaysWithinTwoUnitsOfTheTrueAngle) {
     const int a = value(rng), b = value(rng);
     if (a == 0 && b == 0) continue;
     const double exact = std::atan2(a, b) / (2 * M_PI) * 2048.0;
-    double diff = std::fmod(ArcTan2(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)) - exact + 4096.0, 2048.0);
+    double diff = std::fmod(
+        ArcTan2(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)) - exact + 4096.0,
+        2048.0);
     if (diff > 1024) diff -= 2048;
     ASSERT_LE(std::abs(diff), 2.0) << a << "," << b;
   }

@@ -29,7 +29,8 @@ TEST(ResolveDirectory, TildeIsTheHomeAndItsDataShareTheXdgDataHome) {
       {"./~/games", "/xdg", "./~/games"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResolveDirectory(c.dir, "/home/ann", c.dataHome), c.resolved) << c.dir << " " << c.dataHome;
+    EXPECT_EQ(ResolveDirectory(c.dir, "/home/ann", c.dataHome), c.resolved)
+        << c.dir << " " << c.dataHome;
   }
 }
 

@@ -40,7 +40,8 @@ void PutCell(Video& video, int column, int row, std::uint8_t code, std::uint8_t 
 
 // Each pixel of the cell is `fg` where `bits(line)` has it set, else `bg`.
 template <typename Bits>
-void ExpectCell(const Frame& frame, int column, int row, std::uint32_t fg, std::uint32_t bg, Bits bits) {
+void ExpectCell(const Frame& frame, int column, int row, std::uint32_t fg, std::uint32_t bg,
+                Bits bits) {
   for (int line = 0; line < 8; ++line) {
     for (int x = 0; x < 8; ++x) {
       const bool on = (bits(line) & (0x80 >> x)) != 0;
@@ -65,8 +66,10 @@ TEST_F(TextDisplay, CellShowsItsGlyphInItsColours) {
   PutCell(video, 79, 24, 'A', 0x1E);  // yellow on blue, in the last cell
   PutCell(video, 3, 2, 0xC9, 0x4F);   // a box corner, white on red
   const Frame frame = Render(video, 0);
-  ExpectCell(frame, 79, 24, kCgaPalette[14], kCgaPalette[1], [](int line) { return kFont['A'][line]; });
-  ExpectCell(frame, 3, 2, kCgaPalette[15], kCgaPalette[4], [](int line) { return kFont[0xC9][line]; });
+  ExpectCell(frame, 79, 24, kCgaPalette[14], kCgaPalette[1],
+             [](int line) { return kFont['A'][line]; });
+  ExpectCell(frame, 3, 2, kCgaPalette[15], kCgaPalette[4],
+             [](int line) { return kFont[0xC9][line]; });
   // The mode set leaves blanks in light grey on black.
   ExpectCell(frame, 0, 0, kCgaPalette[7], kCgaPalette[0], [](int) { return 0; });
 }
@@ -109,14 +112,17 @@ TEST_F(TextDisplay, CursorTakesItsShapeAndBlinks) {
     const auto covered = [&](int line) { return (c.lines >> line) & 1 ? 0xFF : 0x00; };
     ExpectCell(Render(video, 0), 7, 3, kCgaPalette[10], kCgaPalette[1], covered);
     ExpectCell(Render(video, 7 * kFrame), 7, 3, kCgaPalette[10], kCgaPalette[1], covered);
-    ExpectCell(Render(video, 8 * kFrame), 7, 3, kCgaPalette[10], kCgaPalette[1], [](int) { return 0; });
+    ExpectCell(Render(video, 8 * kFrame), 7, 3, kCgaPalette[10], kCgaPalette[1],
+               [](int) { return 0; });
   }
 }
 
 // The host draws again on a new blink phase only when something blinks.
 TEST_F(TextDisplay, SaysWhetherThePictureBlinks) {
   Frame frame(kDisplayPixels);
-  const auto render = [&] { return RenderDisplay(video, 0, std::span<std::uint32_t, kDisplayPixels>(frame)); };
+  const auto render = [&] {
+    return RenderDisplay(video, 0, std::span<std::uint32_t, kDisplayPixels>(frame));
+  };
   EXPECT_FALSE(render());
   PutCell(video, 40, 12, 'B', 0x8F);
   EXPECT_TRUE(render());
@@ -134,8 +140,12 @@ TEST(GraphicsDisplay, RowsComeFromTheirBanks) {
     std::size_t offset;
     int x, y;
   };
-  const Case cases[] = {{0, 0, 0}, {0x2000, 0, 1}, {80, 0, 2}, {0x2000 + 80 * 3 + 2, 16, 7},
-                        {80 * 99 + 79, 632, 198}, {0x2000 + 80 * 99 + 79, 632, 199}};
+  const Case cases[] = {{0, 0, 0},
+                        {0x2000, 0, 1},
+                        {80, 0, 2},
+                        {0x2000 + 80 * 3 + 2, 16, 7},
+                        {80 * 99 + 79, 632, 198},
+                        {0x2000 + 80 * 99 + 79, 632, 199}};
   for (const Case& c : cases) video.memory()[c.offset] = 0x81;  // leftmost and rightmost of a byte
   const Frame frame = Render(video, 0);
   std::set<std::pair<int, int>> lit;
@@ -155,7 +165,9 @@ TEST(ScaleTo43, EveryRowKeepsAnEvenHeight) {
   // Each source row its own grey, so every output row can be traced back.
   Frame frame(kDisplayPixels);
   for (int y = 0; y < kDisplayHeight; ++y) {
-    for (int x = 0; x < kDisplayWidth; ++x) frame[static_cast<std::size_t>(y * kDisplayWidth + x)] = static_cast<std::uint32_t>(y) * 0x010101u;
+    for (int x = 0; x < kDisplayWidth; ++x)
+      frame[static_cast<std::size_t>(y * kDisplayWidth + x)] =
+          static_cast<std::uint32_t>(y) * 0x010101u;
   }
   std::vector<std::uint32_t> out(static_cast<std::size_t>(kScaledWidth) * kScaledHeight);
   ScaleTo43(std::span<const std::uint32_t, kDisplayPixels>(frame),
@@ -206,14 +218,16 @@ TEST(Font, BoxLinesJoinAcrossCells) {
     int up, down, left, right;  // 0 none, 1 single, 2 double
   };
   constexpr Box kBoxes[] = {
-      {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0}, {0xB7, 0, 2, 1, 0},
-      {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0}, {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0},
-      {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0}, {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1},
-      {0xC2, 0, 1, 1, 1}, {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
-      {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2}, {0xCB, 0, 2, 2, 2},
-      {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2}, {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1},
-      {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
-      {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
+      {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0},
+      {0xB7, 0, 2, 1, 0}, {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0},
+      {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0}, {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0},
+      {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1}, {0xC2, 0, 1, 1, 1},
+      {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
+      {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2},
+      {0xCB, 0, 2, 2, 2}, {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2},
+      {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1}, {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1},
+      {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2}, {0xD6, 0, 2, 0, 1},
+      {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
   };
   constexpr std::uint8_t kAcross[] = {0x00, 0x18, 0x66};  // the top or bottom row's bits
   constexpr std::uint8_t kAlong[] = {0x00, 0x08, 0x14};   // bit n: row n lit at a side edge
@@ -224,8 +238,10 @@ TEST(Font, BoxLinesJoinAcrossCells) {
     EXPECT_EQ(g[7], kAcross[box.down]);
     std::uint8_t leftEdge = 0, rightEdge = 0;
     for (int row = 0; row < 8; ++row) {
-      if (g[static_cast<std::size_t>(row)] & 0x80) leftEdge = static_cast<std::uint8_t>(leftEdge | (1 << row));
-      if (g[static_cast<std::size_t>(row)] & 0x01) rightEdge = static_cast<std::uint8_t>(rightEdge | (1 << row));
+      if (g[static_cast<std::size_t>(row)] & 0x80)
+        leftEdge = static_cast<std::uint8_t>(leftEdge | (1 << row));
+      if (g[static_cast<std::size_t>(row)] & 0x01)
+        rightEdge = static_cast<std::uint8_t>(rightEdge | (1 << row));
     }
     EXPECT_EQ(leftEdge, kAlong[box.left]);
     EXPECT_EQ(rightEdge, kAlong[box.right]);
@@ -262,9 +278,11 @@ class PngFiles : public ::testing::Test {
 };
 
 TEST_F(PngFiles, WrittenPixelsReadBack) {
-  for (const auto& [format, bytes] : {std::pair{PngPixels::Rgb, 3}, std::pair{PngPixels::Rgba, 4}}) {
+  for (const auto& [format, bytes] :
+       {std::pair{PngPixels::Rgb, 3}, std::pair{PngPixels::Rgba, 4}}) {
     Image written{3, 2, {}};
-    for (int i = 0; i < 6 * bytes; ++i) written.rgb.push_back(static_cast<std::uint8_t>(i * 10 + 1));
+    for (int i = 0; i < 6 * bytes; ++i)
+      written.rgb.push_back(static_cast<std::uint8_t>(i * 10 + 1));
     const std::string path = (dir / ("small" + std::to_string(bytes) + ".png")).string();
     ASSERT_TRUE(WritePng(path, written.width, written.height, written.rgb, format));
     Image read;
@@ -302,8 +320,8 @@ TEST_F(PngFiles, ScreenshotIsTheDisplayAtFourToThree) {
   ScaleTo43(std::span<const std::uint32_t, kDisplayPixels>(frame),
             std::span<std::uint32_t, kScaledWidth * kScaledHeight>(scaled));
   for (std::size_t i = 0; i < scaled.size(); ++i) {
-    const std::uint32_t pixel = (std::uint32_t{shot.rgb[i * 3]} << 16) | (std::uint32_t{shot.rgb[i * 3 + 1]} << 8) |
-                                shot.rgb[i * 3 + 2];
+    const std::uint32_t pixel = (std::uint32_t{shot.rgb[i * 3]} << 16) |
+                                (std::uint32_t{shot.rgb[i * 3 + 1]} << 8) | shot.rgb[i * 3 + 2];
     ASSERT_EQ(pixel, scaled[i]) << "pixel " << i;
   }
   EXPECT_EQ(scaled[0], kCgaPalette[15]);

@@ -50,7 +50,9 @@ class DosFiles : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  static std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  static std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+  }
 
   Pc pc_{Clock::Kind::Virtual, 12 * 3600};
   fs::path dir_;
@@ -99,9 +101,9 @@ TEST_F(DosFiles, WriteFollowsNoLinkPlantedAtTheOldTemporaryName) {
   EXPECT_EQ(Contents(At("target")), "keep me");
   EXPECT_EQ(Contents(At("FILE")), "new");
   // The mode a plain create gives, not a private temporary file's 0600.
-  EXPECT_EQ(fs::status(At("FILE")).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+  EXPECT_EQ(fs::status(At("FILE")).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read |
+                                                      fs::perms::others_read);
   // No temporary file stays behind.
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILE", "FILE.tmp", "target"}));
 }
@@ -169,7 +171,8 @@ TEST_F(DosFiles, ALockKeptTooLongIsPassedOverWithALine) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   ::testing::internal::CaptureStderr();
-  const bool written = pc_.UpdateFile(name, [](const std::vector<std::uint8_t>*) { return Bytes("mine"); });
+  const bool written =
+      pc_.UpdateFile(name, [](const std::vector<std::uint8_t>*) { return Bytes("mine"); });
   const std::string said = ::testing::internal::GetCapturedStderr();
   ::close(other);
   EXPECT_TRUE(written);

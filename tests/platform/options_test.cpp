@@ -48,7 +48,8 @@ TEST(Options, EveryOptionAndTheParameters) {
   for (const Accepted& c : kCases) {
     const auto parsed = ParseOptions(c.args);
     const Options* options = std::get_if<Options>(&parsed);
-    ASSERT_NE(options, nullptr) << ::testing::PrintToString(c.args) << std::get<OptionsExit>(parsed).text;
+    ASSERT_NE(options, nullptr) << ::testing::PrintToString(c.args)
+                                << std::get<OptionsExit>(parsed).text;
     EXPECT_TRUE(*options == c.options) << ::testing::PrintToString(c.args);
   }
 }
@@ -63,7 +64,9 @@ TEST(Options, HelpVersionAndBadCommandLines) {
   const Refused kCases[] = {
       {{"--help"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
       {{"--video=none", "--help", "--bogus"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
-      {{"--version"}, 0, std::string("kestrane " KESTRANE_VERSION " (game edition ") + kProgramVersion + ")"},
+      {{"--version"},
+       0,
+       std::string("kestrane " KESTRANE_VERSION " (game edition ") + kProgramVersion + ")"},
       {{"-C"}, 2, "kestrane: -C and --directory need a directory"},
       {{"--directory="}, 2, "kestrane: -C and --directory need a directory"},
       {{"--video=x"}, 2, "kestrane: --video must be sdl or none"},
@@ -84,7 +87,8 @@ TEST(Options, HelpVersionAndBadCommandLines) {
     const OptionsExit* end = std::get_if<OptionsExit>(&parsed);
     ASSERT_NE(end, nullptr) << ::testing::PrintToString(c.args);
     EXPECT_EQ(end->code, c.code) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(end->text.substr(0, end->text.find('\n')), c.first) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(end->text.substr(0, end->text.find('\n')), c.first)
+        << ::testing::PrintToString(c.args);
     // A bad command line is followed by the usage, --version by nothing.
     const bool usage = c.args.front() != "--version";
     EXPECT_EQ(end->text.find("Usage: kestrane") != std::string::npos, usage) << end->text;

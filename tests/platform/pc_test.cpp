@@ -118,8 +118,9 @@ TEST(Uart, ReceivesAtTheSpeedOfItsLineFormat) {
     std::uint8_t lcr;
     std::int64_t characterNanos;
   };
-  for (const Case c : {Case{"9600 8N1", 12, 0x03, 1041667}, Case{"2400 8N1", 48, 0x03, 4166667},
-                       Case{"300 7E2", 384, 0x1E, 36666667}, Case{"19200 5N1.5", 6, 0x04, 390625}}) {
+  for (const Case c :
+       {Case{"9600 8N1", 12, 0x03, 1041667}, Case{"2400 8N1", 48, 0x03, 4166667},
+        Case{"300 7E2", 384, 0x1E, 36666667}, Case{"19200 5N1.5", 6, 0x04, 390625}}) {
     SCOPED_TRACE(c.format);
     Pc pc(Clock::Kind::Virtual, kNoon);
     auto cable = std::make_unique<FakeLine>(pc);
@@ -192,9 +193,9 @@ TEST(Keyboard, SendsSet1CodesWithPrefixesAndRepeatsAHeldKey) {
   ScanRecorder rec;
   const Vector saved = pc.GetVector(0x09);
   pc.SetVector(0x09, {&ScanRecorder::Handler, &rec});
-  pc.KeyDown(0x1E);                    // A
+  pc.KeyDown(0x1E);  // A
   pc.KeyUp(0x1E);
-  pc.KeyDown(kExtended | 0x48);        // grey Up
+  pc.KeyDown(kExtended | 0x48);  // grey Up
   pc.KeyUp(kExtended | 0x48);
   pc.Poll();
   EXPECT_EQ(rec.codes, (std::vector<std::uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8}));
@@ -279,11 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         BiosCase{"ctrl", {0x1D}, 0x1E, 0x1E01}, BiosCase{"alt", {0x38}, 0x1E, 0x1E00},
         BiosCase{"semicolon", {}, 0x27, 0x273B}, BiosCase{"F1", {}, 0x3B, 0x3B00},
         BiosCase{"F8", {}, 0x42, 0x4200}, BiosCase{"shiftF1", {0x2A}, 0x3B, 0x5400},
-        BiosCase{"greyUp", {}, kExtended | 0x48, 0x4800},
-        BiosCase{"padUp", {}, 0x48, 0x4800},
-        BiosCase{"greyDelete", {}, kExtended | 0x53, 0x5300},
-        BiosCase{"esc", {}, 0x01, 0x011B}, BiosCase{"enter", {}, 0x1C, 0x1C0D},
-        BiosCase{"ctrlX", {0x1D}, 0x2D, 0x2D18},
+        BiosCase{"greyUp", {}, kExtended | 0x48, 0x4800}, BiosCase{"padUp", {}, 0x48, 0x4800},
+        BiosCase{"greyDelete", {}, kExtended | 0x53, 0x5300}, BiosCase{"esc", {}, 0x01, 0x011B},
+        BiosCase{"enter", {}, 0x1C, 0x1C0D}, BiosCase{"ctrlX", {0x1D}, 0x2D, 0x2D18},
         BiosCase{"altPadEnter", {0x38}, kExtended | 0x1C, 0xA600},
         BiosCase{"ctrlEnd", {0x1D}, kExtended | 0x4F, 0xBA00}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -425,10 +424,23 @@ TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
   using namespace std::string_literals;
   // A NUL makes any line bad, even one that would be read as a command or a comment.
-  const std::string bad[] = {"wait", "wait ten", "wait -5", "wait 99999999999999999999",
-                             "wait 9223372036854775", "press Hyper", "tap", "jump 3", "dump-text",
-                             "at-exit screenshot a.png", "type \x01", "type \u20ac", "type \xFC",
-                             "type \u263A", "wait 10\0junk"s, "tap Esc\0"s, "# a comment \0"s,
+  const std::string bad[] = {"wait",
+                             "wait ten",
+                             "wait -5",
+                             "wait 99999999999999999999",
+                             "wait 9223372036854775",
+                             "press Hyper",
+                             "tap",
+                             "jump 3",
+                             "dump-text",
+                             "at-exit screenshot a.png",
+                             "type \x01",
+                             "type \u20ac",
+                             "type \xFC",
+                             "type \u263A",
+                             "wait 10\0junk"s,
+                             "tap Esc\0"s,
+                             "# a comment \0"s,
                              "\0"s};
   for (const std::string& line : bad) {
     std::string error;
@@ -452,8 +464,10 @@ TEST(Script, ShowsABadLineShortAndOnOneLine) {
   };
   const Case kCases[] = {
       {"jump " + std::string(95, 'x'), "s:1: unknown command: jump " + std::string(95, 'x')},
-      {"jump " + std::string(96, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
-      {"jump " + std::string(1 << 20, 'x'), "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      {"jump " + std::string(96, 'x'),
+       "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
+      {"jump " + std::string(1 << 20, 'x'),
+       "s:1: unknown command: jump " + std::string(95, 'x') + "\u2026"},
       // The hundredth character is two bytes, the one after it three.
       {a99 + "\u00e9\u2554b", "s:1: unknown command: " + a99 + "\u00e9\u2026"},
       // Bytes that are no UTF-8 count one each.
@@ -502,9 +516,10 @@ TEST(Script, TypesCp437CharactersGivenAsUtf8) {
 }
 
 TEST(KeyNames, CoverTheScriptKeys) {
-  for (const char* name : {"Esc", "F12", "Enter", "Backspace", "Tab", "Space", "Up", "PgDn",
-                           "LShift", "RAlt", "NumLock", "ScrollLock", "KpMinus", "KpPlus", "Kp5",
-                           "a", "Z", "7", ";", "/", "`", "\\"}) {
+  for (const char* name :
+       {"Esc",    "F12",  "Enter",   "Backspace",  "Tab",     "Space",  "Up",  "PgDn",
+        "LShift", "RAlt", "NumLock", "ScrollLock", "KpMinus", "KpPlus", "Kp5", "a",
+        "Z",      "7",    ";",       "/",          "`",       "\\"}) {
     EXPECT_TRUE(KeyByName(name).has_value()) << name;
   }
   EXPECT_EQ(*KeyByName("Up"), kExtended | 0x48);

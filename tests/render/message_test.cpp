@@ -175,8 +175,7 @@ class MessageLineTest : public ScreenTest {
   }
   // Runs frames until the ring is empty and no scroll is pending.
   void RunOut() {
-    for (int i = 0;
-         i < 2000 && (message.MsgRead != message.MsgWrite || message.MsgScroll != 0);
+    for (int i = 0; i < 2000 && (message.MsgRead != message.MsgWrite || message.MsgScroll != 0);
          ++i) {
       MessageStep(pc, message);
     }

@@ -37,10 +37,10 @@ int Triangles(std::span<const std::uint8_t> d) {
 }
 
 TEST(ModelTable, HoldsTheShapesOfEveryKind) {
-  const Shape shapes[] = {{50, 50, 50, 40, 9, 14, 14},  {30, 35, 20, 34, 7, 10, 10},
+  const Shape shapes[] = {{50, 50, 50, 40, 9, 14, 14},   {30, 35, 20, 34, 7, 10, 10},
                           {50, 15, 60, 180, 37, 14, 28}, {30, 30, 30, 14, 4, 4, 4},
-                          {30, 30, 30, 14, 4, 2, 4},    {15, 15, 50, 64, 17, 9, 26},
-                          {70, 70, 20, 91, 20, 10, 28}, {70, 15, 70, 149, 28, 13, 24}};
+                          {30, 30, 30, 14, 4, 2, 4},     {15, 15, 50, 64, 17, 9, 26},
+                          {70, 70, 20, 91, 20, 10, 28},  {70, 15, 70, 149, 28, 13, 24}};
   for (int kind = 0; kind < 8; ++kind) {
     const auto d = ModelTable[static_cast<std::size_t>(kind)];
     const Shape& s = shapes[kind];
@@ -58,7 +58,8 @@ TEST(ModelTable, HoldsTheShapesOfEveryKind) {
 }
 
 TEST(IsValidModel, RejectsDescriptionsThatReachPastThemselves) {
-  const std::vector<std::uint8_t> good = {0x8A, 0x37, 1, 1, 1, 1, 0x22, 3, 0, 0, 1, 0, 4, 8, 4, 0x82, 0, 2, 4};
+  const std::vector<std::uint8_t> good = {0x8A, 0x37, 1, 1, 1, 1,    0x22, 3, 0, 0,
+                                          1,    0,    4, 8, 4, 0x82, 0,    2, 4};
   EXPECT_TRUE(IsValidModel(good));
   auto shortened = good;
   shortened.pop_back();
@@ -79,10 +80,12 @@ TEST(IsValidModel, RejectsDescriptionsThatReachPastThemselves) {
 TEST(IsValidModel, RefusesMoreFacesOrTrianglesThanAShapeHolds) {
   using namespace model_detail;
   const auto withFaces = [](std::size_t faces, std::size_t trianglesEach) {
-    std::vector<std::uint8_t> d = {0x8A, 0x37, 1, 1, 1, 1, L(34), 3, 0, 0, static_cast<std::uint8_t>(faces)};
+    std::vector<std::uint8_t> d = {
+        0x8A, 0x37, 1, 1, 1, 1, L(34), 3, 0, 0, static_cast<std::uint8_t>(faces)};
     for (std::size_t f = 0; f < faces; ++f) {
       d.insert(d.end(), {T(0), T(1), T(2), static_cast<std::uint8_t>(4 * trianglesEach)});
-      for (std::size_t t = 0; t < trianglesEach; ++t) d.insert(d.end(), {Shade(1), P(0), P(1), P(2)});
+      for (std::size_t t = 0; t < trianglesEach; ++t)
+        d.insert(d.end(), {Shade(1), P(0), P(1), P(2)});
     }
     return d;
   };
@@ -115,10 +118,11 @@ class DrawModelTest : public ::testing::Test {
 // A box of half-extent 100 whose four front corners become points 0..3
 // (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left on the screen),
 // followed by the given faces.
-std::vector<std::uint8_t> FrontSquare(std::uint8_t faceCount, std::initializer_list<std::uint8_t> faces) {
+std::vector<std::uint8_t> FrontSquare(std::uint8_t faceCount,
+                                      std::initializer_list<std::uint8_t> faces) {
   using namespace model_detail;
-  std::vector<std::uint8_t> d = {0x8A, 0x37, 100, 100, 100, 8, L(41), S(0), L(38), S(1), L(34), S(2),
-                                 L(37), S(3), 4, 0, 0, faceCount};
+  std::vector<std::uint8_t> d = {0x8A, 0x37,  100,  100,   100,  8, L(41), S(0), L(38),
+                                 S(1), L(34), S(2), L(37), S(3), 4, 0,     0,    faceCount};
   for (std::uint8_t byte : faces) d.push_back(byte);
   return d;
 }
@@ -132,8 +136,8 @@ TEST_F(DrawModelTest, CornersAndProgramPointsInCameraSpace) {
   Draw(d, 0, 1000);
   const struct {
     int point, x, y, z;
-  } expected[] = {{0, -30, -30, 970}, {1, 30, 30, 1030}, {34, 30, 30, 970}, {35, 30, 30, 1030},
-                  {36, -30, 30, 1030}, {37, -30, 30, 970}, {38, 30, -30, 970}, {39, 30, -30, 1030},
+  } expected[] = {{0, -30, -30, 970},   {1, 30, 30, 1030},  {34, 30, 30, 970},  {35, 30, 30, 1030},
+                  {36, -30, 30, 1030},  {37, -30, 30, 970}, {38, 30, -30, 970}, {39, 30, -30, 1030},
                   {40, -30, -30, 1030}, {41, -30, -30, 970}};
   for (const auto& e : expected) {
     const ModelPoint& p = drawing.ModelPoints[static_cast<std::size_t>(e.point)];
@@ -211,13 +215,15 @@ TEST_F(DrawModelTest, TrianglesWithAPointTooNearAreLeftOut) {
   using namespace model_detail;
   // Centre at z = 130: the front corners are at z = 30, the back ones at 230.
   // Points 0..2 are back corners, point 3 a front corner.
-  const std::vector<std::uint8_t> d = {0x8A, 0x37, 100, 100, 100, 8,  L(40), S(0), L(39), S(1), L(35), S(2),
-                                       L(34), S(3), 4,    0,    0,   1,    T(0), T(1), T(2), 8,
-                                       Shade(2), P(0), P(1), P(2), Shade(1), P(0), P(1), P(3)};
+  const std::vector<std::uint8_t> d = {0x8A,  0x37, 100,      100,  100,   8,    L(40),    S(0),
+                                       L(39), S(1), L(35),    S(2), L(34), S(3), 4,        0,
+                                       0,     1,    T(0),     T(1), T(2),  8,    Shade(2), P(0),
+                                       P(1),  P(2), Shade(1), P(0), P(1),  P(3)};
   ASSERT_TRUE(IsValidModel(d));
   Draw(d, 0, 130);
   EXPECT_EQ(drawing.ModelPoints[3].X, kInvisibleMark);
-  const ModelPoint a = drawing.ModelPoints[0], b = drawing.ModelPoints[1], c = drawing.ModelPoints[2];
+  const ModelPoint a = drawing.ModelPoints[0], b = drawing.ModelPoints[1],
+                   c = drawing.ModelPoints[2];
   ViewBufferType drawn{};
   drawn.swap(drawing.ViewBuffer);
   drawing.FillPattern = 0xFF;
@@ -229,7 +235,8 @@ TEST_F(DrawModelTest, EveryKindDrawsFromEveryDirection) {
   for (int kind = 0; kind < 8; ++kind) {
     for (std::uint16_t yaw = 0; yaw < 2048; yaw += 128) {
       drawing.ViewBuffer.fill(0);
-      DrawModel(drawing, rot, ModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600, 0, 0);
+      DrawModel(drawing, rot, ModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600,
+                0, 0);
       EXPECT_GT(LitCount(), 0) << "kind " << kind << " yaw " << yaw;
     }
   }

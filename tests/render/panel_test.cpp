@@ -414,7 +414,8 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
     std::set<std::pair<int, int>> s;
     for (int y = 0; y < kViewHeight; ++y) {
       for (int x = 0; x < kViewWidth; ++x) {
-        if (b.Drawing.ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
+        if (b.Drawing
+                .ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
             PixelMask[static_cast<std::size_t>(x % 8)]) {
           s.insert({x, y});
         }

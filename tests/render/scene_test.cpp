@@ -29,13 +29,11 @@ TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
     ModelPoint in;
     std::int16_t x, y;
   } cases[] = {
-      {{1, 2, 1024}, 256, 64},      // 0.5 and 0.5: halves go toward zero
-      {{3, 6, 1024}, 257, 65},      // 1.5 -> 1
-      {{-3, -6, 1024}, 255, 63},
-      {{3, 10, 1000}, 258, 67},     // 1.536 -> 2, 2.56 -> 3
-      {{0, 0, 40}, 256, 64},        // the nearest point still projected
-      {{5, 5, 39}, kInvisibleMark, 5},
-      {{5, 5, -200}, kInvisibleMark, 5},
+      {{1, 2, 1024}, 256, 64},  // 0.5 and 0.5: halves go toward zero
+      {{3, 6, 1024}, 257, 65},  // 1.5 -> 1
+      {{-3, -6, 1024}, 255, 63},       {{3, 10, 1000}, 258, 67},  // 1.536 -> 2, 2.56 -> 3
+      {{0, 0, 40}, 256, 64},  // the nearest point still projected
+      {{5, 5, 39}, kInvisibleMark, 5}, {{5, 5, -200}, kInvisibleMark, 5},
       {{20000, 0, 40}, 32766, 64},  // far off the screen, never the mark
   };
   ModelPointArray points{};
@@ -50,11 +48,14 @@ TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
 class ScenePassTest : public ::testing::Test {
  protected:
   WorldObject& Place(int slot, std::int32_t x, std::int32_t y, std::int32_t z, int kind = 3) {
-    WorldObject& o = test::PlaceObject(b.ObjectTable, slot, static_cast<std::uint8_t>(kind), x, y, z);
+    WorldObject& o =
+        test::PlaceObject(b.ObjectTable, slot, static_cast<std::uint8_t>(kind), x, y, z);
     o.DetailRange = 100;
     return o;
   }
-  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) { ScenePass(pc, b, 0, yaw, 0, viewDirection); }
+  void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) {
+    ScenePass(pc, b, 0, yaw, 0, viewDirection);
+  }
   static bool InView(const WorldObject& o) { return (o.Flags & kInView) != 0; }
   static bool InRange(const WorldObject& o) { return (o.Flags & kInRange) != 0; }
   bool AnyLit() const {
@@ -73,8 +74,8 @@ TEST_F(ScenePassTest, RangeTest) {
     bool inRange;
     int distClass;
   } cases[] = {
-      {0, 0, 13998, true, 46},     {0, 0, 13999, false, 0},     {10000, 0, 10000, false, 0},
-      {9000, 9000, 0, true, 38},   {0, -13999, 0, false, 0},    {14000, 0, 0, false, 0},
+      {0, 0, 13998, true, 46},         {0, 0, 13999, false, 0},  {10000, 0, 10000, false, 0},
+      {9000, 9000, 0, true, 38},       {0, -13999, 0, false, 0}, {14000, 0, 0, false, 0},
       {0, 0, 0x10000 + 500, false, 0}, {-32769, 0, 0, false, 0}, {300, -200, 1000, true, 0},
   };
   for (const auto& c : cases) {
@@ -91,8 +92,8 @@ TEST_F(ScenePassTest, NearAndPyramidLimits) {
   const struct {
     std::int32_t x, y, z;
     bool inView;
-  } cases[] = {{0, 0, 119, false}, {0, 0, 120, true},   {60, 0, 120, true},   {61, 0, 120, false},
-               {-60, 0, 120, true}, {0, 60, 120, true},  {0, -61, 120, false}, {0, 0, -500, false}};
+  } cases[] = {{0, 0, 119, false},  {0, 0, 120, true},  {60, 0, 120, true},   {61, 0, 120, false},
+               {-60, 0, 120, true}, {0, 60, 120, true}, {0, -61, 120, false}, {0, 0, -500, false}};
   for (const auto& c : cases) {
     WorldObject& o = Place(4, c.x, c.y, c.z);
     o.DetailRange = 0;
@@ -246,7 +247,8 @@ TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   Battle b;
   std::mt19937 rng(99);
-  std::uniform_int_distribution<int> coordinate(-15000, 15000), near(-400, 400), angle(0, 65535), kind(0, 9);
+  std::uniform_int_distribution<int> coordinate(-15000, 15000), near(-400, 400), angle(0, 65535),
+      kind(0, 9);
   for (int frame = 0; frame < 300; ++frame) {
     for (int slot = 0; slot < kTableSize; ++slot) {
       WorldObject& o = b.ObjectTable[static_cast<std::size_t>(slot)];

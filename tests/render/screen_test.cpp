@@ -43,8 +43,8 @@ class DrawLineTest : public ViewBufferTest, public ::testing::WithParamInterface
 TEST_P(DrawLineTest, LightsExactlyTheSteppedPixels) {
   const LineCase& c = GetParam();
   d.FillPattern = c.pattern;
-  DrawLine(d, static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x2),
-           static_cast<std::int16_t>(c.y2));
+  DrawLine(d, static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1),
+           static_cast<std::int16_t>(c.x2), static_cast<std::int16_t>(c.y2));
   EXPECT_EQ(LitPixels(d), c.lit);
 }
 
@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Steep: DY pixels, the end left out.
         LineCase{0, 0, 2, 4, 0xFF, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
         // A single point.
-        LineCase{511, 127, 511, 127, 0xFF, {{511, 127}}},
-        LineCase{6, 6, 6, 6, 0x55, {}},
+        LineCase{511, 127, 511, 127, 0xFF, {{511, 127}}}, LineCase{6, 6, 6, 6, 0x55, {}},
         LineCase{7, 6, 7, 6, 0x55, {{7, 6}}},
         // Horizontal across bytes with the striped pattern: odd columns only.
         LineCase{5, 1, 18, 1, 0x55, {{5, 1}, {7, 1}, {9, 1}, {11, 1}, {13, 1}, {15, 1}, {17, 1}}},
@@ -111,21 +110,22 @@ TEST_P(FillSpanTest, ReplacesOnlyTheCoveredBits) {
   EXPECT_EQ(d.ViewBuffer[3 * 64 + 5], c.before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FillSpanTest,
-                         ::testing::Values(
-                             // Both ends in one byte: only bits 2..5.
-                             SpanCase{2, 5, 0x00, 0xFF, {{0, 0x3C}}},
-                             SpanCase{2, 5, 0xFF, 0x00, {{0, 0xC3}}},
-                             SpanCase{10, 10, 0x00, 0xFF, {{1, 0x20}}},
-                             // Across bytes: partial, whole, partial.
-                             SpanCase{6, 25, 0x00, 0x55, {{0, 0x01}, {1, 0x55}, {2, 0x55}, {3, 0x40}}},
-                             SpanCase{6, 25, 0xFF, 0x00, {{0, 0xFC}, {1, 0x00}, {2, 0x00}, {3, 0x3F}}},
-                             // Adjacent bytes, nothing between.
-                             SpanCase{7, 8, 0x00, 0xFF, {{0, 0x01}, {1, 0x80}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillSpanTest,
+    ::testing::Values(
+        // Both ends in one byte: only bits 2..5.
+        SpanCase{2, 5, 0x00, 0xFF, {{0, 0x3C}}}, SpanCase{2, 5, 0xFF, 0x00, {{0, 0xC3}}},
+        SpanCase{10, 10, 0x00, 0xFF, {{1, 0x20}}},
+        // Across bytes: partial, whole, partial.
+        SpanCase{6, 25, 0x00, 0x55, {{0, 0x01}, {1, 0x55}, {2, 0x55}, {3, 0x40}}},
+        SpanCase{6, 25, 0xFF, 0x00, {{0, 0xFC}, {1, 0x00}, {2, 0x00}, {3, 0x3F}}},
+        // Adjacent bytes, nothing between.
+        SpanCase{7, 8, 0x00, 0xFF, {{0, 0x01}, {1, 0x80}}}));
 
 TEST_F(ViewBufferTest, FullRowSpan) {
   FillSpan(d, 127, 0, 511);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(d.ViewBuffer[127 * 64 + static_cast<std::size_t>(i)], 0xFF);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(d.ViewBuffer[127 * 64 + static_cast<std::size_t>(i)], 0xFF);
 }
 
 // --- FillTriangle against a slow reference written from the stepping rules ---
@@ -210,18 +210,20 @@ void ExpectMatchesReference(DrawingRecord& d, V p, V q, V r, std::uint8_t backgr
                             std::uint8_t pattern) {
   d.ViewBuffer.fill(background);
   d.FillPattern = pattern;
-  FillTriangle(d, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), static_cast<std::int16_t>(q.x),
-               static_cast<std::int16_t>(q.y), static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y));
+  FillTriangle(d, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y),
+               static_cast<std::int16_t>(q.x), static_cast<std::int16_t>(q.y),
+               static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y));
   const auto cover = ReferenceTriangle(p, q, r);
   int wrong = 0;
   for (int y = 0; y < kViewHeight && wrong < 5; ++y) {
     for (int x = 0; x < kViewWidth && wrong < 5; ++x) {
       const bool bg = (background & PixelMask[x & 7]) != 0;
       const bool pat = (pattern & PixelMask[x & 7]) != 0;
-      const bool expected = cover[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] ? pat : bg;
+      const bool expected =
+          cover[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] ? pat : bg;
       if (Lit(d, x, y) != expected) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") for triangle (" << p.x << "," << p.y << ") (" << q.x
-                      << "," << q.y << ") (" << r.x << "," << r.y << ")";
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") for triangle (" << p.x << "," << p.y
+                      << ") (" << q.x << "," << q.y << ") (" << r.x << "," << r.y << ")";
         ++wrong;
       }
     }
@@ -262,13 +264,13 @@ TEST_F(ViewBufferTest, TriangleWiderThanTheBufferFillsWholeRows) {
 
 TEST_F(ViewBufferTest, TriangleShapesMatchTheReference) {
   const V cases[][3] = {
-      {{10, 10}, {50, 10}, {30, 40}},      // flat top
-      {{30, 5}, {10, 40}, {60, 40}},       // flat bottom
-      {{30, 5}, {100, 20}, {10, 90}},      // general, middle vertex right
-      {{30, 5}, {0, 60}, {200, 127}},      // general, middle vertex left
-      {{0, 0}, {511, 0}, {511, 127}},      // the whole corner
-      {{5, 5}, {6, 90}, {7, 6}},           // a sliver
-      {{400, 100}, {700, 30}, {450, 160}}, // across the right and bottom edges
+      {{10, 10}, {50, 10}, {30, 40}},       // flat top
+      {{30, 5}, {10, 40}, {60, 40}},        // flat bottom
+      {{30, 5}, {100, 20}, {10, 90}},       // general, middle vertex right
+      {{30, 5}, {0, 60}, {200, 127}},       // general, middle vertex left
+      {{0, 0}, {511, 0}, {511, 127}},       // the whole corner
+      {{5, 5}, {6, 90}, {7, 6}},            // a sliver
+      {{400, 100}, {700, 30}, {450, 160}},  // across the right and bottom edges
   };
   for (const auto& c : cases) ExpectMatchesReference(d, c[0], c[1], c[2], 0x00, 0xFF);
 }
@@ -315,7 +317,8 @@ TEST_F(ScreenTest, ModeSwitches) {
 
 TEST_F(ScreenTest, PresentViewCopiesIntoTheWindowAndClearsTheBuffer) {
   pc.Fill(0, 0xAA, Video::kMemorySize);
-  for (std::size_t i = 0; i < kViewBufferSize; ++i) d.ViewBuffer[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = 0; i < kViewBufferSize; ++i)
+    d.ViewBuffer[i] = static_cast<std::uint8_t>(i * 7 + 1);
   const ViewBufferType picture = d.ViewBuffer;
   // Start outside the retrace: the copy must wait for the next one.
   pc.clock().AdvanceTo(Video::NextRetrace(pc.Now()) + Video::kRetraceLength + 10);
@@ -332,7 +335,8 @@ TEST_F(ScreenTest, PresentViewCopiesIntoTheWindowAndClearsTheBuffer) {
       ASSERT_EQ(got, expected) << "row " << y << " byte " << b;
     }
   }
-  EXPECT_TRUE(std::all_of(d.ViewBuffer.begin(), d.ViewBuffer.end(), [](std::uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(
+      std::all_of(d.ViewBuffer.begin(), d.ViewBuffer.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
 TEST_F(ScreenTest, PanelLinesTakeThePanelColour) {
@@ -352,7 +356,8 @@ TEST_F(ScreenTest, BevelBoxSidesAreTwiceAsThickAsTopAndBottom) {
   // one row above (49) and one below (61).
   BevelBox(pc, 100, 50, 120, 60, 3, 0xFF, 0x00);
   for (int k = 1; k <= 3; ++k) {
-    for (int y = 50 - k + 1; y <= 60 + k - 1; ++y) EXPECT_TRUE(ScreenLit(100 - k, y)) << k << "," << y;
+    for (int y = 50 - k + 1; y <= 60 + k - 1; ++y)
+      EXPECT_TRUE(ScreenLit(100 - k, y)) << k << "," << y;
   }
   EXPECT_FALSE(ScreenLit(96, 55));
   for (int x = 99; x <= 121; ++x) EXPECT_TRUE(ScreenLit(x, 61)) << x;  // bottom, lit

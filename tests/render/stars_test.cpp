@@ -10,11 +10,11 @@ class StarsTest : public StateTest {
  protected:
   StarsTest() { b.Stars.fill({-32768, -32768}); }  // all outside the window
   void Motion(int roll, int negPitch) {
-    b.BattleState.StarMotion =
-        static_cast<std::uint16_t>((roll & 0xFF) | ((negPitch & 0xFF) << 8));
+    b.BattleState.StarMotion = static_cast<std::uint16_t>((roll & 0xFF) | ((negPitch & 0xFF) << 8));
   }
   bool Lit(int x, int y) const {
-    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) != 0;
+    return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y * 64 + x / 8)] & (0x80 >> (x % 8))) !=
+           0;
   }
 };
 
@@ -52,7 +52,7 @@ TEST_F(StarsTest, FrontViewPitchMovesDownAndReplacesAtTheTop) {
   b.Stars[0] = {100, 0};
   b.Stars[1] = {200, 8100};
   b.Stars[2] = {300, 20000};  // invisible: left alone
-  Motion(0, -1);            // pitch value 1
+  Motion(0, -1);              // pitch value 1
   DrawStars(b);
   EXPECT_EQ(b.Stars[0].y, 128);
   EXPECT_EQ(b.Stars[0].x, 100);
@@ -66,8 +66,10 @@ TEST_F(StarsTest, ShiftDirectionsByView) {
     std::uint16_t view;
     int roll, negPitch, dy;
   } cases[] = {
-      {kViewFront, 0, 2, -256}, {kViewRear, 0, 2, 256},
-      {kViewLeft, 3, 0, 384},   {kViewRight, 3, 0, -384},
+      {kViewFront, 0, 2, -256},
+      {kViewRear, 0, 2, 256},
+      {kViewLeft, 3, 0, 384},
+      {kViewRight, 3, 0, -384},
   };
   for (const auto& c : cases) {
     b.BattleState.ViewDirection = c.view;

@@ -27,9 +27,8 @@ struct ShieldCase {
 
 TEST_F(DamageTest, OpponentLaserCostsOnePointInSingleTwoInADuel) {
   const ShieldCase cases[] = {
-      {false, 71, 70, false}, {false, 1, 0, true}, {false, 0, 0, true},
-      {true, 71, 69, false},  {true, 3, 1, false}, {true, 2, 0, true},
-      {true, 1, 0, true},
+      {false, 71, 70, false}, {false, 1, 0, true}, {false, 0, 0, true}, {true, 71, 69, false},
+      {true, 3, 1, false},    {true, 2, 0, true},  {true, 1, 0, true},
   };
   for (const ShieldCase& c : cases) {
     b.BattleState.ModeCopy = c.duel ? kModeDuel : 0;
@@ -106,8 +105,8 @@ TEST_F(DamageTest, BeamEndsOnTheBorderChosenByOneRandomNumber) {
   // The source projects to the centre (256, 64); each boundary value belongs
   // to the next edge.
   const BorderCase cases[] = {
-      {300, Edge::Top},      {21499, Edge::Top},   {21500, Edge::Bottom}, {42999, Edge::Bottom},
-      {43000, Edge::Left},   {53999, Edge::Left},  {54000, Edge::Right},  {65000, Edge::Right},
+      {300, Edge::Top},    {21499, Edge::Top},  {21500, Edge::Bottom}, {42999, Edge::Bottom},
+      {43000, Edge::Left}, {53999, Edge::Left}, {54000, Edge::Right},  {65000, Edge::Right},
   };
   for (const BorderCase& c : cases) {
     b.Drawing.ViewBuffer = {};

@@ -20,13 +20,13 @@ TEST_F(KeyboardTest, SharedStateBytes) {
     KeyCode key;
     std::uint8_t KeyStateRecord::*state;
   } cases[] = {
-      {0x3B, &KeyStateRecord::KeyFront},  {0x47, &KeyStateRecord::KeyFront},
-      {0x4F, &KeyStateRecord::KeyFront},  {0x4A, &KeyStateRecord::KeyFront},
-      {0x4C, &KeyStateRecord::KeyFront},  {0x4E, &KeyStateRecord::KeyFront},
-      {0x45, &KeyStateRecord::KeySlower}, {0x46, &KeyStateRecord::KeyFaster},
-      {0x51, &KeyStateRecord::KeySlower}, {0x49, &KeyStateRecord::KeyFaster},
+      {0x3B, &KeyStateRecord::KeyFront},          {0x47, &KeyStateRecord::KeyFront},
+      {0x4F, &KeyStateRecord::KeyFront},          {0x4A, &KeyStateRecord::KeyFront},
+      {0x4C, &KeyStateRecord::KeyFront},          {0x4E, &KeyStateRecord::KeyFront},
+      {0x45, &KeyStateRecord::KeySlower},         {0x46, &KeyStateRecord::KeyFaster},
+      {0x51, &KeyStateRecord::KeySlower},         {0x49, &KeyStateRecord::KeyFaster},
       {kExtended | 0x48, &KeyStateRecord::KeyUp}, {0x38, &KeyStateRecord::KeyAlt},
-      {0x1D, &KeyStateRecord::KeyCtrl},   {0x3C, &KeyStateRecord::KeyRear},
+      {0x1D, &KeyStateRecord::KeyCtrl},           {0x3C, &KeyStateRecord::KeyRear},
   };
   for (const auto& c : cases) {
     Down(c.key);
@@ -42,10 +42,10 @@ TEST_F(KeyboardTest, CharactersAreQueuedWithShift) {
   Down(0x04);  // 3
   Up(0x04);
   Up(0x2A);
-  Down(0x10);  // q
+  Down(0x10);              // q
   Down(kExtended | 0x52);  // Insert: the shifted half of code 18
-  Down(0x3F);  // F5: a state byte nobody reads
-  Down(0x01);  // ESC: held and queued
+  Down(0x3F);              // F5: a state byte nobody reads
+  Down(0x01);              // ESC: held and queued
   EXPECT_EQ(Queued(), (std::vector<std::uint8_t>{156, 'q', 'E', 27}));
   EXPECT_EQ(b.KeyState.KeyEsc, 1);
   Up(0x01);

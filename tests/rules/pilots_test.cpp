@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/combat_fixture.h"
 #include "rules/motion.h"
+#include "support/combat_fixture.h"
 
 namespace kestrane::test {
 namespace {
@@ -102,8 +102,8 @@ struct AggressionCase {
 
 TEST_F(PilotTest, LaserDiceAndTheAggressionFloor) {
   const AggressionCase cases[] = {
-      {30, true, 29, 25, true},   {25, true, 24, 20, true}, {22, true, 0x0100, 22, true},
-      {20, true, 19, 20, true},   {30, true, 30, 30, false}, {150, false, 0, 150, false},
+      {30, true, 29, 25, true}, {25, true, 24, 20, true},  {22, true, 0x0100, 22, true},
+      {20, true, 19, 20, true}, {30, true, 30, 30, false}, {150, false, 0, 150, false},
   };
   for (const AggressionCase& c : cases) {
     WorldObject& s = Ship(0, 0, 3000, kPilotAttack);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/combat_fixture.h"
 #include "link/com.h"
 #include "render/message.h"
 #include "state/battle_state.h"
 #include "state/keys.h"
+#include "support/combat_fixture.h"
 
 namespace kestrane::test {
 namespace {
@@ -41,14 +41,13 @@ TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
   } cases[] = {
       {"nothing held: the start byte's value", {}, false, 0x80},
       {"Up and Left", {&KeyStateRecord::KeyUp, &KeyStateRecord::KeyLeft}, false, 0xA8},
-      {"Up and Down both go out", {&KeyStateRecord::KeyUp, &KeyStateRecord::KeyDown}, false,
-       0x8C},
+      {"Up and Down both go out", {&KeyStateRecord::KeyUp, &KeyStateRecord::KeyDown}, false, 0x8C},
       {"Alt on the opponent, F10 and arrows: no arrows",
        {&KeyStateRecord::KeyAlt, &KeyStateRecord::KeyFaster, &KeyStateRecord::KeyUp,
         &KeyStateRecord::KeyRight},
-       true, 0xE4},
-      {"Alt on nothing, Left", {&KeyStateRecord::KeyAlt, &KeyStateRecord::KeyLeft}, false,
-       0xA0},
+       true,
+       0xE4},
+      {"Alt on nothing, Left", {&KeyStateRecord::KeyAlt, &KeyStateRecord::KeyLeft}, false, 0xA0},
       {"F9 with Down", {&KeyStateRecord::KeySlower, &KeyStateRecord::KeyDown}, false, 0xC8},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "support/combat_fixture.h"
 #include "state/battle_state.h"
 #include "state/world.h"
+#include "support/combat_fixture.h"
 
 namespace kestrane::test {
 namespace {
@@ -68,9 +68,8 @@ TEST_F(RemoteTest, RatesDampWithTheOpponentsKeyDampOnly) {
       Frame(static_cast<std::uint8_t>(control));
       rates.push_back(b.BattleState.RemotePitchRate);
     }
-    const std::vector<int> expected =
-        damp ? std::vector<int>{1, 2, 3, 4, 5, 3, 1, 0, 0}
-             : std::vector<int>{1, 2, 3, 4, 5, 5, 5, 5, 5};
+    const std::vector<int> expected = damp ? std::vector<int>{1, 2, 3, 4, 5, 3, 1, 0, 0}
+                                           : std::vector<int>{1, 2, 3, 4, 5, 5, 5, 5, 5};
     EXPECT_EQ(rates, expected) << "damp " << damp;
   }
 }

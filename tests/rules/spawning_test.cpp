@@ -37,8 +37,8 @@ TEST_F(WorldTest, DrifterSpawnedInTheSamePassWhenNoneExists) {
   EXPECT_EQ(d.Age, 1);
   EXPECT_EQ(d.TurnRate, 30);
   // About 12000 units away, heading for the pilot.
-  const double distance = std::sqrt(double(d.PosX) * d.PosX + double(d.PosY) * d.PosY +
-                                    double(d.PosZ) * d.PosZ);
+  const double distance =
+      std::sqrt(double(d.PosX) * d.PosX + double(d.PosY) * d.PosY + double(d.PosZ) * d.PosZ);
   EXPECT_GT(distance, 11900);
   EXPECT_LT(distance, 12200);
 }
@@ -49,7 +49,8 @@ TEST_F(WorldTest, NoSpawningWithTenActiveObjects) {
   }
   const RandStateRecord before = b.RandState;
   ObjectPass(pc, com, b);
-  for (int i = 0; i < kWorldSlotLimit; ++i) EXPECT_FALSE(b.ObjectTable[static_cast<std::size_t>(i)].IsActive());
+  for (int i = 0; i < kWorldSlotLimit; ++i)
+    EXPECT_FALSE(b.ObjectTable[static_cast<std::size_t>(i)].IsActive());
   EXPECT_EQ(b.RandState.c, before.c);  // nothing drawn
 }
 

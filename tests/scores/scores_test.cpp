@@ -139,13 +139,16 @@ TEST(ScoreFormat, TwoDecimalsRoundedRightAligned) {
     const char* text;
   };
   const Case cases[] = {
-      {7, 2, "       3.50"},  {1, 3, "       0.33"},  {2, 3, "       0.67"},
-      {0, 4, "       0.00"},  {1, 8, "       0.13"},  {-7, 2, "      -3.50"},
-      {7, -2, "      -3.50"}, {-2, -3, "       0.67"}, {-1, 300, "       0.00"},
-      {5, 0, ""},             {kMax, 1, "2147483647.00"}, {kMin, -1, "2147483648.00"},
+      {7, 2, "       3.50"},       {1, 3, "       0.33"},
+      {2, 3, "       0.67"},       {0, 4, "       0.00"},
+      {1, 8, "       0.13"},       {-7, 2, "      -3.50"},
+      {7, -2, "      -3.50"},      {-2, -3, "       0.67"},
+      {-1, 300, "       0.00"},    {5, 0, ""},
+      {kMax, 1, "2147483647.00"},  {kMin, -1, "2147483648.00"},
       {kMin, 1, "-2147483648.00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatScore(c.kills, c.deaths), c.text) << c.kills << "/" << c.deaths;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatScore(c.kills, c.deaths), c.text) << c.kills << "/" << c.deaths;
 }
 
 TEST(ScoreCounters, WrapAsTwosComplementPastTheLargestValue) {
@@ -157,7 +160,8 @@ TEST(ScoreCounters, WrapAsTwosComplementPastTheLargestValue) {
     std::int32_t after;
   };
   const Case cases[] = {
-      {kMax, 1, kMin}, {kMax - 10, 32767, kMin + 32756}, {-1, 1, 0}, {kMin, 0, kMin}, {5, 32767, 32772},
+      {kMax, 1, kMin},   {kMax - 10, 32767, kMin + 32756}, {-1, 1, 0}, {kMin, 0, kMin},
+      {5, 32767, 32772},
   };
   for (const Case& c : cases) {
     Scores s = EmptyTable();
@@ -191,7 +195,8 @@ class ScoreFiles : public ::testing::Test {
   }
   static void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   Pc pc_{Clock::Kind::Virtual, 12 * 3600};
@@ -304,7 +309,8 @@ TEST_F(ScoreFiles, BookingsGoIntoTheTableAnotherProgramWroteMeanwhile) {
     const char* what;
     Scores theirs;
     std::vector<ScoreBooking> mine;
-    std::vector<std::pair<std::string, std::pair<std::int32_t, std::int32_t>>> rows;  // name: kills, deaths
+    std::vector<std::pair<std::string, std::pair<std::int32_t, std::int32_t>>>
+        rows;  // name: kills, deaths
   };
   Scores twoOthers = EmptyTable();
   twoOthers.Names[4].Assign("Bob");
@@ -314,14 +320,18 @@ TEST_F(ScoreFiles, BookingsGoIntoTheTableAnotherProgramWroteMeanwhile) {
   twoOthers.Deaths[1] = 5;
   twoOthers.Kills[1] = 40;
   const Case cases[] = {
-      {"counters add up", twoOthers,
+      {"counters add up",
+       twoOthers,
        {Single(2, 9, 1), Duel("Bob", 1, 0), Duel("Ann", 0, 1)},
        {{"Two   Enemy Ships", {49, 6}}, {"Ann", {0, 1}}, {"Bob", {4, 1}}, {"Cy", {0, 0}}}},
-      {"a full table: the fewest kills make room", FullTable(),
+      {"a full table: the fewest kills make room",
+       FullTable(),
        {Duel("Newcomer", 1, 1), Duel("Newcomer", 1, 0)},
        // P2, P5 and P8 have 8 kills; P2 comes first.
        {{"Newcomer", {2, 1}}, {"P0", {10, 0}}, {"P5", {8, 0}}, {"P8", {8, 0}}}},
-      {"a counter at its largest", FullTable(), {Single(1, 1, 1)},
+      {"a counter at its largest",
+       FullTable(),
+       {Single(1, 1, 1)},
        {{"One   Enemy Ship", {124, std::numeric_limits<std::int32_t>::min()}}}},
   };
   for (const Case& c : cases) {
@@ -371,7 +381,8 @@ TEST_F(ScoreFiles, FailedWriteShowsDiskErrorAndKeepsNothingHalfWritten) {
   SaveScores(pc_, s, {});
   EXPECT_GE(pc_.Now() - before, 1500 * 1000);
   std::string row13;
-  for (int column = 25; column <= 54; ++column) row13 += static_cast<char>(CellChar(pc_, column, 13));
+  for (int column = 25; column <= 54; ++column)
+    row13 += static_cast<char>(CellChar(pc_, column, 13));
   EXPECT_EQ(row13, "\xBA        Disk Error          \xBA");
   EXPECT_TRUE(std::filesystem::is_directory(kScoreFileName));
   // No temporary file stays behind; the lock file does.

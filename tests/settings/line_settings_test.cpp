@@ -16,9 +16,7 @@ namespace {
 
 class LineSettingsTest : public ScreenTest {
  protected:
-  LineSettingsTest() {
-    ComOpen(pc, s.Com, s.Settings.Port, kRxXoffLevel, kRxXonLevel);
-  }
+  LineSettingsTest() { ComOpen(pc, s.Com, s.Settings.Port, kRxXoffLevel, kRxXonLevel); }
   ~LineSettingsTest() override { ComClose(pc, s.Com); }
 };
 
@@ -31,7 +29,9 @@ TEST_F(LineSettingsTest, DefaultsThenChoosing9600ProgramsDivisor12) {
   }();
   // Down six times from "Check" is 9600; the value line is looked at before
   // and after.
-  Keys("tap Right\ntap Down\ntap Down\ntap Down\ntap Down\ntap Down\ntap Down\ntap Enter\nwait 200\ntap Esc\n");
+  Keys(
+      "tap Right\ntap Down\ntap Down\ntap Down\ntap Down\ntap Down\ntap Down\ntap Enter\nwait "
+      "200\ntap Esc\n");
   pc.Out(0x3FB, 0x83);  // another program left COM1 at 2400
   pc.Out(0x3F8, 48);
   pc.Out(0x3F9, 0);
@@ -49,7 +49,8 @@ TEST_F(LineSettingsTest, DefaultsThenChoosing9600ProgramsDivisor12) {
 
 TEST_F(LineSettingsTest, ValueLineWhileOpen) {
   const std::string dump = (std::filesystem::temp_directory_path() /
-                            ("kestrane-line-" + std::to_string(getpid()) + ".txt")).string();
+                            ("kestrane-line-" + std::to_string(getpid()) + ".txt"))
+                               .string();
   Keys("wait 100\ndump-text " + dump + "\ntap Up\ntap Right\ntap Enter\nwait 100\ndump-text " +
        dump + "2\ntap Esc\n");
   LineSettings(pc, s);

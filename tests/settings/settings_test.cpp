@@ -79,13 +79,19 @@ TEST(SettingsImage, LoadMendsValuesThatWouldIndexPastATableOrSpillIntoTheModeByt
     std::uint8_t loaded;
   };
   const Mend mends[] = {
-      {"codename length", 4, 25, 24},   {"codename length", 4, 255, 24},
-      {"Enemies", 3, 0, 1},             {"Enemies", 3, 5, 1},
-      {"Enemies", 3, 4, 4},             {"WarMode", 0, 2, kWarSingle},
-      {"WarMode", 0, 1, kWarDuel},      {"FrameRate", 2, 3, kFrameFast},
-      {"FrameRate", 2, 2, kFrame9Hz},   {"KeyDamp", 1, 7, 1},
+      {"codename length", 4, 25, 24},
+      {"codename length", 4, 255, 24},
+      {"Enemies", 3, 0, 1},
+      {"Enemies", 3, 5, 1},
+      {"Enemies", 3, 4, 4},
+      {"WarMode", 0, 2, kWarSingle},
+      {"WarMode", 0, 1, kWarDuel},
+      {"FrameRate", 2, 3, kFrameFast},
+      {"FrameRate", 2, 2, kFrame9Hz},
+      {"KeyDamp", 1, 7, 1},
       {"KeyDamp", 1, 0, 0},
-      {"BbsDoor, as it stands", 34, 2, 2}, {"HayesModem, as it stands", 33, 9, 9},
+      {"BbsDoor, as it stands", 34, 2, 2},
+      {"HayesModem, as it stands", 33, 9, 9},
       {"DialType, as it stands", 35, 'X', 'X'},
   };
   for (const Mend& m : mends) {
@@ -122,9 +128,10 @@ TEST(SettingsImage, ShortGivesDefaultsAndLongGivesItsFirst36Bytes) {
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrane-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        std::filesystem::temp_directory_path() /
+        ("kestrane-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     name_ = (dir_ / "KESTRANE.SET").string();

@@ -34,7 +34,8 @@ TEST_F(WarSettingsTest, DefaultsAsDrawn) {
   EXPECT_EQ(SnapText(20, 12, 41), "\xBA  Enemies  : 1        1  2  3  4      \xBA ");
   EXPECT_EQ(SnapText(20, 13, 41), "\xBA  Codename : Anonymous                \xBA ");
   EXPECT_EQ(SnapText(20, 14, 41), "\xBA" + std::string(38, ' ') + "\xBA ");
-  EXPECT_EQ(SnapText(20, 15, 41), "\xBA \x18\x19\x1A\x1B = Move \x11\xD9 = Select ESC = Return \xBA ");
+  EXPECT_EQ(SnapText(20, 15, 41),
+            "\xBA \x18\x19\x1A\x1B = Move \x11\xD9 = Select ESC = Return \xBA ");
   EXPECT_EQ(SnapText(20, 16, 41), "\xC8" + std::string(38, '\xCD') + "\xBC ");
   EXPECT_EQ(SnapText(20, 17, 42), "l" + std::string(40, ' ') + "a");
   EXPECT_EQ(SnapAttr(60, 7), static_cast<std::uint8_t>(7 + 60));  // no shadow beside the top
@@ -78,8 +79,7 @@ const MoveCase kMoves[] = {
     {"UpFromCodenameToRow4", "tap Up\ntap Up", 12, 43, 1},
 };
 
-class WarSettingsMoves : public WarSettingsTest,
-                         public ::testing::WithParamInterface<MoveCase> {};
+class WarSettingsMoves : public WarSettingsTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(WarSettingsMoves, HighlightsTheOption) {
   const MoveCase& c = GetParam();
@@ -90,7 +90,8 @@ TEST_P(WarSettingsMoves, HighlightsTheOption) {
   // Only one option is highlighted.
   int highlighted = 0;
   for (int row = 9; row <= 12; ++row)
-    for (int column = 43; column <= 56; ++column) highlighted += SnapAttr(column, row) == kHighlight;
+    for (int column = 43; column <= 56; ++column)
+      highlighted += SnapAttr(column, row) == kHighlight;
   EXPECT_EQ(highlighted, c.length);
   EXPECT_EQ(s.Settings, Settings{});  // moving stores nothing
 }

@@ -26,8 +26,8 @@ TEST_F(InstructionsTest, DrawsBothHalves) {
             "                        K E S T R A N C  Version 1.12" + std::string(27, ' '));
   EXPECT_EQ(SnapText(1, 4, 80), "  Quick Summary of menu functions" + std::string(10, ' ') +
                                     "Keys used in the actual game" + std::string(9, ' '));
-  EXPECT_EQ(SnapText(1, 5, 80), "  " + std::string(36, '\xC4') + std::string(5, ' ') +
-                                    std::string(35, '\xC4') + "  ");
+  EXPECT_EQ(SnapText(1, 5, 80),
+            "  " + std::string(36, '\xC4') + std::string(5, ' ') + std::string(35, '\xC4') + "  ");
   EXPECT_EQ(SnapText(1, 6, 20), "  Line Settings     ");
   EXPECT_EQ(SnapText(45, 6, 28), "F1   = Front view on screen ");
   EXPECT_EQ(SnapText(45, 12, 23), "\x18    = Dive (nose down)");
@@ -45,11 +45,11 @@ TEST_F(InstructionsTest, DrawsBothHalves) {
     std::uint8_t text;
   };
   const Colour_ colours[] = {
-      {25, 1, Colour::White},   {3, 4, Colour::White},         {44, 4, Colour::White},
-      {3, 5, Colour::White},    {44, 5, Colour::White},        {3, 6, Colour::Green},
-      {4, 7, Colour::Yellow},   {3, 14, Colour::Green},        {4, 22, Colour::Yellow},
+      {25, 1, Colour::White},    {3, 4, Colour::White},         {44, 4, Colour::White},
+      {3, 5, Colour::White},     {44, 5, Colour::White},        {3, 6, Colour::Green},
+      {4, 7, Colour::Yellow},    {3, 14, Colour::Green},        {4, 22, Colour::Yellow},
       {4, 24, Colour::LightRed}, {45, 6, Colour::LightMagenta}, {45, 20, Colour::LightMagenta},
-      {45, 22, Colour::Red},    {80, 25, Colour::White},
+      {45, 22, Colour::Red},     {80, 25, Colour::White},
   };
   for (const Colour_& c : colours)
     EXPECT_EQ(SnapAttr(c.column, c.row), Attr(c.text, Colour::Blue)) << c.column << "," << c.row;

@@ -94,7 +94,10 @@ TEST_F(MeetingTest, ParametersGoOutAndComeIn) {
     std::string enemyName;
     bool enemyKeyDamp;
   } cases[] = {
-      {"three letters", "Ace", 0, "1.12Ace\xC4", "\xEE" "1.12Bob\xC5", "Bob", true},
+      {"three letters", "Ace", 0, "1.12Ace\xC4",
+       "\xEE"
+       "1.12Bob\xC5",
+       "Bob", true},
       {"no codename", "", 1, "1.12\xC5", "1.12\xC4", "", false},
       {"24 characters arrive as 22", "x", 0, "1.12x\xC4", "1.12ABCDEFGHIJKLMNOPQRSTUVWX\xC4",
        "ABCDEFGHIJKLMNOPQRSTUV", false},
@@ -185,9 +188,13 @@ TEST_F(MeetingTest, MeetingChoosesTheOpponentsRow) {
     s.Scores.Names[static_cast<std::size_t>(row)].Assign(std::string(1, EmptyMark));
   }
   s.Settings.Codename.Assign("Ace");
-  Incoming("\xEE" "1.12Bob\xC4");
+  Incoming(
+      "\xEE"
+      "1.12Bob\xC4");
   EXPECT_TRUE(MeetOpponent(pc, s));
-  EXPECT_EQ(Sent(), "\xEE" "1.12Ace\xC5");
+  EXPECT_EQ(Sent(),
+            "\xEE"
+            "1.12Ace\xC5");
   EXPECT_EQ(s.ScoreIndex, 5);
   EXPECT_EQ(s.Scores.Names[4].view(), "Bob");
   EXPECT_FALSE(s.EnemyKeyDamp);

@@ -24,8 +24,8 @@ namespace {
 constexpr int kNoon = 12 * 3600;
 constexpr KeyCode kEsc = 0x01, kEnter = 0x1C, kF1 = 0x3B, kF5 = 0x3F, kF8 = 0x42;
 constexpr KeyCode kUp = kExtended | 0x48, kDown = kExtended | 0x50, kRight = kExtended | 0x4D;
-constexpr KeyCode kLShift = 0x2A, kA = 0x1E, kH = 0x23, kN = 0x31, kP = 0x19, kX = 0x2D,
-                  kY = 0x15, kSemicolon = 0x27;
+constexpr KeyCode kLShift = 0x2A, kA = 0x1E, kH = 0x23, kN = 0x31, kP = 0x19, kX = 0x2D, kY = 0x15,
+                  kSemicolon = 0x27;
 
 const std::string kStartText =
     "\n\rKestranC v. 1.12 started. Select \"Play Kestrane\" on your end!\n\r"
@@ -36,7 +36,8 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kestrane-shell-") + test->test_suite_name() + "-" + test->name();
+    std::string name =
+        std::string("kestrane-shell-") + test->test_suite_name() + "-" + test->name();
     for (char& c : name) {
       if (c == '/') c = '_';
     }
@@ -155,15 +156,15 @@ TEST_F(ShellTest, MenuIsDrawnOverTheScreenWithFrameShadowAndHighlight) {
   DrawMenu(pc, s_);
 
   EXPECT_EQ(Row(8, 25, 30), kTop);
-  const char* texts[8] = {"Instructions     (F1)", "Play Kestrane    (F2)",
-                          "Line Settings    (F3)", "War Settings     (F4)",
-                          "Save Settings    (F5)", "Terminal         (F6)",
+  const char* texts[8] = {"Instructions     (F1)", "Play Kestrane    (F2)", "Line Settings    (F3)",
+                          "War Settings     (F4)", "Save Settings    (F5)", "Terminal         (F6)",
                           "View Scores      (F7)", "Quit to DOS      (F8)"};
   for (int line = 1; line <= 8; ++line) {
     const int row = 8 + line;
     EXPECT_EQ(Row(row, 25, 31), "\xBA    " + std::string(texts[line - 1]) + "   \xBA ") << row;
     for (int column = 26; column <= 53; ++column) {
-      EXPECT_EQ(CellAttr(pc, column, row), line == 3 ? kHighlight : kMenuAttr) << column << "," << row;
+      EXPECT_EQ(CellAttr(pc, column, row), line == 3 ? kHighlight : kMenuAttr)
+          << column << "," << row;
     }
     EXPECT_EQ(CellAttr(pc, 25, row), kMenuAttr);
     EXPECT_EQ(CellAttr(pc, 54, row), kMenuAttr);
@@ -229,7 +230,7 @@ TEST_F(ShellTest, KeysArriveInOneCodeSpace) {
     std::uint8_t code;
   };
   const Case cases[] = {
-      {kF1, false, 59}, {kSemicolon, false, 59}, {kUp, false, 72}, {kH, true, 72},
+      {kF1, false, 59}, {kSemicolon, false, 59}, {kUp, false, 72},    {kH, true, 72},
       {kA, false, 'a'}, {kEsc, false, 27},       {kEnter, false, 13},
   };
   for (const Case& c : cases) {
@@ -246,9 +247,8 @@ TEST_F(ShellTest, MenuKeysMoveTheHighlightWithWrapAndFunctionKeysDoNot) {
     std::int16_t to;
   };
   const Case cases[] = {
-      {1, kUp, false, 8},  {8, kDown, false, 1}, {3, kDown, false, 4}, {5, kUp, false, 4},
-      {3, kH, true, 2},    {3, kP, true, 4},     {2, kF5, false, 2},
-      {6, kRight, false, 6},
+      {1, kUp, false, 8}, {8, kDown, false, 1}, {3, kDown, false, 4}, {5, kUp, false, 4},
+      {3, kH, true, 2},   {3, kP, true, 4},     {2, kF5, false, 2},   {6, kRight, false, 6},
   };
   Start(Settings{});
   for (const Case& c : cases) {
@@ -449,7 +449,7 @@ TEST_F(ShellTest, UntouchedMenuEndsWhenTheMinuteReachesTheArmedValue) {
   const Case cases[] = {
       {kNoon, 2, 120},
       {kNoon + 59, 2, 61},
-      {kNoon + 58 * 60 + 30, 0, 90},   // the minute wraps past the hour
+      {kNoon + 58 * 60 + 30, 0, 90},       // the minute wraps past the hour
       {23 * 3600 + 59 * 60 + 10, 1, 110},  // and past midnight
   };
   for (const Case& c : cases) {
@@ -547,18 +547,17 @@ constexpr std::uint8_t kCarrierAttr = Attr(Colour::White + Colour::Blink, Colour
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellExit,
-    ::testing::Values(
-        ExitCase{1, 2, false, false, false, 0, "", 0, 0},
-        ExitCase{1, 2, false, false, true, 1, kSleep, kSleepAttr, 0},
-        ExitCase{20, 10, false, false, true, 9, kSleep, kSleepAttr, 0},
-        // No row above row 1: the message goes where the cursor was.
-        ExitCase{10, 1, false, false, true, 1, kSleep, kSleepAttr, 0},
-        // A carrier change means nothing to a side that is no door.
-        ExitCase{1, 2, false, true, false, 0, "", 0, 0},
-        ExitCase{1, 2, true, false, false, 0, "", 0, 0},
-        ExitCase{1, 2, true, true, false, 1, kCarrier, kCarrierAttr, 1},
-        // Both: the carrier message is written last, over the other.
-        ExitCase{1, 2, true, true, true, 1, kCarrier, kCarrierAttr, 1}));
+    ::testing::Values(ExitCase{1, 2, false, false, false, 0, "", 0, 0},
+                      ExitCase{1, 2, false, false, true, 1, kSleep, kSleepAttr, 0},
+                      ExitCase{20, 10, false, false, true, 9, kSleep, kSleepAttr, 0},
+                      // No row above row 1: the message goes where the cursor was.
+                      ExitCase{10, 1, false, false, true, 1, kSleep, kSleepAttr, 0},
+                      // A carrier change means nothing to a side that is no door.
+                      ExitCase{1, 2, false, true, false, 0, "", 0, 0},
+                      ExitCase{1, 2, true, false, false, 0, "", 0, 0},
+                      ExitCase{1, 2, true, true, false, 1, kCarrier, kCarrierAttr, 1},
+                      // Both: the carrier message is written last, over the other.
+                      ExitCase{1, 2, true, true, true, 1, kCarrier, kCarrierAttr, 1}));
 
 TEST_F(ShellTest, DoorCarrierLossSendsNoQuittingText) {
   MakePc();

@@ -3,7 +3,6 @@
 
 #include <array>
 
-
 namespace kestrane::test {
 namespace {
 
@@ -42,7 +41,8 @@ TEST_F(WorldTest, TemplateCopyKeepsStaleFields) {
 }
 
 TEST_F(WorldTest, FindFreeSlotLooksOnlyAtWorldSlots) {
-  for (int i = 0; i < kWorldSlotLimit; ++i) b.ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;
+  for (int i = 0; i < kWorldSlotLimit; ++i)
+    b.ObjectTable[static_cast<std::size_t>(i)].Flags = kActive;
   EXPECT_EQ(FindFreeSlot(b.ObjectTable), kNoSlot);
   b.ObjectTable[6].Flags = 0;
   b.ObjectTable[8].Flags = 0;

@@ -45,7 +45,9 @@ class FakeLine final : public Line {
   void At(Micros at, std::function<void(FakeLine&)> change) {
     events_.emplace_back(at, std::move(change));
   }
-  void Arrive(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  void Arrive(const std::string& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+  }
 
   std::deque<std::uint8_t> incoming;
   std::string sent;

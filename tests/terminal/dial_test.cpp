@@ -15,8 +15,7 @@ class DialTest : public TerminalTest {
   // Runs the dialog with `keys`, a snapshot `snapAt` ms after them, then
   // the keys `after`.
   void Dial(const std::string& keys, int snapAt, const std::string& after = "") {
-    Keys("wait 100\n" + keys + "wait " + std::to_string(snapAt) + "\n" + Snapshot() + "\n" +
-         after);
+    Keys("wait 100\n" + keys + "wait " + std::to_string(snapAt) + "\n" + Snapshot() + "\n" + after);
     DialNumber(pc, s);
   }
 };

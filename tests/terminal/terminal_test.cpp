@@ -45,9 +45,24 @@ TEST_F(TerminalScreenTest, AHayesModemOfflineIsResetAndTheStatusLineDrawn) {
   const struct {
     int column;
     std::string label;
-  } labels[] = {{6, "\xB5" "COM1\xC6"},        {12, "\xB5" "9600\xC6"},
-                {19, "\xB5" "F1=Dial\xC6"},    {35, "\xB5" "F3=Server\xC6"},
-                {53, "\xB5" "ESC=Return\xC6"}, {65, "\xB5" "Offline\xC6"}};
+  } labels[] = {{6,
+                 "\xB5"
+                 "COM1\xC6"},
+                {12,
+                 "\xB5"
+                 "9600\xC6"},
+                {19,
+                 "\xB5"
+                 "F1=Dial\xC6"},
+                {35,
+                 "\xB5"
+                 "F3=Server\xC6"},
+                {53,
+                 "\xB5"
+                 "ESC=Return\xC6"},
+                {65,
+                 "\xB5"
+                 "Offline\xC6"}};
   for (const auto& l : labels) {
     EXPECT_EQ(SnapText(l.column, 21, static_cast<int>(l.label.size())), l.label) << l.column;
     EXPECT_EQ(SnapAttr(l.column, 21), kYellowOnBlue);
@@ -62,7 +77,10 @@ TEST_F(TerminalScreenTest, AHayesModemOfflineIsResetAndTheStatusLineDrawn) {
 TEST_F(TerminalScreenTest, ReceivedBytesShowInTheWindowSomeOnlyAsControls) {
   // A backspace erases; ESC, 0xEC and (not a door) Ctrl-X show nothing and
   // end nothing.
-  line_->Arrive("AB\r\nC\bD\x1B\xEC\x18" "E\r\n" + std::string(70, 'F'));
+  line_->Arrive(
+      "AB\r\nC\bD\x1B\xEC\x18"
+      "E\r\n" +
+      std::string(70, 'F'));
   Run("");
   EXPECT_EQ(Window(5), "AB");
   EXPECT_EQ(Window(6), "DE");
@@ -82,7 +100,9 @@ TEST_F(TerminalScreenTest, TheWindowScrollsInsideTheBox) {
   EXPECT_EQ(Window(19), "17");
   EXPECT_EQ(Window(20), "X");
   EXPECT_EQ(SnapText(5, 4, 3), "\xC9\xCD\xCD");
-  EXPECT_EQ(SnapText(53, 21, 12), "\xB5" "ESC=Return\xC6");
+  EXPECT_EQ(SnapText(53, 21, 12),
+            "\xB5"
+            "ESC=Return\xC6");
   EXPECT_EQ(SnapText(75, 10, 1), " ");  // the shadow
 }
 
@@ -137,13 +157,12 @@ TEST_P(TerminalTypingTest, TypedKeysAreSentAndInServerModeShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, TerminalTypingTest,
-    ::testing::Values(
-        TypingCase{"Normal", false, "type hi\ntap Enter\n", "hi\r", ""},
-        // Enter starts a new line and sends line feed, then carriage return.
-        TypingCase{"Server", true, "type hi\ntap Enter\ntype x\n", "hi\n\rx", "hi"},
-        TypingCase{"ServerBackspace", true, "type ab\ntap Backspace\n", "ab\b", "a"},
-        // Function keys without an action here send nothing.
-        TypingCase{"FunctionKeys", false, "tap F2\ntap F4\ntap Up\n", "", ""}),
+    ::testing::Values(TypingCase{"Normal", false, "type hi\ntap Enter\n", "hi\r", ""},
+                      // Enter starts a new line and sends line feed, then carriage return.
+                      TypingCase{"Server", true, "type hi\ntap Enter\ntype x\n", "hi\n\rx", "hi"},
+                      TypingCase{"ServerBackspace", true, "type ab\ntap Backspace\n", "ab\b", "a"},
+                      // Function keys without an action here send nothing.
+                      TypingCase{"FunctionKeys", false, "tap F2\ntap F4\ntap Up\n", "", ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TerminalScreenTest, ACallerIsGreetedAndEchoedInServerMode) {
@@ -168,8 +187,12 @@ TEST_F(TerminalScreenTest, ACallerIsGreetedAndEchoedInServerMode) {
   EXPECT_EQ(Window(9), "Automatic Chat Mode active.");
   EXPECT_EQ(Window(10), "hi");
   EXPECT_EQ(SnapText(19, 21, 16), std::string(16, '\xCD'));  // no modem, no F1 label
-  EXPECT_EQ(SnapText(35, 21, 11), "\xB5" "F2=Play\xC6\xCD\xCD");
-  EXPECT_EQ(SnapText(65, 21, 9), "\xB5" "Online\xC6\xCD");
+  EXPECT_EQ(SnapText(35, 21, 11),
+            "\xB5"
+            "F2=Play\xC6\xCD\xCD");
+  EXPECT_EQ(SnapText(65, 21, 9),
+            "\xB5"
+            "Online\xC6\xCD");
 }
 
 TEST_F(TerminalScreenTest, TheCarrierGoingShowsOfflineAfterTheNextByte) {
@@ -180,9 +203,15 @@ TEST_F(TerminalScreenTest, TheCarrierGoingShowsOfflineAfterTheNextByte) {
   Run("", 600);
   EXPECT_EQ(Sent(), "");  // online at the start: no reset
   EXPECT_EQ(Window(6), "NO CARRIER");
-  EXPECT_EQ(SnapText(19, 21, 12), "\xB5" "F1=Dial\xC6\xCD\xCD\xCD");
-  EXPECT_EQ(SnapText(35, 21, 11), "\xB5" "F3=Server\xC6");
-  EXPECT_EQ(SnapText(65, 21, 9), "\xB5" "Offline\xC6");
+  EXPECT_EQ(SnapText(19, 21, 12),
+            "\xB5"
+            "F1=Dial\xC6\xCD\xCD\xCD");
+  EXPECT_EQ(SnapText(35, 21, 11),
+            "\xB5"
+            "F3=Server\xC6");
+  EXPECT_EQ(SnapText(65, 21, 9),
+            "\xB5"
+            "Offline\xC6");
 }
 
 TEST_F(TerminalScreenTest, F3SwitchesTheServerAndTheModemsAutoAnswer) {
@@ -191,7 +220,9 @@ TEST_F(TerminalScreenTest, F3SwitchesTheServerAndTheModemsAutoAnswer) {
   EXPECT_EQ(Sent(), "ATZ\rAT S7=45 S0=0 V1 X1\rAT S0=1\rAT S0=0\r");
   EXPECT_EQ(Window(5), "  Kestrane v. 1.12 server active -- Waiting for caller...");
   EXPECT_EQ(Window(6), "  Kestrane server shutdown.");
-  EXPECT_EQ(SnapText(35, 21, 11), "\xB5" "F3=Server\xC6");
+  EXPECT_EQ(SnapText(35, 21, 11),
+            "\xB5"
+            "F3=Server\xC6");
   EXPECT_FALSE(s.ServerMode);
 }
 
@@ -201,8 +232,12 @@ TEST_F(TerminalScreenTest, F3OnlineSwitchesTheLabelOnly) {
   Run("tap F3\n");
   EXPECT_EQ(Sent(), "");
   EXPECT_TRUE(s.ServerMode);
-  EXPECT_EQ(SnapText(35, 21, 11), "\xB5" "F3=Normal\xC6");
-  EXPECT_EQ(SnapText(19, 21, 11), "\xB5" "F1=HangUp\xC6");
+  EXPECT_EQ(SnapText(35, 21, 11),
+            "\xB5"
+            "F3=Normal\xC6");
+  EXPECT_EQ(SnapText(19, 21, 11),
+            "\xB5"
+            "F1=HangUp\xC6");
 }
 
 TEST_F(TerminalScreenTest, F1OnlineHangsUpWithTheEscape) {
@@ -229,7 +264,9 @@ TEST_F(TerminalScreenTest, F1OfflineDialsAndComesBackToTheWindow) {
   EXPECT_EQ(Sent(), "ATDT 555010\r");
   EXPECT_EQ(Window(5), "abc");
   EXPECT_EQ(SnapAttr(8, 5), Attr(Colour::White, Colour::Blue));
-  EXPECT_EQ(SnapText(65, 21, 9), "\xB5" "Online\xC6\xCD");
+  EXPECT_EQ(SnapText(65, 21, 9),
+            "\xB5"
+            "Online\xC6\xCD");
 }
 
 }  // namespace

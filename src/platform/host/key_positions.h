@@ -17,6 +17,7 @@ struct KeyPosition {
   KeyCode code;
 };
 
+// clang-format off
 inline constexpr std::array<KeyPosition, 102> kKeyPositions = {{
     {0x29, "Escape", 0x01},       {0x1E, "Digit1", 0x02},        {0x1F, "Digit2", 0x03},
     {0x20, "Digit3", 0x04},       {0x21, "Digit4", 0x05},        {0x22, "Digit5", 0x06},
@@ -60,6 +61,7 @@ inline constexpr std::array<KeyPosition, 102> kKeyPositions = {{
     {0x4E, "PageDown", kExtended | 0x51},    {0x49, "Insert", kExtended | 0x52},
     {0x4C, "Delete", kExtended | 0x53},
 }};
+// clang-format on
 
 // The key's set-1 code, or 0 for a key the PC keyboard does not have.
 KeyCode KeyByUsage(std::uint16_t usage);

@@ -34,7 +34,8 @@ void DefaultWindowSize(int& width, int& height) {
   int scale = 1;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    while (kScaledWidth * (scale + 1) <= mode.w * 9 / 10 && kScaledHeight * (scale + 1) <= mode.h * 9 / 10) {
+    while (kScaledWidth * (scale + 1) <= mode.w * 9 / 10 &&
+           kScaledHeight * (scale + 1) <= mode.h * 9 / 10) {
       ++scale;
     }
   }
@@ -56,8 +57,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
   return host;
 }
 
-SdlHost::SdlHost(Pc& pc)
-    : pc_(pc), presented_(kDisplayPixels) {}
+SdlHost::SdlHost(Pc& pc) : pc_(pc), presented_(kDisplayPixels) {}
 
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
@@ -75,8 +75,8 @@ bool SdlHost::Open(std::string& error) {
   }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
-  window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -89,8 +89,8 @@ bool SdlHost::Open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kDisplayWidth,
-                              kDisplayHeight);
+  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              kDisplayWidth, kDisplayHeight);
   if (!screen_) {
     error = SDL_GetError();
     return false;
@@ -263,7 +263,8 @@ void SdlHost::FinishPress(Pc& pc, std::string_view text) {
     if (press.code != 0) {
       // The first character is the key's; no text at all is a dead key's.
       pc.KeyDown(press.code, text.empty() ? LayoutText{LayoutText::Kind::kNothing, 0}
-                                          : LayoutText{LayoutText::Kind::kChar, Cp437Code(NextUtf8(text, pos))});
+                                          : LayoutText{LayoutText::Kind::kChar,
+                                                       Cp437Code(NextUtf8(text, pos))});
     }
   }
   while (pos < text.size()) pc.TypeText(Cp437Code(NextUtf8(text, pos)));
@@ -295,7 +296,9 @@ void SdlHost::Present(Pc& pc, bool force) {
   if (!force && !dirty_) return;
 
   int outWidth = 0, outHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) return;
+  if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 ||
+      outHeight <= 0)
+    return;
   SDL_Rect target;
   if (outWidth * 3 > outHeight * 4) {
     target.h = outHeight;
@@ -311,8 +314,10 @@ void SdlHost::Present(Pc& pc, bool force) {
   SDL_GetRendererInfo(renderer_, &info);
   int scaleX = std::max(1, target.w / kDisplayWidth);
   int scaleY = std::max(1, target.h / kDisplayHeight);
-  if (info.max_texture_width > 0) scaleX = std::clamp(scaleX, 1, info.max_texture_width / kDisplayWidth);
-  if (info.max_texture_height > 0) scaleY = std::clamp(scaleY, 1, info.max_texture_height / kDisplayHeight);
+  if (info.max_texture_width > 0)
+    scaleX = std::clamp(scaleX, 1, info.max_texture_width / kDisplayWidth);
+  if (info.max_texture_height > 0)
+    scaleY = std::clamp(scaleY, 1, info.max_texture_height / kDisplayHeight);
   if (!prescaled_ || scaleX != prescaleX_ || scaleY != prescaleY_) {
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
@@ -323,7 +328,8 @@ void SdlHost::Present(Pc& pc, bool force) {
     prescaleY_ = scaleY;
   }
 
-  SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(), kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(),
+                    kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
   SDL_SetRenderTarget(renderer_, prescaled_);
   SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);

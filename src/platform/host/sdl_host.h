@@ -76,13 +76,13 @@ class SdlHost final : public Host {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;      // 640x200, the adapter's picture
-  SDL_Texture* prescaled_ = nullptr;   // whole-number multiple of it
+  SDL_Texture* screen_ = nullptr;     // 640x200, the adapter's picture
+  SDL_Texture* prescaled_ = nullptr;  // whole-number multiple of it
   int prescaleX_ = 0, prescaleY_ = 0;
   DisplayPicture picture_;
   std::vector<std::uint32_t> presented_;
-  bool dirty_ = true;                  // the window needs drawing again
-  bool eventsChecked_ = false;         // a wait found no events just now
+  bool dirty_ = true;           // the window needs drawing again
+  bool eventsChecked_ = false;  // a wait found no events just now
   std::uint32_t lastPresent_ = 0;
 
   // Keys whose press was taken by the host, so their release is taken too.

@@ -8,8 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/host/key_positions.h"
-#include "platform/png.h"
 #include "platform/pc.h"
+#include "platform/png.h"
 #include "platform/script.h"
 
 // web/kestrane_lib.js
@@ -109,8 +109,9 @@ void WebHost::HandleEvents(Pc& pc) {
         const std::string_view typed(text);
         std::size_t pos = 0;
         // No text is a dead key's, or a key that types nothing.
-        pc.KeyDown(key, typed.empty() ? LayoutText{LayoutText::Kind::kNothing, 0}
-                                      : LayoutText{LayoutText::Kind::kChar, Cp437Code(NextUtf8(typed, pos))});
+        pc.KeyDown(key, typed.empty()
+                            ? LayoutText{LayoutText::Kind::kNothing, 0}
+                            : LayoutText{LayoutText::Kind::kChar, Cp437Code(NextUtf8(typed, pos))});
         break;
       }
       case kPlainPress:
@@ -171,7 +172,8 @@ void WebHost::FeedAudio(Pc& pc) {
   // nothing is kept.
   const int queued = kestrane_web_audio_queued();
   if (queued < 0) return;
-  const std::size_t keep = SamplesToQueue(samples_.size(), static_cast<std::size_t>(queued), audioRate_);
+  const std::size_t keep =
+      SamplesToQueue(samples_.size(), static_cast<std::size_t>(queued), audioRate_);
   if (keep == 0) return;
   kestrane_web_play(samples_.data() + (samples_.size() - keep), static_cast<int>(keep));
 }

@@ -197,7 +197,8 @@ void Hayes::WatchEscape(std::uint8_t byte, Micros now) {
 void Hayes::Dial(std::string_view dial, Micros now) {
   // A tone or pulse letter and blanks around the number mean nothing here.
   std::size_t i = dial.find_first_not_of(' ');
-  if (i != std::string_view::npos && (std::toupper(dial[i]) == 'T' || std::toupper(dial[i]) == 'P')) {
+  if (i != std::string_view::npos &&
+      (std::toupper(dial[i]) == 'T' || std::toupper(dial[i]) == 'P')) {
     ++i;
   }
   std::string target;
@@ -231,7 +232,8 @@ void Hayes::Execute(std::string_view line, Micros now) {
   // Whatever stands before "AT" is not for the modem; a line without it gets
   // no answer.
   std::size_t i = 0;
-  while (i + 1 < line.size() && !(std::toupper(line[i]) == 'A' && std::toupper(line[i + 1]) == 'T')) {
+  while (i + 1 < line.size() &&
+         !(std::toupper(line[i]) == 'A' && std::toupper(line[i + 1]) == 'T')) {
     ++i;
   }
   if (i + 1 >= line.size()) return;

@@ -42,9 +42,8 @@ class PtyLine final : public StreamLine {
 
 std::unique_ptr<Line> MakePtyLine(std::string& error) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const char* path = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0
-                         ? ptsname(master)
-                         : nullptr;
+  const char* path =
+      master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
   if (path == nullptr) {
     error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
     if (master >= 0) close(master);

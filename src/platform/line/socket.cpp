@@ -12,8 +12,8 @@
 
 namespace kestrane {
 
-bool SplitHostPort(std::string_view text, bool hostOptional, std::string& host,
-                   std::string& port, std::string& error) {
+bool SplitHostPort(std::string_view text, bool hostOptional, std::string& host, std::string& port,
+                   std::string& error) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) {
     if (!hostOptional) {

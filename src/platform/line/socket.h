@@ -15,8 +15,8 @@ struct SocketAddress {
 };
 
 // "HOST:PORT", "[V6ADDR]:PORT" or, when `hostOptional`, "PORT" alone.
-bool SplitHostPort(std::string_view text, bool hostOptional, std::string& host,
-                   std::string& port, std::string& error);
+bool SplitHostPort(std::string_view text, bool hostOptional, std::string& host, std::string& port,
+                   std::string& error);
 // Every address of host:port (host empty: the wildcard addresses for listening).
 bool Resolve(const std::string& host, const std::string& port, bool passive,
              std::vector<SocketAddress>& addresses, std::string& error);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/line/byte_queue.h"
 #include "platform/line.h"
+#include "platform/line/byte_queue.h"
 #include "platform/line/telnet.h"
 
 namespace kestrane {
