@@ -92,11 +92,11 @@ int Run(const Options& opt) {
 
   Pc pc(opt.clock, startSecond);
   for (int i = 0; i < 4; ++i) {
-    const std::string& spec = opt.lines[static_cast<std::size_t>(i)];
+    const std::string& wiring = opt.lines[static_cast<std::size_t>(i)];
     std::string error;
-    auto line = MakeLine(spec, error);
+    auto line = MakeLine(wiring, error);
     if (!line) {
-      std::cerr << "kestrane: --com" << (i + 1) << "=" << spec << ": " << error << "\n";
+      std::cerr << "kestrane: --com" << (i + 1) << "=" << wiring << ": " << error << "\n";
       return 2;
     }
     pc.com(i).Attach(std::move(line));
