@@ -75,6 +75,14 @@ class Peer {
 
   std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
 
+  // Plays the caller on a connection handed to a door (one end of a socket
+  // pair), instead of waiting for the game's call.
+  void Adopt(int fd) {
+    ::close(listener_);
+    listener_ = -1;
+    fd_ = fd;
+  }
+
   // Calls a game that listens on `port`, instead of waiting for its call.
   bool Call(int port) {
     ::close(listener_);
@@ -129,12 +137,13 @@ class Peer {
   // Hangs up on the game (its side reads end of stream) but keeps reading.
   void HangUp() { ::shutdown(fd_, SHUT_WR); }
 
-  // From now on a thread of its own sends `byte` over and over, as fast as
-  // the connection takes it, until the game hangs up; when `reading`, it
+  // From now on a thread of its own sends `pattern` over and over, as fast
+  // as the connection takes it, until the game hangs up; when `reading`, it
   // takes and drops what the game sends. The other reads are then unused.
-  void Flood(char byte, bool reading) {
-    flooder_ = std::jthread([this, byte, reading](const std::stop_token& stop) {
-      const std::string chunk(65536, byte);
+  void Flood(const std::string& pattern, bool reading) {
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += pattern;
+    flooder_ = std::jthread([this, chunk, reading](const std::stop_token& stop) {
       char drop[4096];
       const auto events = static_cast<short>(POLLOUT | (reading ? POLLIN : 0));
       while (!stop.stop_requested()) {
@@ -163,6 +172,10 @@ class Peer {
   bool ended_ = false;
   std::jthread flooder_;
 };
+
+std::string ListenOption(int port, const std::string& option = "") {
+  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
+}
 
 // ---------------------------------------------------------------- not a door
 
@@ -299,7 +312,7 @@ TEST_P(Flood, CloseAndSigtermStillEndTheProgramInOrder) {
     ASSERT_TRUE(peer.ReadUntil(parameters + "\x80")) << "the battle's start byte";
   }
   // In the battle the opponent's control bytes, in a menu plain text.
-  peer.Flood(where == FloodedIn::DuelBattle ? '\x80' : 'A', reading);
+  peer.Flood(where == FloodedIn::DuelBattle ? "\x80" : "A", reading);
   Clock::time_point quit = started + closeAt;
   if (quitBy == QuitBy::Sigterm) {
     std::this_thread::sleep_for(milliseconds(1000));
@@ -332,6 +345,80 @@ INSTANTIATE_TEST_SUITE_P(
                                          FloodedIn::DuelBattle),
                        ::testing::Bool(), ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
     FloodCaseName);
+
+// A telnet peer that sends nothing but commands: no data byte reaches the
+// receive queue, yet the line reads no faster than a line's speed, so the
+// menu still answers a key, close or SIGTERM end the program in order, and
+// the program does not spin on the commands (an idle menu costs a few
+// hundredths of its time; a line that read the flood through would cost all
+// of it).
+enum class TelnetLine { Listen, Stdio };
+enum class Commands { Nop, EndlessSubnegotiation };
+using TelnetFloodCase = std::tuple<TelnetLine, Commands, QuitBy>;
+
+class TelnetFlood : public ::testing::TestWithParam<TelnetFloodCase> {};
+
+// A quit from a menu takes tens of milliseconds.
+constexpr milliseconds kMenuQuitBound{1000};
+
+TEST_P(TelnetFlood, TheMenuAnswersAndTheProgramEndsInOrder) {
+  const auto [kind, commands, quitBy] = GetParam();
+  const milliseconds closeAt{3000};
+  std::string script = "wait 1500\ntap F4\nwait 300\ndump-text war.txt\n";
+  if (quitBy == QuitBy::ScriptClose) script += "wait 1200\nclose\n";
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kSingle, false));
+  const test::ReservedPort reserved;
+  int pair[2] = {-1, -1};
+  std::vector<std::string> args = {"--clock=real"};
+  if (kind == TelnetLine::Listen) {
+    args.push_back(ListenOption(reserved.port(), ",telnet"));
+  } else {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    game.HandOver(pair[1]);
+    args.push_back("--com1=stdio,telnet");
+  }
+  const Clock::time_point started = Clock::now();
+  RunningGame running = game.Start(script, args);
+  if (kind == TelnetLine::Listen) {
+    ASSERT_TRUE(peer.Call(reserved.port()));
+  } else {
+    ::close(pair[1]);
+    peer.Adopt(pair[0]);
+  }
+  peer.Flood(commands == Commands::Nop ? "\xFF\xF1" : "\xFF\xFA\x18" + std::string(4093, 'x'),
+             false);
+  Clock::time_point quit = started + closeAt;
+  if (quitBy == QuitBy::Sigterm) {
+    std::this_thread::sleep_for(closeAt);
+    quit = Clock::now();
+    running.Signal(SIGTERM);
+  }
+  const GameRun run = running.Wait(20);
+  const auto quitToEnd = std::chrono::duration_cast<milliseconds>(Clock::now() - quit);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_LT(quitToEnd, kMenuQuitBound) << quitToEnd.count() << " ms";
+  EXPECT_NE(run.File("war.txt").find("Codename : Anonymous"), std::string::npos)
+      << run.File("war.txt");
+  EXPECT_EQ(run.File("KESTRANE.SCO").size(), 462u);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_LT(run.cpuSeconds, seconds / 3) << run.cpuSeconds << " s of CPU in " << seconds << " s";
+}
+
+std::string TelnetFloodCaseName(const ::testing::TestParamInfo<TelnetFloodCase>& param) {
+  const auto [kind, commands, quitBy] = param.param;
+  return std::string(kind == TelnetLine::Listen ? "Listen" : "Stdio") +
+         (commands == Commands::Nop ? "Nop" : "EndlessSubnegotiation") +
+         (quitBy == QuitBy::ScriptClose ? "Close" : "Sigterm");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TelnetFlood,
+    ::testing::Combine(::testing::Values(TelnetLine::Listen, TelnetLine::Stdio),
+                       ::testing::Values(Commands::Nop, Commands::EndlessSubnegotiation),
+                       ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
+    TelnetFloodCaseName);
 
 // ---------------------------------------------------------------- a door
 
@@ -427,9 +514,6 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
 
 // ---------------------------------------------------------------- a listening door
 
-std::string ListenOption(int port, const std::string& option = "") {
-  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
-}
 std::string WaitMessage(int port) {
   return "kestrane: COM1 waits for a caller on 127.0.0.1:" + std::to_string(port) + "\n";
 }

@@ -30,8 +30,6 @@ class ModemLine final : public StreamLine {
     if (listener_ >= 0) close(listener_);
   }
 
-  void SetClock(const Clock& clock) override { clock_ = &clock; }
-
   void Poll() override {
     StreamLine::Poll();
     Apply(hayes_.Tick(Now()));
@@ -86,8 +84,6 @@ class ModemLine final : public StreamLine {
   }
 
  private:
-  Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
-
   void Put(std::string_view text) {
     for (char ch : text) responses_.Push(static_cast<std::uint8_t>(ch));
   }
@@ -185,7 +181,6 @@ class ModemLine final : public StreamLine {
     dialing_ = -1;
   }
 
-  const Clock* clock_ = nullptr;
   int listener_;
   Hayes hayes_;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes
