@@ -131,7 +131,19 @@ TEST_P(LimitTest, RefusesTheCallerOverItAndServesTheOthers) {
   callers.erase(callers.begin());
   ASSERT_TRUE(exchange.WaitForLog("hung up waiting on 100")) << exchange.Log();
   if (l.hanging_up_frees) {
-    auto again = Dial(exchange, Via::kTcp, std::to_string(100 + l.allowed - 1), "CONNECT");
+    // Its place is free once its connection has closed, a moment after the
+    // hang-up is logged.
+    std::unique_ptr<Caller> again;
+    for (const Clock::time_point end = Clock::now() + 2s; Clock::now() < end;) {
+      again = std::make_unique<Caller>(Via::kTcp, exchange.tcp_port());
+      again->Send("CALL " + std::to_string(100 + l.allowed - 1) + "\n");
+      const std::string answer = again->Line();
+      if (answer != l.answer) {
+        EXPECT_EQ(answer, "CONNECT");
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(partner->Line(), "CONNECT");
     again->Send("ok");
     EXPECT_EQ(partner->Read(2), "ok");
