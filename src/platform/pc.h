@@ -241,6 +241,7 @@ class Pc {
   std::uint8_t port61_ = 0x30;
   bool quitRequested_ = false;
   bool retraceWatched_ = false;  // the status port was read since the last idle turn
+  Micros wokeAt_ = -1;           // when the last idle turn's wait ended, until the next poll point
   bool pumping_ = false;
   Micros lastPump_ = -1000000;
 };
