@@ -40,6 +40,9 @@ const std::string kDoorStartTexts =
 const std::string kDoorQuitText = "\n\rKestranC quitting, wait...\n\r";
 const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
 std::string SettingsFile(WarMode war, bool door, std::uint16_t baud = 0) {
@@ -267,6 +270,27 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   EXPECT_EQ(peer.received().find(kTerminalByte), std::string::npos);
 }
 
+// A caller rings the game's modem, which does not answer (auto-answer is
+// off), sends the duel's call byte and hangs up: the byte went with the call,
+// so the Duel menu stays where it was.
+TEST(PlayRequest, AnUnansweredModemCallerLeavesTheMenuAlone) {
+  const test::ReservedPort reserved;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+  RunningGame running =
+      game.Start("wait 500\ndump-text before.txt\nwait 3000\ndump-text after.txt\ntap Esc\n",
+                 {"--com1=modem:127.0.0.1:" + reserved.str(), "--clock=real"});
+  Peer caller;
+  ASSERT_TRUE(caller.Call(reserved.port()));
+  ASSERT_TRUE(caller.Send(kPlayByte));
+  std::this_thread::sleep_for(milliseconds(500));
+  caller.HangUp();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  ASSERT_TRUE(run.Has("before.txt"));
+  EXPECT_EQ(run.File("after.txt"), run.File("before.txt"));
+}
+
 // ---------------------------------------------------------------- a flood
 
 // A peer that sends without pause, reading what the game sends or never
@@ -278,9 +302,6 @@ enum class QuitBy { ScriptClose, Sigterm };
 using FloodCase = std::tuple<FloodedIn, bool, QuitBy>;
 
 class Flood : public ::testing::TestWithParam<FloodCase> {};
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 // From the quit to the end of the program: tens of milliseconds from a menu,
 // half a second from a battle (the held ESC reaches the menu by its key

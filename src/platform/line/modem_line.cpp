@@ -46,8 +46,9 @@ class ModemLine final : public StreamLine {
   }
 
   std::optional<std::uint8_t> Receive() override {
-    // The modem's own texts first, then online data and what a peer sent
-    // before it hung up; a caller's bytes wait until the call is answered.
+    // The modem's own texts first, then online data and what the peer of a
+    // call that was up sent before it hung up; a caller's bytes wait until
+    // the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
     if (!responses_.empty()) {
       if (untilCarrier_ > 0) --untilCarrier_;
@@ -121,9 +122,12 @@ class ModemLine final : public StreamLine {
     }
   }
 
-  // The peer hung up: what it sent before is still delivered.
+  // The peer hung up: what it sent in a call that was up is still delivered;
+  // what a caller sent while its call rang or was being answered goes with it.
   void HungUp() override {
+    const bool connected = hayes_.Carrier();
     lostCarrier_ = hayes_.PeerHungUp();
+    if (!connected) DropReceived();
     Disconnect();
   }
 
@@ -131,9 +135,13 @@ class ModemLine final : public StreamLine {
   void Drop() {
     AbandonDial();
     untilCarrier_ = 0;
+    DropReceived();
+    Disconnect();
+  }
+
+  void DropReceived() {
     while (StreamLine::Receive()) {
     }
-    Disconnect();
   }
 
   // --- dialling ---
