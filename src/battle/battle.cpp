@@ -142,7 +142,8 @@ void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
 // frame carries out.
 void BattleFrame(Pc& pc, Com& com, Battle& b) {
   BattleStateRecord& s = b.BattleState;
-  UpdatePanel(pc, s, b.PanelMemory);  // regeneration, then the gauges that changed
+  Regenerate(s);                      // shields and laser energy
+  UpdatePanel(pc, s, b.PanelMemory);  // the gauges that changed
   DrawStars(b);                       // the sky moves by the last turn
   ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // objects drawn
   EnemyLaserEffect(b);                        // an opponent's hit from the last object pass
