@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -829,11 +830,17 @@ class PseudoTerminal {
     EXPECT_EQ(::unlockpt(master_), 0);
     path_ = ::ptsname(master_);
   }
-  ~PseudoTerminal() { ::close(master_); }
+  ~PseudoTerminal() { Close(); }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& path() const { return path_; }
+  int master() const { return master_; }
+  // The far end goes: the device's reads fail from now on.
+  void Close() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
 
   termios Settings() const {
     termios t{};
@@ -878,6 +885,51 @@ TEST(LineSettingsOnADevice, ChoosingASpeedProgramsTheDivisorAtOnce) {
     ASSERT_EQ(saved.size(), 36u);
     EXPECT_EQ(saved.substr(31, 2), std::string(c.savedBaud, 2));
   }
+}
+
+// The far end of the game's device closes (an adapter unplugged): a hang-up,
+// not a device to read without pause, so the idle menu stays idle. A device
+// that comes back under the same name is opened again: a 0xEE sent on it
+// runs Play, which calls back.
+TEST(LineOnADevice, AClosedFarEndCostsNothingAndADeviceThatComesBackIsFound) {
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+  const std::filesystem::path link = game.dir() / "serial";
+  auto first = std::make_unique<PseudoTerminal>();
+  std::filesystem::create_symlink(first->path(), link);
+  const Clock::time_point started = Clock::now();
+  RunningGame running =
+      game.Start("wait 6000\ntap Esc\n", {"--com1=tty:" + link.string(), "--clock=real"});
+  std::this_thread::sleep_for(milliseconds(500));
+  first->Close();
+  std::this_thread::sleep_for(milliseconds(3000));
+  PseudoTerminal second;
+  // Raw before the game opens it, or the device's own echo would answer.
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(second.master(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(second.master(), TCSANOW, &raw), 0);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(second.path(), link);
+  // Asked until the game calls back: it looks for the device once a second.
+  std::string received;
+  const Clock::time_point asked = Clock::now();
+  while (received.find(kPlayByte) == std::string::npos &&
+         Clock::now() - asked < std::chrono::seconds(2)) {
+    ASSERT_EQ(::write(second.master(), kPlayByte.data(), 1), 1);
+    pollfd p{second.master(), POLLIN, 0};
+    char chunk[256];
+    if (::poll(&p, 1, 100) == 1) {
+      const ssize_t n = ::read(second.master(), chunk, sizeof chunk);
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_NE(received.find(kPlayByte), std::string::npos) << "the device is used again";
+  ASSERT_EQ(::write(second.master(), "\x1B", 1), 1);
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_LT(run.cpuSeconds, seconds / 3) << run.cpuSeconds << " s of CPU in " << seconds << " s";
 }
 
 }  // namespace
