@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
     canvas: null, context: null, source: null, sourceContext: null, image: null,
     audio: null, audioEnd: 0,
     shots: 0,
+    unsaved: false,    // a battle is under way: leaving the page loses it
+    leaveBy: 0,        // the page is going: the program runs on, up to then
+    leaving: function() { return KW.leaveBy !== 0 && performance.now() < KW.leaveBy; },
     queue: function(kind, code, text) {
       KW.events.push([kind, code || '', text || '']);
       if (KW.wake) KW.wake(1);
@@ -40,6 +43,33 @@ mergeInto(LibraryManager.library, {
       var altGr = e.getModifierState && e.getModifierState('AltGraph');
       var typing = altGr || !(e.ctrlKey || e.altKey);
       KW.queue(typing ? 1 : 2, e.code, typing ? KW.keyText(e) : '');
+    },
+    // The page goes (its tab closed, another address) in a battle: as the
+    // window's close, the program is asked to quit and runs on, without
+    // giving the browser its turn, until the battle is booked (or for two
+    // seconds at most).
+    onLeave: function() {
+      if (!KW.unsaved || !KW.wake) return;
+      KW.leaveBy = performance.now() + 2000;
+      KW.queue(6);
+      KW.leaveBy = 0;
+    },
+    // What the program writes while the page goes cannot wait for IndexedDB:
+    // the files are kept in localStorage, which the browser writes at once,
+    // and the next start takes them back (kestrane_pre.js).
+    keepAtClose: function() {
+      var dir = Module['kestraneDir'], files = {};
+      FS.readdir(dir).forEach(function(name) {
+        var path = dir + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) return;
+        var bytes = FS.readFile(path), text = '';
+        for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+        files[name] = btoa(text);
+      });
+      try {
+        localStorage.setItem(Module['kestraneKeptKey'], JSON.stringify(files));
+      } catch (e) {}
+      FS.syncfs(false, function() {});
     },
     toggleFullscreen: function() {
       var box = KW.canvas.parentElement;
@@ -104,7 +134,20 @@ mergeInto(LibraryManager.library, {
       window.addEventListener(type, KW.startAudio, true);
     });
     window.addEventListener('resize', KW.layout);
-    document.addEventListener('fullscreenchange', KW.layout);
+    // In full screen the keys the browser keeps for itself (ESC, Ctrl+W,
+    // Ctrl+Tab, ...) go to the game; holding ESC leaves full screen.
+    document.addEventListener('fullscreenchange', function() {
+      if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock) {
+        navigator.keyboard.lock().catch(function() {});
+      }
+      KW.layout();
+    });
+    window.addEventListener('beforeunload', function(e) {
+      if (!KW.unsaved) return;
+      e.preventDefault();
+      e.returnValue = '';
+    });
+    window.addEventListener('pagehide', KW.onLeave);
     var button = document.getElementById('fullscreen');
     if (button) button.addEventListener('click', KW.toggleFullscreen);
     try {
@@ -118,7 +161,7 @@ mergeInto(LibraryManager.library, {
 
   // The next queued event: 0 none, 1 a key press that types (its text in
   // `text`), 2 a key press with Ctrl or Alt, 3 a key release, 4 F12, 5 the
-  // page lost the focus.
+  // page lost the focus, 6 the page is going.
   kestrane_web_event__deps: ['$KW'],
   kestrane_web_event: function(code, codeSize, text, textSize) {
     var e = KW.events.shift();
@@ -140,6 +183,7 @@ mergeInto(LibraryManager.library, {
   kestrane_web_wait: function(deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
       if (KW.events.length) return wakeUp(1);
+      if (KW.leaving()) return wakeUp(0);
       var timer = null;
       var precise = deadline - performance.now() < 20;
       var step = function() {
@@ -250,13 +294,23 @@ mergeInto(LibraryManager.library, {
         wakeUp(ok ? 1 : 0);
       };
       var onAbort = function() { finish(false); };
+      if (!Module['kestraneStorage']) return wakeUp(0);
+      if (KW.leaving()) {
+        KW.keepAtClose();
+        return wakeUp(1);
+      }
       var timer = setTimeout(onAbort, 10000);
       if (db) db.addEventListener('abort', onAbort);
-      if (!Module['kestraneStorage']) return finish(false);
       FS.syncfs(false, function(err) { finish(!err); });
     });
   },
-  kestrane_web_keep_files__deps: ['$IDBFS'],
+  kestrane_web_keep_files__deps: ['$IDBFS', '$KW'],
+
+  kestrane_web_unsaved__deps: ['$KW'],
+  kestrane_web_unsaved: function(unsaved) {
+    KW.unsaved = unsaved !== 0;
+    if (!KW.unsaved) KW.leaveBy = 0;
+  },
 
   // fsync: with ASYNCIFY, Emscripten's own writes the whole storage back at
   // each call, before the new file is in place, and waits for ever when the

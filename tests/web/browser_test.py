@@ -13,6 +13,7 @@ with).
 """
 import functools
 import http.server
+import json
 import os
 import shutil
 import socket
@@ -103,6 +104,9 @@ class Page:
                      "--disable-sync", "--window-size=1024,768"):
             options.add_argument(flag)
         options.add_argument("--user-data-dir=" + self.profile)
+        # The DevTools events, for the page's questions (chromedriver answers
+        # a leave-page question itself, with "leave").
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -151,6 +155,37 @@ class Page:
 
     def release(self, key):
         ActionChains(self.driver).key_up(key).perform()
+
+    def key(self, kind, code, key, vk, modifiers=0, text=""):
+        """A key event through the DevTools protocol, as the browser gets it
+        from the system (modifiers: 1 Alt, 2 Ctrl, 8 Shift)."""
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
+            "modifiers": modifiers, "text": text})
+
+    def chord(self, keys):
+        """Presses (code, key, virtual key code) in order and releases them in
+        reverse, with Ctrl held while ControlLeft is down."""
+        mods = 0
+        for code, key, vk in keys:
+            if code == "ControlLeft":
+                mods |= 2
+            self.key("rawKeyDown", code, key, vk, mods)
+            time.sleep(0.1)
+        for code, key, vk in reversed(keys):
+            self.key("keyUp", code, key, vk, mods)
+            if code == "ControlLeft":
+                mods &= ~2
+            time.sleep(0.05)
+
+    def dialogs(self):
+        """The types of the dialogs the page opened since the last call."""
+        kinds = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Page.javascriptDialogOpening":
+                kinds.append(message["params"]["type"])
+        return kinds
 
     def close(self):
         self.driver.quit()
@@ -438,6 +473,89 @@ class Files(PageTest):
                 page.wait_text("War Settings")
                 page.close()
                 self.pages.remove(page)
+
+
+class Leaving(PageTest):
+    CTRL = ("ControlLeft", "Control", 17)
+
+    def battle_runs(self, page):
+        """The battle's view still changes (turning left)."""
+        page.press(Keys.LEFT)
+        page.js("window.kestrane.region = [64, 20, 512, 128]; window.kestrane.changes = 0")
+        time.sleep(1)
+        page.release(Keys.LEFT)
+        return page.js("return window.kestrane.changes") > 5
+
+    def scores_row(self, page):
+        page.tap(Keys.F7)
+        page.wait_text("Current High Scores")
+        return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
+
+    def test_the_browsers_close_keys_leave_a_battle_on(self):
+        # Ctrl+W (missile, then W) and Ctrl+F4 (missile, right view): the
+        # page stays, and so does the battle.
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F2)
+        time.sleep(1.5)
+        handles = page.driver.window_handles
+        page.chord([self.CTRL, ("KeyW", "w", 87)])
+        page.chord([self.CTRL, ("F4", "F4", 115)])
+        time.sleep(0.5)
+        self.assertEqual(page.driver.window_handles, handles)
+        self.assertIsNone(page.js("return window.kestrane.exitCode"))
+        self.assertTrue(self.battle_runs(page))
+
+    # How a battle's page goes: its address loaded again, or its tab closed
+    # (a second tab keeps the browser open and shows the page again).
+    CASES = ("reload", "close the tab")
+
+    def test_leaving_a_battle_asks_and_books_a_surrender(self):
+        for how in self.CASES:
+            with self.subTest(how):
+                page = self.page()
+                page.wait_text("Quit to DOS")
+                # In the menu the page goes without a question.
+                page.js("location.reload()")
+                page.wait(lambda: page.js("return window.kestrane.started !== null"), 20,
+                          "the program starts")
+                page.wait_text("Quit to DOS")
+                self.assertEqual(page.dialogs(), [])
+                page.tap(Keys.F2)
+                time.sleep(1.5)
+                if how == "reload":
+                    page.js("setTimeout(function() { location.reload(); }, 0)")
+                else:
+                    first = page.driver.current_window_handle
+                    page.driver.switch_to.new_window("tab")
+                    second = page.driver.current_window_handle
+                    page.driver.switch_to.window(first)
+                    page.driver.execute_cdp_cmd("Page.close", {})
+                    page.wait(lambda: first not in page.driver.window_handles, 10, "the tab closes")
+                    page.driver.switch_to.window(second)
+                    page.open()
+                page.wait(lambda: page.js("return window.kestrane && window.kestrane.started !== null"),
+                          20, "the program starts again")
+                self.assertEqual(page.dialogs(), ["beforeunload"])
+                page.wait_text("Quit to DOS")
+                self.assertIn("0       1       0.00", self.scores_row(page))
+                page.close()
+                self.pages.remove(page)
+
+    def test_esc_in_full_screen_surrenders(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.key("rawKeyDown", "F11", "F11", 122)
+        page.key("keyUp", "F11", "F11", 122)
+        page.wait(lambda: page.js("return document.fullscreenElement !== null"), 5, "full screen")
+        page.tap(Keys.F2)
+        time.sleep(1.5)
+        page.key("rawKeyDown", "Escape", "Escape", 27)
+        time.sleep(0.15)
+        page.key("keyUp", "Escape", "Escape", 27)
+        page.wait_text("Quit to DOS", timeout=20)
+        self.assertTrue(page.js("return document.fullscreenElement !== null"))
+        self.assertIn("0       1       0.00", self.scores_row(page))
 
 
 class Address(PageTest):

@@ -24,6 +24,7 @@ int kestrane_web_audio_queued();
 void kestrane_web_play(const std::int16_t* samples, int count);
 void kestrane_web_download(const char* path);
 int kestrane_web_keep_files();
+void kestrane_web_unsaved(int unsaved);
 }
 
 namespace kestrane {
@@ -34,7 +35,7 @@ namespace {
 const Pc* g_pc = nullptr;
 std::string g_dump;
 
-enum Event { kNone, kTypedPress, kPlainPress, kRelease, kScreenshot, kFocusLost };
+enum Event { kNone, kTypedPress, kPlainPress, kRelease, kScreenshot, kFocusLost, kClosing };
 
 // The KeyboardEvent.code names of the PC's keys, blank-separated: the page
 // keeps these from the browser.
@@ -97,6 +98,8 @@ bool WebHost::Yield(double ms) {
 
 bool WebHost::KeepFiles() { return kestrane_web_keep_files() != 0; }
 
+void WebHost::UnsavedWork(bool unsaved) { kestrane_web_unsaved(unsaved ? 1 : 0); }
+
 void WebHost::HandleEvents(Pc& pc) {
   char code[32];
   char text[16];
@@ -126,6 +129,10 @@ void WebHost::HandleEvents(Pc& pc) {
       case kFocusLost:
         // After a quit request the PC holds ESC on purpose: leave it.
         if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+        break;
+      case kClosing:
+        // As the window's close: the battle under way ends and is booked.
+        pc.RequestQuit();
         break;
       default:
         break;
