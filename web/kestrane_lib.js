@@ -15,6 +15,8 @@ mergeInto(LibraryManager.library, {
     unsaved: false,    // a battle is under way: leaving the page loses it
     leaveBy: 0,        // the page is going: the program runs on, up to then
     leaving: function() { return KW.leaveBy !== 0 && performance.now() < KW.leaveBy; },
+    field: null,       // the focused hidden text field the layout types into
+    press: null,       // a key press waiting for its text: [code, text, timer]
     queue: function(kind, code, text) {
       KW.events.push([kind, code || '', text || '']);
       if (KW.wake) KW.wake(1);
@@ -25,9 +27,33 @@ mergeInto(LibraryManager.library, {
       var k = e.key || '';
       return k.length === 1 || (k.length === 2 && k.codePointAt(0) > 0xFFFF) ? k : '';
     },
+    // A press that can type, or take part in composing a character: a
+    // character's key, a dead key, a key an input method takes.
+    mayType: function(e) {
+      return KW.keyText(e) !== '' || e.isComposing || e.keyCode === 229 || e.key === 'Dead' ||
+          e.key === 'Process' || e.key === 'Unidentified';
+    },
+    // Such a press waits for what the layout makes of it: the field's input
+    // or an input method's commit, which follow the press. Any other key
+    // event first, or a short wait, means it typed nothing (a dead key, a
+    // key inside a composition). The first character goes with the press,
+    // the rest, and text without a press, follow on their own.
+    finishPress: function(text) {
+      var press = KW.press, chars = Array.from(text);
+      if (press) {
+        KW.press = null;
+        clearTimeout(press[2]);
+        KW.events.push([1, press[0], chars.length ? chars.shift() : press[1]]);
+      }
+      chars.forEach(function(c) { KW.events.push([6, '', c]); });
+      if (KW.wake && KW.events.length) KW.wake(1);
+    },
     onKey: function(e) {
       var down = e.type === 'keydown';
-      if (down) KW.startAudio();
+      if (down) {
+        KW.startAudio();
+        if (document.activeElement !== KW.field) KW.field.focus();
+      }
       if (e.code === 'F11' || e.code === 'F12') {
         e.preventDefault();
         if (down && !e.repeat) {
@@ -36,13 +62,31 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (!KW.gameKeys.has(e.code)) return;
-      e.preventDefault();
-      if (e.repeat) return;  // the PC's keyboard repeats by itself
-      if (!down) return KW.queue(3, e.code);
+      if (e.repeat) return e.preventDefault();  // the PC's keyboard repeats by itself
+      KW.finishPress('');
+      if (!down) {
+        e.preventDefault();
+        return KW.queue(3, e.code);
+      }
       // AltGr types the layout's characters: it is no Alt here.
       var altGr = e.getModifierState && e.getModifierState('AltGraph');
       var typing = altGr || !(e.ctrlKey || e.altKey);
-      KW.queue(typing ? 1 : 2, e.code, typing ? KW.keyText(e) : '');
+      if (typing && KW.mayType(e)) {
+        // Left to the browser, so that the field gets what the layout types
+        // (with the key's own character should the field not have the focus).
+        var own = document.activeElement === KW.field ? '' : KW.keyText(e);
+        KW.press = [e.code, own, setTimeout(function() { KW.finishPress(''); }, 50)];
+        return;
+      }
+      e.preventDefault();
+      KW.queue(typing ? 1 : 2, e.code, '');
+    },
+    // What the layout or an input method typed into the field; a
+    // composition's preview is not typed.
+    onInput: function(e) {
+      if (e.type === 'input' && (e.isComposing || e.inputType !== 'insertText')) return;
+      KW.finishPress(e.data || '');
+      KW.field.value = '';
     },
     // The page goes (its tab closed, another address) in a battle: as the
     // window's close, the program is asked to quit and runs on, without
@@ -51,7 +95,7 @@ mergeInto(LibraryManager.library, {
     onLeave: function() {
       if (!KW.unsaved || !KW.wake) return;
       KW.leaveBy = performance.now() + 2000;
-      KW.queue(6);
+      KW.queue(7);
       KW.leaveBy = 0;
     },
     // What the program writes while the page goes cannot wait for IndexedDB:
@@ -127,6 +171,19 @@ mergeInto(LibraryManager.library, {
     KW.sourceContext = KW.source.getContext('2d');
     KW.image = KW.sourceContext.createImageData(640, 200);
     Module['kestraneSource'] = KW.source;
+    // Every key goes through the focused field, so that dead keys, compose
+    // and input methods make their characters; it takes no room on the page.
+    KW.field = document.createElement('textarea');
+    KW.field.setAttribute('aria-hidden', 'true');
+    KW.field.setAttribute('autocomplete', 'off');
+    KW.field.setAttribute('autocapitalize', 'off');
+    KW.field.spellcheck = false;
+    KW.field.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; ' +
+        'opacity: 0; border: 0; padding: 0; resize: none; pointer-events: none';
+    document.body.appendChild(KW.field);
+    KW.field.addEventListener('input', KW.onInput);
+    KW.field.addEventListener('compositionend', KW.onInput);
+    KW.field.focus();
     window.addEventListener('keydown', KW.onKey, true);
     window.addEventListener('keyup', KW.onKey, true);
     window.addEventListener('blur', function() { KW.queue(5); });
@@ -161,7 +218,8 @@ mergeInto(LibraryManager.library, {
 
   // The next queued event: 0 none, 1 a key press that types (its text in
   // `text`), 2 a key press with Ctrl or Alt, 3 a key release, 4 F12, 5 the
-  // page lost the focus, 6 the page is going.
+  // page lost the focus, 6 a character typed with no key press of its own
+  // (in `text`), 7 the page is going.
   kestrane_web_event__deps: ['$KW'],
   kestrane_web_event: function(code, codeSize, text, textSize) {
     var e = KW.events.shift();

@@ -375,6 +375,56 @@ class Keyboard(PageTest):
                   "the codename reads éaonymous")
 
 
+    # What a layout or an input method makes of keys, as the browser gets it:
+    # (DevTools command, arguments) in order, and the character it types.
+    DEAD, PROCESS = "Dead", "Process"
+    COMPOSED = (
+        ("dead key, then the composed letter's key", [
+            ("key", ("rawKeyDown", "Equal", DEAD, 187)), ("key", ("keyUp", "Equal", DEAD, 187)),
+            ("key", ("keyDown", "KeyE", "\u00e9", 69, 0, "\u00e9")),
+            ("key", ("keyUp", "KeyE", "e", 69))], "\u00e9"),
+        ("dead key composed by the input method", [
+            ("key", ("rawKeyDown", "BracketLeft", DEAD, 229)),
+            ("Input.imeSetComposition", {"text": "^", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "BracketLeft", DEAD, 219)),
+            ("key", ("rawKeyDown", "KeyO", PROCESS, 229)),
+            ("Input.insertText", {"text": "\u00f4"}), ("key", ("keyUp", "KeyO", "o", 79))], "\u00f4"),
+        ("compose, 1, 2", [
+            ("key", ("rawKeyDown", "AltRight", "Compose", 229)),
+            ("Input.imeSetComposition", {"text": "\u00b7", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "AltRight", "Compose", 18)),
+            ("key", ("rawKeyDown", "Digit1", PROCESS, 229)),
+            ("Input.imeSetComposition", {"text": "1", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "Digit1", "1", 49)), ("key", ("rawKeyDown", "Digit2", PROCESS, 229)),
+            ("Input.insertText", {"text": "\u00bd"}), ("key", ("keyUp", "Digit2", "2", 50))],
+         "\u00bd"),
+        ("input method's commit, no key", [("Input.insertText", {"text": "\u00f1"})], "\u00f1"),
+    )
+
+    def test_codename_takes_what_the_layout_composes(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        for name, events, composed in self.COMPOSED:
+            with self.subTest(name):
+                page.tap(Keys.F4)
+                page.wait_text("Codename :")
+                for _ in range(4):
+                    page.tap(Keys.DOWN)
+                page.tap(Keys.ENTER, after=0.5)
+                page.tap("b")  # the first key after Enter types nothing
+                for command, args in events:
+                    if command == "key":
+                        page.key(*args)
+                    else:
+                        page.driver.execute_cdp_cmd(command, args)
+                    time.sleep(0.1)
+                page.tap(Keys.ENTER)
+                page.wait(lambda: any("Codename : %snonymous" % composed in line
+                                      for line in page.text().splitlines()), 5,
+                          "the codename reads %snonymous" % composed)
+                page.tap(Keys.ESCAPE)
+                page.wait_text("Quit to DOS")
+
     def test_leaving_the_page_releases_held_keys(self):
         # A held x repeats into the codename field until the page loses the
         # focus: then the PC's keyboard has it released.
