@@ -123,15 +123,17 @@ mergeInto(LibraryManager.library, {
     startAudio: function() {
       if (KW.audio && KW.audio.state === 'suspended') KW.audio.resume().catch(function() {});
     },
-    // The picture at 4:3, as large as fits, centred: a whole-number multiple
-    // of 640x200 with nearest pixels on the canvas, which the browser then
-    // scales smoothly to its place.
+    // The picture at 4:3, as large as fits, centred, and sharp: on the canvas
+    // a whole-number multiple of 640x200 with nearest pixels, the least that
+    // reaches the picture's size in device pixels, which the browser then
+    // scales down smoothly to its place, so every edge blends over one pixel
+    // at most.
     layout: function() {
       var box = KW.canvas.parentElement;
       var w = box.clientWidth, h = box.clientHeight;
       if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
       var ratio = window.devicePixelRatio || 1;
-      var sx = Math.max(1, Math.floor(w * ratio / 640)), sy = Math.max(1, Math.floor(h * ratio / 200));
+      var sx = Math.max(1, Math.ceil(w * ratio / 640)), sy = Math.max(1, Math.ceil(h * ratio / 200));
       KW.canvas.style.width = w + 'px';
       KW.canvas.style.height = h + 'px';
       if (KW.canvas.width !== 640 * sx || KW.canvas.height !== 200 * sy) {

@@ -305,6 +305,53 @@ class Picture(PageTest):
         self.assertEqual(result["wrong"], 0, "first differing pixel %s" % result["first"])
 
 
+    # Page sizes whose picture is no whole multiple of 640x200.
+    SIZES = ((1270, 1000), (1000, 800), (700, 600))
+
+    def test_the_picture_is_sharp_at_any_size(self):
+        # Each edge of the picture blends over one pixel at most: there are no
+        # more pixels of a colour the picture lacks than the edges would
+        # give (as many as the picture's edges times its scale).
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        for width, height in self.SIZES:
+            with self.subTest("%dx%d" % (width, height)):
+                page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                time.sleep(0.5)
+                box = page.js("var r = document.getElementById('screen').getBoundingClientRect();"
+                              " return [r.x, r.y, r.width, r.height]")
+                shot = page.driver.execute_cdp_cmd("Page.captureScreenshot", {
+                    "format": "png", "clip": {"x": box[0], "y": box[1], "width": box[2],
+                                              "height": box[3], "scale": 1}})
+                ratio = page.driver.execute_async_script("""
+                    var done = arguments[arguments.length - 1];
+                    var src = window.kestrane.picture(), colours = new Set();
+                    function at(data, width, x, y) {
+                      var i = (y * width + x) * 4;
+                      return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+                    }
+                    for (var i = 0; i < src.length; i += 4) colours.add(at(src, 1, i / 4, 0));
+                    var across = 0, down = 0;
+                    for (var y = 0; y < 200; ++y) for (var x = 0; x < 640; ++x) {
+                      if (x < 639 && at(src, 640, x, y) !== at(src, 640, x + 1, y)) ++across;
+                      if (y < 199 && at(src, 640, x, y) !== at(src, 640, x, y + 1)) ++down;
+                    }
+                    var img = new Image();
+                    img.onload = function() {
+                      var c = document.createElement('canvas');
+                      c.width = img.width; c.height = img.height;
+                      var g = c.getContext('2d');
+                      g.drawImage(img, 0, 0);
+                      var shown = g.getImageData(0, 0, img.width, img.height).data, blended = 0;
+                      for (var y = 0; y < img.height; ++y) for (var x = 0; x < img.width; ++x) {
+                        if (!colours.has(at(shown, img.width, x, y))) ++blended;
+                      }
+                      done(blended / (across * img.height / 200 + down * img.width / 640));
+                    };
+                    img.src = 'data:image/png;base64,' + arguments[0];""", shot["data"])
+                self.assertLessEqual(ratio, 1.0)
+
     def test_f12_saves_the_screenshot_a_script_would(self):
         run, work = run_native(["--video=none", "--clock=virtual"],
                                "wait 1000\nscreenshot menu.png\nclose\n")
@@ -636,6 +683,26 @@ class Address(PageTest):
                 self.assertEqual(page.messages()[0], native.stderr.splitlines()[0])
                 self.assertIn(native.stderr.splitlines()[0],
                               page.js("return document.getElementById('messages').textContent"))
+
+    def test_help_shows_the_pages_own_options(self):
+        page = self.page("?help")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the program ends")
+        shown = page.js("return [document.getElementById('output').textContent,"
+                        " document.getElementById('messages').textContent,"
+                        " document.getElementById('status').textContent]")
+        self.assertEqual(shown[1], "", "help is no error")
+        self.assertNotIn("exit code", shown[2])
+        self.assertIn("com1=LINE", shown[0])
+        self.assertIn("tcp:HOST:PORT", shown[0])
+        for native_only in ("--", "listen:", "modem", "pty", "video", "wav", "directory"):
+            self.assertNotIn(native_only, shown[0])
+
+    def test_a_page_opened_from_a_file_says_how_to_serve_it(self):
+        page = self.page()
+        page.driver.get("file://" + os.path.realpath(os.path.join(WEB_DIR, "kestrane.html")))
+        page.wait(lambda: "http://localhost" in page.js(
+            "return document.getElementById('status').textContent"), 5, "the page says why")
+        self.assertIsNone(page.js("return window.kestrane.started"))
 
     def test_a_line_a_browser_cannot_open_is_refused(self):
         page = self.page("?com1=listen:5000")
