@@ -1,11 +1,14 @@
 // The emulated PC's devices, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/key_names.h"
 #include "platform/line.h"
 #include "platform/pc.h"
@@ -175,6 +178,38 @@ TEST(Video, RetraceComesSixtyTimesASecondAndAFullCopyUsesItUp) {
     ++presents;
   }
   EXPECT_NEAR(presents, 60, 1);
+}
+
+// A window's host on the real clock: drawing takes longer than the retrace
+// lasts, and its sleep ends late (a timer rounded up to whole milliseconds).
+class SlowHost final : public Host {
+ public:
+  void Pump(Pc&) override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+  void Wait(Pc& pc, Micros deadline, std::span<const int>) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(deadline - pc.clock().Now() + 1000));
+  }
+};
+
+TEST(Video, AHostsDrawingAndLateWakeUpsCostNoRetrace) {
+  Pc pc(Clock::Kind::Real, kNoon);
+  SlowHost host;
+  pc.SetHost(&host);
+  const std::vector<std::uint8_t> frame(8192, 0x55);
+  const Micros start = pc.clock().Now();
+  const Micros end = start + Seconds(0.5);
+  int presents = 0;
+  while (pc.clock().Now() < end) {
+    if (!(pc.In(Pc::kCgaStatus) & 0x08)) {
+      pc.Idle();
+      continue;
+    }
+    pc.Write(0, frame);
+    ++presents;
+  }
+  const double retraces = static_cast<double>(pc.clock().Now() - start) / Video::kFramePeriod;
+  EXPECT_GE(presents, retraces * 0.8);
+  EXPECT_LE(presents, retraces + 1);
+  pc.SetHost(nullptr);
 }
 
 // Scan codes as the keyboard controller hands them to a handler on int 9.
@@ -389,8 +424,11 @@ class AnsweringLine final : public Line {
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Carrier() override { return polls >= callAt_; }
   std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  void ServeOneCaller() override { serving = true; }
+  bool CallerLeft() const override { return left; }
 
   int polls = 0;
+  bool serving = false, left = false;
 
  private:
   Pc& pc_;
@@ -420,7 +458,23 @@ TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill
     EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
     EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
     EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+    EXPECT_TRUE(line.serving) << c.callAt;
   }
+}
+
+// The door's one caller hangs up: the PC asks the program to end in order at
+// its next poll point, as a signal would.
+TEST(PcLines, TheHangUpOfADoorsOneCallerIsAQuitRequest) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(1).Attach(std::move(owned));
+  pc.WaitForCaller(1);
+  pc.Poll();
+  EXPECT_FALSE(pc.QuitRequested());
+  line.left = true;
+  pc.Poll();
+  EXPECT_TRUE(pc.QuitRequested());
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
