@@ -486,6 +486,17 @@ class Address(PageTest):
         self.assertEqual(page.js("return Module.FS.readdir('.').filter(function(n) {"
                                  " return n.endsWith('.SET'); })"), ["OTHER.SET"])
 
+    def test_the_virtual_clock_runs_a_scripts_time(self):
+        # Without a script there is nothing to run its time; with one, two
+        # minutes of the menu pass in moments, as in the native program.
+        page = self.page("?clock=virtual")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
+        self.assertIn("--clock=virtual runs a script's time", page.messages()[0])
+        self.server.put("idle.txt", "wait 150000\n")
+        page = self.page("?clock=virtual&script=idle.txt")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the menu sleeps")
+        self.assertIn("2-minute sleep time exceeded!", page.messages())
+
     def test_a_script_beside_the_page_runs(self):
         self.server.put("demo.txt", "wait 300\ntap F4\n")
         page = self.page("?script=demo.txt")
@@ -537,6 +548,33 @@ class Duel(PageTest):
                 bridge.terminate()
                 bridge.wait()
             shutil.rmtree(work, ignore_errors=True)
+
+
+class Relay(PageTest):
+    def test_the_first_websocket_stays_open(self):
+        # Behind the bridge, each WebSocket is one TCP connection: a relay
+        # pairing callers must see one caller who stays.
+        target = socket.socket()
+        target.bind(("127.0.0.1", 0))
+        target.listen(4)
+        target.settimeout(10)
+        ws_port = free_port()
+        bridge = start_bridge(ws_port, target.getsockname()[1])
+        try:
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page.wait_text("Quit to DOS")
+            caller, _ = target.accept()
+            caller.settimeout(2)
+            with self.assertRaises(socket.timeout, msg="the page hung up"):
+                caller.recv(1)
+            target.settimeout(0.5)
+            with self.assertRaises(socket.timeout, msg="the page called again"):
+                target.accept()
+            caller.close()
+        finally:
+            bridge.terminate()
+            bridge.wait()
+            target.close()
 
 
 class NoPeer(PageTest):
