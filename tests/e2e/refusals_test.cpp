@@ -1,5 +1,7 @@
 // The whole program refuses at once what it cannot run: a script it cannot
 // read or understand, and a window with no display to show it on.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,8 +55,10 @@ std::map<std::string, std::string> NoDisplay(const Game& game, const std::string
           {"SDL_VIDEODRIVER", driver}};
 }
 
+// Also while recording: the recording is closed whole (its header and no
+// sound), and the exit code stays 2 in the sanitizer build too.
 TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
-  const std::vector<std::string> kVideo[] = {{}, {"--video=sdl"}};
+  const std::vector<std::string> kVideo[] = {{}, {"--video=sdl"}, {"--video=sdl", "--wav=out.wav"}};
   for (const auto& video : kVideo) {
     Game game;
     game.Put("script.txt", "close\n");
@@ -65,6 +69,9 @@ TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
     EXPECT_EQ(
         run.stderrText,
         "kestrane: no display: run it in a desktop session, or use --video=none with a script\n");
+    if (video.size() > 1) {
+      EXPECT_EQ(run.File("out.wav").size(), 44u);
+    }
   }
 }
 
@@ -76,6 +83,22 @@ TEST(NoDisplay, AnInvisibleDriverChosenOnPurposeRuns) {
   const GameRun run =
       game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"}, NoDisplay(game, "dummy"))
           .Wait(kRefusalSeconds);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_NE(run.File("menu.txt").find("Quit to DOS"), std::string::npos);
+}
+
+// A real window on a display of its own, closed: exit code 0, also in the
+// sanitizer build, whose leak check must not count what the desktop's
+// libraries keep.
+TEST(Window, ClosedEndsWithZero) {
+  const std::string xvfbRun = "/usr/bin/xvfb-run";
+  if (::access(xvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "no xvfb-run";
+  Game game;
+  game.Put("script.txt", "wait 500\ndump-text menu.txt\nclose\n");
+  const GameRun run =
+      game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"},
+                {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "x11"}}, {xvfbRun, "-a"})
+          .Wait(60);
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_NE(run.File("menu.txt").find("Quit to DOS"), std::string::npos);
 }
