@@ -37,9 +37,7 @@ std::size_t StreamLine::ReadAllowance() {
   return static_cast<std::size_t>((now - creditFrom_) / readNanos_);
 }
 
-void StreamLine::Spend(std::size_t n) {
-  creditFrom_ += static_cast<std::int64_t>(n) * readNanos_;
-}
+void StreamLine::Spend(std::size_t n) { creditFrom_ += static_cast<std::int64_t>(n) * readNanos_; }
 
 int StreamLine::ReadHandle() const {
   if (rx_.room() == 0) return -1;

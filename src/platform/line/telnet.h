@@ -52,8 +52,8 @@ class Telnet {
   State state_ = State::Data;
   std::uint8_t verb_ = 0;
   std::size_t subLength_ = 0;  // bytes of the subnegotiation under way
-  std::array<Q, 256> us_{};   // our side of each option (WILL / WONT)
-  std::array<Q, 256> him_{};  // the peer's side (DO / DONT)
+  std::array<Q, 256> us_{};    // our side of each option (WILL / WONT)
+  std::array<Q, 256> him_{};   // the peer's side (DO / DONT)
 };
 
 }  // namespace kestrane
