@@ -30,10 +30,7 @@ class ModemLine final : public StreamLine {
     if (listener_ >= 0) close(listener_);
   }
 
-  void SetClock(const Clock& clock) override {
-    StreamLine::SetClock(clock);
-    clock_ = &clock;
-  }
+  void SetClock(const Clock& clock) override { clock_ = &clock; }
 
   void Poll() override {
     StreamLine::Poll();
@@ -76,8 +73,7 @@ class ModemLine final : public StreamLine {
   // to the caller).
   bool Carrier() override { return hayes_.Carrier() && untilCarrier_ == 0; }
 
-  void Configure(std::uint16_t divisor, std::uint8_t lcr) override {
-    StreamLine::Configure(divisor, lcr);
+  void Configure(std::uint16_t divisor, std::uint8_t) override {
     hayes_.SetBaud(divisor == 0 ? 0u : 115200u / divisor);
   }
 

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -22,30 +21,6 @@ class StreamLine::Output final : public Telnet::Sink {
 };
 
 StreamLine::~StreamLine() { Disconnect(); }
-
-void StreamLine::Configure(std::uint16_t divisor, std::uint8_t) {
-  // Ten bits a character at the divisor's speed (0 counts as 65536).
-  const std::int64_t d = divisor == 0 ? 65536 : divisor;
-  readNanos_ = d * 10 * 1'000'000'000 / (115200 * kReadsPerCharacter);
-}
-
-std::size_t StreamLine::ReadAllowance() {
-  if (clock_ == nullptr || readNanos_ == 0) return kReadBurst;
-  const std::int64_t now = clock_->Now() * 1000;
-  const std::int64_t burst = static_cast<std::int64_t>(kReadBurst) * readNanos_;
-  if (now - creditFrom_ > burst) creditFrom_ = now - burst;
-  return static_cast<std::size_t>((now - creditFrom_) / readNanos_);
-}
-
-void StreamLine::Spend(std::size_t n) { creditFrom_ += static_cast<std::int64_t>(n) * readNanos_; }
-
-int StreamLine::ReadHandle() const {
-  if (rx_.room() == 0) return -1;
-  if (clock_ != nullptr && readNanos_ > 0 && clock_->Now() * 1000 - creditFrom_ < readNanos_) {
-    return -1;
-  }
-  return in_;
-}
 
 void StreamLine::Connect(int in, int out, bool owned, Telnet::Side side) {
   Disconnect();
@@ -118,15 +93,13 @@ void StreamLine::Fill() {
   while (Connected() && rx_.room() > 0) {
     // Telnet never makes more data bytes than it reads, so this never
     // overfills the queue.
-    const std::size_t want = std::min({rx_.room(), chunk.size(), ReadAllowance()});
-    if (want == 0) return;
+    const std::size_t want = rx_.room() < chunk.size() ? rx_.room() : chunk.size();
     const ssize_t n = read(in_, chunk.data(), want);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
       HungUp();
       return;
     }
-    Spend(static_cast<std::size_t>(n));
     Output output(*this);
     for (ssize_t i = 0; i < n; ++i) {
       std::uint8_t data = 0;

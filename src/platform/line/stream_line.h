@@ -28,10 +28,6 @@ class StreamLine : public Line {
   std::optional<std::uint8_t> Receive() override;
   bool Carrier() override { return Connected(); }
   int WaitHandle() const override { return ReadHandle(); }
-  // The clock and the line speed bound how fast the line reads (below); a
-  // line that overrides these calls them too.
-  void SetClock(const Clock& clock) override { clock_ = &clock; }
-  void Configure(std::uint16_t divisor, std::uint8_t lcr) override;
 
  protected:
   // Runs at each poll before bytes move: connect, accept, watch the device.
@@ -48,31 +44,16 @@ class StreamLine : public Line {
   bool Connected() const { return in_ >= 0; }
   int descriptor() const { return in_; }
   // The descriptor to wake on for received bytes; none while the receive
-  // queue is full or the line has read all that its speed allows for now, as
-  // nothing would be read (a flooding peer must not keep the PC awake).
-  int ReadHandle() const;
+  // queue is full, as nothing would be read (a flooding peer must not keep
+  // the PC awake).
+  int ReadHandle() const { return rx_.room() > 0 ? in_ : -1; }
 
  private:
   class Output;
   void Flush();
   void Fill();
-  // How many bytes may be read now, and the reading of `n` of them.
-  std::size_t ReadAllowance();
-  void Spend(std::size_t n);
 
   static constexpr std::size_t kCanSendBelow = 4096;
-  // A line reads what it receives, data or telnet commands, at no more than
-  // four bytes a character time of its speed (room for doubled IACs and for
-  // negotiation), after a first burst of up to kReadBurst bytes. So a peer
-  // that floods commands, which put nothing into the receive queue, still
-  // cannot keep the program reading.
-  static constexpr std::int64_t kReadsPerCharacter = 4;
-  static constexpr std::size_t kReadBurst = 4096;
-  const Clock* clock_ = nullptr;
-  std::int64_t readNanos_ = 0;  // PC time, in nanoseconds, of one byte's read
-  // PC time in nanoseconds from which reads are not yet spent (long ago at
-  // first: the burst is there at once).
-  std::int64_t creditFrom_ = INT64_MIN / 2;
   bool telnet_;
   Telnet codec_;
   int in_ = -1, out_ = -1;

@@ -89,7 +89,6 @@ bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
         state_ = State::Option;
       } else if (in == kSb) {
         state_ = State::Sub;
-        subLength_ = 0;
       }
       return false;  // NOP, GA, AYT and the rest carry nothing
     case State::Option:
@@ -97,13 +96,7 @@ bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
       Negotiate(verb_, in, out);
       return false;
     case State::Sub:
-      // None of the options we take has a long subnegotiation: one that
-      // never ends is dropped, and what follows it is data again.
-      if (in == kIac) {
-        state_ = State::SubIac;
-      } else if (++subLength_ > kLongestSub) {
-        state_ = State::Data;
-      }
+      if (in == kIac) state_ = State::SubIac;
       return false;
     case State::SubIac:
       state_ = in == kSe ? State::Data : State::Sub;

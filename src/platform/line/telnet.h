@@ -10,7 +10,6 @@
 // form, where CR LF ends a line and CR NUL is a bare CR: each arrives as one
 // CR, as the game's keyboard gives Enter. In binary mode every byte passes.
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -46,14 +45,11 @@ class Telnet {
   bool Supported(std::uint8_t option, bool ours) const;
   void Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out);
 
-  static constexpr std::size_t kLongestSub = 4096;
-
   Side side_ = Side::Calling;
   State state_ = State::Data;
   std::uint8_t verb_ = 0;
-  std::size_t subLength_ = 0;  // bytes of the subnegotiation under way
-  std::array<Q, 256> us_{};    // our side of each option (WILL / WONT)
-  std::array<Q, 256> him_{};   // the peer's side (DO / DONT)
+  std::array<Q, 256> us_{};   // our side of each option (WILL / WONT)
+  std::array<Q, 256> him_{};  // the peer's side (DO / DONT)
 };
 
 }  // namespace kestrane

@@ -64,7 +64,6 @@ class TtyLine final : public StreamLine {
   }
 
   void Configure(std::uint16_t divisor, std::uint8_t lcr) override {
-    StreamLine::Configure(divisor, lcr);
     if (lcr & 0x80) return;  // the divisor is being written; the LCR write follows
     termios t{};
     if (tcgetattr(descriptor(), &t) != 0) return;
