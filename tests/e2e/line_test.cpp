@@ -493,11 +493,13 @@ TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
   }
 }
 
-// Debian's telnet client on a pseudo-terminal, as a user at a terminal runs
-// it: what it shows, and the keys typed into it.
+// A telnet client on a pseudo-terminal, as a user at a terminal runs it:
+// what it shows, and the keys typed into it. `client` is the command that
+// takes the host and port after it: Debian's telnet, or busybox's, which
+// refuses binary mode.
 class TelnetClient {
  public:
-  explicit TelnetClient(int port) {
+  explicit TelnetClient(int port, std::vector<std::string> client = {"telnet"}) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     EXPECT_GE(master_, 0);
     EXPECT_EQ(::grantpt(master_), 0);
@@ -511,7 +513,11 @@ class TelnetClient {
       ::dup2(fd, 0);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      ::execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
+      client.insert(client.end(), {"127.0.0.1", portText});
+      std::vector<char*> argv;
+      for (std::string& arg : client) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
   }
@@ -580,6 +586,32 @@ TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
   EXPECT_EQ(Count(telnet.screen(), started), 1u) << telnet.screen();
   EXPECT_EQ(Count(telnet.screen(), "hello"), 1u) << telnet.screen();
   EXPECT_EQ(telnet.screen().find("^X"), std::string::npos) << telnet.screen();
+}
+
+// Busybox's telnet refuses binary mode and sends Enter as CR LF, telnet's end
+// of line: the door takes each as one Enter, so its terminal echoes one line
+// end per line, never an empty row between them.
+TEST(ListeningDoor, ATelnetClientWithoutBinaryModeGetsOneLinePerEnter) {
+  if (std::system("command -v busybox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no busybox";
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+  RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});
+  ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+  TelnetClient telnet(port, {"busybox", "telnet"});
+  ASSERT_TRUE(telnet.ReadUntil(kTerminalByte)) << telnet.screen();
+  const std::size_t opened = telnet.screen().find(kTerminalByte);
+  telnet.Type("one\r");
+  ASSERT_TRUE(telnet.ReadUntil("one\n\r", opened)) << telnet.screen();
+  telnet.Type("two\r");
+  ASSERT_TRUE(telnet.ReadUntil("two\n\r", opened)) << telnet.screen();
+  telnet.Type({kCtrlX});
+  EXPECT_TRUE(telnet.ReadUntil("KestranC quitting, wait...", opened)) << telnet.screen();
+  EXPECT_EQ(running.Wait(30).exitCode, 0);
+  // The echo up to the quitting text, which starts a line of its own.
+  const std::string echoed = telnet.screen().substr(opened);
+  EXPECT_EQ(echoed.substr(0, echoed.find("two\n\r") + 5), kTerminalByte + "one\n\rtwo\n\r");
 }
 
 // ---------------------------------------------------------------- Line Settings

@@ -28,6 +28,7 @@
 #include "loopback.h"
 #include "platform/line.h"
 #include "support/net.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -64,6 +65,7 @@ bool Ipv6Loopback() {
 }
 
 struct PairCase {
+  const char* name;
   const char* listenHost;  // "" for the wildcard
   const char* connectHost;
   const char* option;
@@ -87,11 +89,13 @@ TEST_P(TcpPairTest, EveryByteValueBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TcpPairTest,
-                         ::testing::Values(PairCase{"127.0.0.1:", "127.0.0.1", ""},
-                                           PairCase{"127.0.0.1:", "127.0.0.1", ",telnet"},
-                                           PairCase{"", "127.0.0.1", ""},
-                                           PairCase{"", "[::1]", ",telnet"},
-                                           PairCase{"[::1]:", "[::1]", ""}));
+                         ::testing::Values(PairCase{"Ipv4", "127.0.0.1:", "127.0.0.1", ""},
+                                           PairCase{"Ipv4Telnet", "127.0.0.1:", "127.0.0.1",
+                                                    ",telnet"},
+                                           PairCase{"AnyToIpv4", "", "127.0.0.1", ""},
+                                           PairCase{"AnyToIpv6Telnet", "", "[::1]", ",telnet"},
+                                           PairCase{"Ipv6", "[::1]:", "[::1]", ""}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
   const test::ReservedPort reserved;
@@ -396,10 +400,8 @@ class SocatPair : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Have("socat")) GTEST_SKIP() << "socat is not installed";
-    dir_ = std::filesystem::temp_directory_path() / ("kestrane-socat-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    a_ = (dir_ / "a").string();
-    b_ = (dir_ / "b").string();
+    a_ = scratch_.File("a");
+    b_ = scratch_.File("b");
     socat_ = std::make_unique<Child>(std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a_,
                                                               "pty,raw,echo=0,link=" + b_});
     for (int i = 0; i < 500 && !(std::filesystem::exists(a_) && std::filesystem::exists(b_)); ++i) {
@@ -407,11 +409,8 @@ class SocatPair : public ::testing::Test {
     }
     ASSERT_TRUE(std::filesystem::exists(b_));
   }
-  void TearDown() override {
-    socat_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  void TearDown() override { socat_.reset(); }
+  test::ScratchDir scratch_;
   std::string a_, b_;
   std::unique_ptr<Child> socat_;
 };

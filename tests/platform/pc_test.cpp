@@ -11,6 +11,7 @@
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "support/fake_line.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -362,7 +363,8 @@ TEST(Dos, AnswersTheDesqviewCheckAsPlainDos) {
 
 TEST(Dos, WriteFileReplacesWholeFiles) {
   Pc pc(Clock::Kind::Virtual, kNoon);
-  const std::string name = ::testing::TempDir() + "/pc_test_file.bin";
+  const test::ScratchDir scratch;
+  const std::string name = scratch.File("file.bin");
   const std::vector<std::uint8_t> a(36, 1), b(5, 2);
   ASSERT_TRUE(pc.WriteFile(name, a));
   ASSERT_TRUE(pc.WriteFile(name, b));
