@@ -376,6 +376,7 @@ class ModemExchangeTest : public ModemTest {
 // A dial string of digits, blanks, dashes and parentheses is a number for the
 // exchange; one with a colon or a letter is a host, dialled over TCP.
 struct NumberCase {
+  const char* name;
   const char* dial;
   const char* request;
 };
@@ -401,11 +402,13 @@ TEST_P(ModemNumberTest, IsCalledAtTheExchange) {
   EXPECT_EQ(PeerReads(call, 2), "hi");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modem, ModemNumberTest,
-                         ::testing::Values(NumberCase{"DT 4711", "CALL 4711\r\n"},
-                                           NumberCase{"DT (555) 47-11", "CALL 5554711\r\n"},
-                                           NumberCase{"DP0", "CALL 0\r\n"},
-                                           NumberCase{"D 4711", "CALL 4711\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Modem, ModemNumberTest,
+    ::testing::Values(NumberCase{"Tone", "DT 4711", "CALL 4711\r\n"},
+                      NumberCase{"DashesAndParentheses", "DT (555) 47-11", "CALL 5554711\r\n"},
+                      NumberCase{"PulseTheOpenTable", "DP0", "CALL 0\r\n"},
+                      NumberCase{"NoToneLetter", "D 4711", "CALL 4711\r\n"}),
+    [](const ::testing::TestParamInfo<NumberCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ModemExchangeTest, AHostIsStillDialledOverTcp) {
   OpenWith("");
