@@ -97,11 +97,12 @@ struct RefusalCase {
 };
 
 constexpr const char* kEndlessLine =
-    "WAITING\r\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+    "WAITING\r\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+    "x"
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
 
 class ExchangeRefusalTest : public ExchangeLineTest,
-                          public ::testing::WithParamInterface<RefusalCase> {};
+                            public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ExchangeRefusalTest, TheCallIsPlacedAgain) {
   const int call = NextCall();
