@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -122,6 +123,33 @@ TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
     client.reset();
     EXPECT_TRUE(PumpUntil({server.get()}, [&] { return !server->Carrier(); }));
   }
+}
+
+// A door's listening line serves one caller: once it has hung up, the port
+// is closed and a later caller is refused.
+TEST(ListenLine, ServingOneCallerRefusesEveryCallerAfterTheHangUp) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  auto server = Make("listen:127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(server);
+  server->ServeOneCaller();
+  EXPECT_FALSE(server->CallerLeft());
+  auto client = Make("tcp:127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
+  EXPECT_FALSE(server->CallerLeft());
+  client.reset();
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->CallerLeft(); }));
+  EXPECT_FALSE(server->Carrier());
+  EXPECT_EQ(server->AwaitedCallerOn(), "");
+  EXPECT_EQ(server->WaitHandle(), -1);
+
+  const int later = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = test::Loopback(port);
+  EXPECT_NE(connect(later, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(errno, ECONNREFUSED);
+  close(later);
+  server->Poll();
+  EXPECT_FALSE(server->Carrier());
 }
 
 TEST(TcpLine, KeepsRetryingUntilThePeerListensAgain) {

@@ -389,8 +389,11 @@ class AnsweringLine final : public Line {
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Carrier() override { return polls >= callAt_; }
   std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  void ServeOneCaller() override { serving = true; }
+  bool CallerLeft() const override { return left; }
 
   int polls = 0;
+  bool serving = false, left = false;
 
  private:
   Pc& pc_;
@@ -420,7 +423,23 @@ TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill
     EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
     EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
     EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+    EXPECT_TRUE(line.serving) << c.callAt;
   }
+}
+
+// The door's one caller hangs up: the PC asks the program to end in order at
+// its next poll point, as a signal would.
+TEST(PcLines, TheHangUpOfADoorsOneCallerIsAQuitRequest) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(1).Attach(std::move(owned));
+  pc.WaitForCaller(1);
+  pc.Poll();
+  EXPECT_FALSE(pc.QuitRequested());
+  line.left = true;
+  pc.Poll();
+  EXPECT_TRUE(pc.QuitRequested());
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {
