@@ -3,6 +3,10 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 
+#include <gtest/gtest.h>
+
+#include "support/exchange.h"
+
 namespace kestrane::test {
 
 namespace asio = boost::asio;
@@ -13,9 +17,13 @@ using WebSocket = websocket::stream<tcp::socket>;
 
 const char* Name(Via via) { return via == Via::kTcp ? "tcp" : "ws"; }
 
-Caller::Caller(Via via, int port, bool text) : stream_(std::in_place_type<tcp::socket>, io_) {
+Caller::Caller(Via via, int port, bool text, const char* source)
+    : stream_(std::in_place_type<tcp::socket>, io_) {
   auto& socket = std::get<tcp::socket>(stream_);
   error_code ec;
+  socket.open(tcp::v4(), ec);
+  socket.bind(tcp::endpoint(asio::ip::make_address(source), 0), ec);
+  if (ec) return;
   socket.connect(
       tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
   if (ec) return;
@@ -156,6 +164,16 @@ void Caller::Close() {
   }
   std::visit([&](auto& s) { boost::beast::get_lowest_layer(s).close(ignored); }, stream_);
   ended_ = true;
+}
+
+std::unique_ptr<Caller> Dial(ExchangeServer& exchange, Via via, const std::string& number,
+                             const std::string& expect, const char* source) {
+  auto caller = std::make_unique<Caller>(
+      via, via == Via::kTcp ? exchange.tcp_port() : exchange.ws_port(), false, source);
+  EXPECT_TRUE(caller->connected());
+  caller->Send("CALL " + number + "\r\n");
+  EXPECT_EQ(caller->Line(), expect) << "calling " << number << " over " << Name(via);
+  return caller;
 }
 
 }  // namespace kestrane::test

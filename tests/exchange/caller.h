@@ -22,9 +22,10 @@ class Caller {
   using Duration = std::chrono::milliseconds;
   static constexpr Duration kPatience{5000};
 
-  // Connects to 127.0.0.1:port (and shakes hands over WebSocket); text frames
-  // instead of binary ones when `text` is set.
-  Caller(Via via, int port, bool text = false);
+  // Connects from `source` (a loopback address) to 127.0.0.1:port, and
+  // shakes hands over WebSocket; text frames instead of binary ones when
+  // `text` is set.
+  Caller(Via via, int port, bool text = false, const char* source = "127.0.0.1");
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
 
@@ -58,5 +59,11 @@ class Caller {
   bool timed_out_ = false;  // the last operation ran out of patience
   std::string pending_;
 };
+
+class ExchangeServer;
+
+// Calls `number` at the exchange and checks its first answer.
+std::unique_ptr<Caller> Dial(ExchangeServer& exchange, Via via, const std::string& number,
+                             const std::string& expect, const char* source = "127.0.0.1");
 
 }  // namespace kestrane::test
