@@ -494,6 +494,8 @@ void Pc::RequestQuit() {
 
 bool Pc::EndsWithoutExit() const { return host_->EndsWithoutExit(); }
 
+void Pc::SetUnsavedWork(bool unsaved) { host_->UnsavedWork(unsaved); }
+
 void Pc::Report(std::string_view line) {
   std::cerr << line << '\n';
   std::cerr.flush();

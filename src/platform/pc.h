@@ -165,6 +165,8 @@ class Pc {
   bool QuitRequested() const { return quitRequested_; }
   // The program may be stopped without its orderly exit (see Host).
   bool EndsWithoutExit() const;
+  // From the start of what a stop would lose until it is written (see Host).
+  void SetUnsavedWork(bool unsaved);
   // A diagnostic line on standard error.
   void Report(std::string_view line);
   // Before a door takes its start-up carrier: when COM`index + 1`'s line
