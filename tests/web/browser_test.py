@@ -244,6 +244,16 @@ def choose_war_setting(page, row, steps):
     page.wait_text("Quit to DOS")
 
 
+def open_codename_field(page):
+    """From the menu, War Settings' codename field, ready for what is typed."""
+    page.tap(Keys.F4)
+    page.wait_text("Codename :")
+    for _ in range(4):
+        page.tap(Keys.DOWN)
+    page.tap(Keys.ENTER, after=0.5)
+    page.tap("b")  # the first key after Enter types nothing
+
+
 class PageTest(unittest.TestCase):
     # Whether the class's cases must run with nothing beside them.
     serial = False
@@ -455,12 +465,7 @@ class Keyboard(PageTest):
         page.wait_text("Quit to DOS")
         for name, events, composed in self.COMPOSED:
             with self.subTest(name):
-                page.tap(Keys.F4)
-                page.wait_text("Codename :")
-                for _ in range(4):
-                    page.tap(Keys.DOWN)
-                page.tap(Keys.ENTER, after=0.5)
-                page.tap("b")  # the first key after Enter types nothing
+                open_codename_field(page)
                 for command, args in events:
                     if command == "key":
                         page.key(*args)
@@ -479,12 +484,7 @@ class Keyboard(PageTest):
         # focus: then the PC's keyboard has it released.
         page = self.page()
         page.wait_text("Quit to DOS")
-        page.tap(Keys.F4)
-        page.wait_text("Codename :")
-        for _ in range(4):
-            page.tap(Keys.DOWN)
-        page.tap(Keys.ENTER, after=0.5)
-        page.tap("b")  # the first key after Enter types nothing
+        open_codename_field(page)
 
         def codename():
             line = next(line for line in page.text().splitlines() if "Codename :" in line)
