@@ -4,10 +4,10 @@ KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev xvfb xauth socat telnet busybox)
 # What the browser edition needs besides: Debian's Emscripten (its optimiser
 # wants acorn), and for its tests headless Chromium driven by Selenium,
-# websockify to bridge a duel to a native player, and xdotool to type into
-# Chromium's real window under Xvfb.
+# websockify to bridge a duel to a native player, and xdotool (with
+# setxkbmap's layouts) to type into Chromium's real window under Xvfb.
 KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium websockify
-  xdotool)
+  xdotool x11-xkb-utils)
 # What scripts/package and scripts/package-test need besides: CPack's DEB
 # generator (dpkg-shlibdeps, file) and the checkers of the package's files.
 KESTRANE_PACKAGING_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db)

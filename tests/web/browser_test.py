@@ -674,8 +674,8 @@ class XServer:
 
     def __init__(self):
         self.server, self.before = None, None
-        if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-            raise unittest.SkipTest("Xvfb and xdotool are not installed")
+        if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "setxkbmap")):
+            raise unittest.SkipTest("Xvfb, xdotool and setxkbmap are not installed")
         read, write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -762,6 +762,30 @@ class RealKeys(PageTest):
                 self.assertIn("0       %d       0.00" % deaths, single_battle_scores(page))
                 page.tap(Keys.ESCAPE)
                 page.wait_text("Quit to DOS")
+
+    # X keyboard layouts (setxkbmap's arguments), the keys typed, and the
+    # character the layout composes of them.
+    LAYOUTS = (
+        (["de"], ["dead_acute", "e"], "\u00e9"),
+        (["fr"], ["dead_circumflex", "o"], "\u00f4"),
+        (["us", "-variant", "intl"], ["dead_acute", "e"], "\u00e9"),
+        (["us", "-option", "compose:ralt"], ["Multi_key", "1", "2"], "\u00bd"),
+    )
+
+    def test_the_codename_takes_what_the_layout_composes(self):
+        for layout, keys, composed in self.LAYOUTS:
+            with self.subTest(" ".join(layout)):
+                # Set before the browser starts, which reads it then.
+                subprocess.run(["setxkbmap"] + layout, check=True)
+                page = self.window_page()
+                open_codename_field(page)
+                self.x.keys(*keys)
+                page.tap(Keys.ENTER)
+                page.wait(lambda: any("Codename : %snonymous" % composed in line
+                                      for line in page.text().splitlines()), 5,
+                          "the codename reads %snonymous" % composed)
+                page.close()
+                self.pages.remove(page)
 
     def test_esc_in_full_screen_reaches_the_game_and_a_held_esc_leaves(self):
         page = self.window_page()
