@@ -2,6 +2,8 @@
 # desktop entry, icons, AppStream metainfo and documents. The tools stay in
 # the build tree.
 include(GNUInstallDirs)
+# The game's own files; the exchange's are the component "exchange".
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 
 set(KESTRANE_RELEASE_DATE 2026-12-22)  # of PROJECT_VERSION, for the manual page and metainfo
 set(KESTRANE_APPSTREAM_ID org.kestrane.kestrane)

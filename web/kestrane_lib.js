@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
     gameKeys: null,    // KeyboardEvent.code names of the PC's keys
     wake: null,        // ends the wait in progress
     tick: null, onTick: null,  // a message to itself, and what it runs
+    clock: null, alarm: 0, onAlarm: null,  // the timer worker, the alarm set, what it runs
     canvas: null, context: null, source: null, sourceContext: null, image: null,
     audio: null, audioEnd: 0,
     shots: 0,
@@ -157,6 +158,25 @@ mergeInto(LibraryManager.library, {
       if (sum !== hook['regionSum']) hook['changes']++;
       hook['regionSum'] = sum;
     },
+    // Runs `fn` after `ms` milliseconds, in place of any earlier alarm; 0
+    // cancels. The timer runs in a worker: a hidden tab's own timers fire at
+    // most once a second, and a duel's opponent would wait with it.
+    setAlarm: function(ms, fn) {
+      if (!KW.clock) {
+        var code = 'onmessage = function(e) {' +
+                   ' setTimeout(function() { postMessage(e.data[0]); }, e.data[1]); };';
+        KW.clock = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+        KW.clock.onmessage = function(e) {
+          if (e.data !== KW.alarm || !KW.onAlarm) return;
+          var run = KW.onAlarm;
+          KW.onAlarm = null;
+          run();
+        };
+      }
+      KW.alarm++;
+      KW.onAlarm = fn;
+      if (fn) KW.clock.postMessage([KW.alarm, ms]);
+    },
     draw: function() {
       KW.context.imageSmoothingEnabled = false;
       KW.context.drawImage(KW.source, 0, 0, KW.canvas.width, KW.canvas.height);
@@ -244,15 +264,13 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       if (KW.events.length) return wakeUp(1);
       if (KW.leaving()) return wakeUp(0);
-      var timer = null;
       var precise = deadline - performance.now() < 20;
       var step = function() {
         if (!KW.wake) return;
-        timer = null;
         var left = deadline - performance.now();
         if (left <= 0) return KW.wake(0);
-        if (!precise) timer = setTimeout(function() { KW.wake(0); }, left);
-        else if (left > 1.5) timer = setTimeout(step, left - 1);
+        if (!precise) KW.setAlarm(left, function() { KW.wake(0); });
+        else if (left > 1.5) KW.setAlarm(left - 1, step);
         else KW.tick.postMessage(0);
       };
       if (!KW.tick) {
@@ -262,7 +280,7 @@ mergeInto(LibraryManager.library, {
       }
       KW.onTick = step;
       KW.wake = function(woken) {
-        if (timer !== null) clearTimeout(timer);
+        KW.setAlarm(0, null);
         KW.wake = null;
         KW.onTick = null;
         wakeUp(woken);

@@ -117,6 +117,13 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       opt.params.push_back(arg);
     }
   }
+#ifdef __EMSCRIPTEN__
+  // Time on the virtual clock jumps whenever the program waits: a player's
+  // page would race through every screen and end at once.
+  if (opt.clock == Clock::Kind::Virtual && opt.script.empty())
+    return Usage(
+        "--clock=virtual runs a script's time: name one (script=FILE) in the page's address");
+#endif
   return opt;
 }
 

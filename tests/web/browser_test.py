@@ -110,6 +110,10 @@ class Page:
                      "--disable-sync", "--window-size=1024,768"):
             options.add_argument(flag)
         options.add_argument("--user-data-dir=" + self.profile)
+        # A player's browser throttles a hidden tab's timers: chromedriver
+        # turns that off unless told.
+        options.add_experimental_option("excludeSwitches", ["disable-background-timer-throttling",
+                                                            "disable-backgrounding-occluded-windows"])
         # The DevTools events, for the page's questions (chromedriver answers
         # a leave-page question itself, with "leave").
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
@@ -864,6 +868,17 @@ class Address(PageTest):
         self.assertEqual(page.js("return Module.FS.readdir('.').filter(function(n) {"
                                  " return n.endsWith('.SET'); })"), ["OTHER.SET"])
 
+    def test_the_virtual_clock_runs_a_scripts_time(self):
+        # Without a script there is nothing to run its time; with one, two
+        # minutes of the menu pass in moments, as in the native program.
+        page = self.page("?clock=virtual")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
+        self.assertIn("--clock=virtual runs a script's time", page.messages()[0])
+        self.server.put("idle.txt", "wait 150000\n")
+        page = self.page("?clock=virtual&script=idle.txt")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the menu sleeps")
+        self.assertIn("2-minute sleep time exceeded!", page.messages())
+
     def test_a_script_beside_the_page_runs(self):
         self.server.put("demo.txt", "wait 300\ntap F4\n")
         page = self.page("?script=demo.txt")
@@ -911,6 +926,125 @@ class Duel(PageTest):
             if native.poll() is None:
                 native.kill()
                 native.wait()
+            if bridge:
+                bridge.terminate()
+                bridge.wait()
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class Relay(PageTest):
+    def test_the_first_websocket_stays_open(self):
+        # Behind the bridge, each WebSocket is one TCP connection: a relay
+        # pairing callers must see one caller who stays.
+        target = socket.socket()
+        target.bind(("127.0.0.1", 0))
+        target.listen(4)
+        target.settimeout(10)
+        ws_port = free_port()
+        bridge = start_bridge(ws_port, target.getsockname()[1])
+        try:
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page.wait_text("Quit to DOS")
+            caller, _ = target.accept()
+            caller.settimeout(2)
+            with self.assertRaises(socket.timeout, msg="the page hung up"):
+                caller.recv(1)
+            target.settimeout(0.5)
+            with self.assertRaises(socket.timeout, msg="the page called again"):
+                target.accept()
+            caller.close()
+        finally:
+            bridge.terminate()
+            bridge.wait()
+            target.close()
+
+
+class CountingRelay:
+    """Passes a TCP connection through to `port`, timing the bytes the first
+    caller sends: in a duel's lock-step, its frames."""
+
+    def __init__(self, port):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.times = []
+        threading.Thread(target=self.serve, args=(port,), daemon=True).start()
+
+    def serve(self, port):
+        caller, _ = self.listener.accept()
+        peer = socket.create_connection(("127.0.0.1", port))
+
+        def copy(source, sink, counted):
+            try:
+                while True:
+                    data = source.recv(4096)
+                    if not data:
+                        break
+                    if counted:
+                        self.times.extend([time.time()] * len(data))
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for s in (source, sink):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=copy, args=(peer, caller, False), daemon=True).start()
+        copy(caller, peer, True)
+
+    def rate(self, seconds):
+        """Bytes a second from the caller over the next `seconds`."""
+        start = time.time()
+        time.sleep(seconds)
+        return sum(1 for t in self.times if t >= start) / (time.time() - start)
+
+
+class HiddenTab(PageTest):
+    # Throttled as a player's browser throttles a hidden tab (timers at most
+    # once a second), the page's battle goes on at the pace it had in view,
+    # and so does its opponent's.
+    def test_a_duel_keeps_its_frame_rate_in_a_hidden_tab(self):
+        native_port, ws_port = free_port(), free_port()
+        work = tempfile.mkdtemp(prefix="kestrane-native-")
+        with open(os.path.join(work, "KESTRANE.SET"), "wb") as f:
+            f.write(settings_file(war_mode=1, codename="Native"))
+        with open(os.path.join(work, "s.txt"), "w") as f:
+            f.write("wait 40000\ntap F8\n")
+        native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
+                                   "--com1=listen:127.0.0.1:%d" % native_port],
+                                  cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bridge = None
+        try:
+            wait_for_port(native_port)
+            relay = CountingRelay(native_port)
+            bridge = start_bridge(ws_port, relay.port)
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port, before=(
+                "window.hiddenFor = 0; document.addEventListener('visibilitychange', function() {"
+                " if (document.hidden) window.hiddenAt = performance.now();"
+                " else window.hiddenFor += performance.now() - window.hiddenAt; });"))
+            page.wait_text("Quit to DOS")
+            choose_war_setting(page, 0, 1)  # Duel
+            page.tap(Keys.F2)
+            page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            time.sleep(2)
+            shown = relay.rate(3)
+            self.assertGreater(shown, 10, "the duel runs")
+            tab = page.driver.current_window_handle
+            page.driver.switch_to.new_window("tab")
+            time.sleep(1)
+            hidden = relay.rate(4)
+            page.driver.close()
+            page.driver.switch_to.window(tab)
+            self.assertGreater(page.js("return window.hiddenFor"), 4500, "the tab was hidden")
+            self.assertGreater(hidden, 0.8 * shown)
+            page.tap(Keys.ESCAPE, hold=0.15)
+            page.wait_text("Quit to DOS", timeout=20)
+        finally:
+            native.kill()
+            native.wait()
             if bridge:
                 bridge.terminate()
                 bridge.wait()
