@@ -1,6 +1,7 @@
 // The whole program refuses at once what it cannot run: a script it cannot
 // read or understand, and a window with no display to show it on.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,22 @@ TEST(NoDisplay, AnInvisibleDriverChosenOnPurposeRuns) {
   const GameRun run =
       game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"}, NoDisplay(game, "dummy"))
           .Wait(kRefusalSeconds);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_NE(run.File("menu.txt").find("Quit to DOS"), std::string::npos);
+}
+
+// A real window on a display of its own, closed: exit code 0, also in the
+// sanitizer build, whose leak check must not count what the desktop's
+// libraries keep.
+TEST(Window, ClosedEndsWithZero) {
+  const std::string xvfbRun = "/usr/bin/xvfb-run";
+  if (::access(xvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "no xvfb-run";
+  Game game;
+  game.Put("script.txt", "wait 500\ndump-text menu.txt\nclose\n");
+  const GameRun run =
+      game.Exec({"--video=sdl", "--clock=virtual", "--script=script.txt"},
+                {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "x11"}}, {xvfbRun, "-a"})
+          .Wait(60);
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_NE(run.File("menu.txt").find("Quit to DOS"), std::string::npos);
 }

@@ -107,8 +107,10 @@ RunningGame Game::Start(const std::string& script, const std::vector<std::string
 }
 
 RunningGame Game::Exec(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env) {
-  std::vector<std::string> argv = {KESTRANE_EXE};
+                       const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& under) {
+  std::vector<std::string> argv = under;
+  argv.push_back(KESTRANE_EXE);
   argv.insert(argv.end(), args.begin(), args.end());
   // Built before the fork: in the child of a threaded test, changing the
   // environment could deadlock.

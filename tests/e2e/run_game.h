@@ -72,9 +72,12 @@ class Game {
   RunningGame Start(const std::string& script, const std::vector<std::string>& args = {},
                     const std::string& startTime = "12:00:00");
   // Starts kestrane with exactly `args` and returns at once; `env` changes
-  // its environment (NAME to VALUE, or NAME removed when VALUE is empty).
+  // its environment (NAME to VALUE, or NAME removed when VALUE is empty);
+  // `under` is a command (its full path first) that runs kestrane, as
+  // xvfb-run runs it on a display of its own.
   RunningGame Exec(const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env = {});
+                   const std::map<std::string, std::string>& env = {},
+                   const std::vector<std::string>& under = {});
   // Start, then Wait.
   GameRun Run(const std::string& script, const std::vector<std::string>& args = {},
               const std::string& startTime = "12:00:00");

@@ -13,6 +13,10 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Under LeakSanitizer: libdbus, opened by SDL's video on a desktop, keeps
 // buffers it never frees. The program cannot free them, so they must not turn
 // a clean exit into a failed one.
@@ -131,6 +135,13 @@ void SdlHost::OpenAudio() {
 }
 
 SdlHost::~SdlHost() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check runs now, once, instead of at exit: the drivers SDL loads
+  // (the desktop's GL among them) leak as they are unloaded, and once
+  // unloaded their blocks can be neither named nor suppressed. What the
+  // program itself leaks is as unreachable now as it would be at exit.
+  __lsan_do_leak_check();
+#endif
   if (audio_ != 0) {
     pc_.speaker().RemoveListener(pcm_.get());
     SDL_CloseAudioDevice(audio_);
