@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -274,12 +275,19 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
   EXPECT_EQ(host->presented(), expected);
 
+  // F12 saves into the desktop's pictures directory.
+  const std::filesystem::path pictures = dir / "Bilder";
+  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(dir / "config");
+  { std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"; }
+  ::setenv("HOME", dir.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   Push(SDL_KEYUP, SDL_SCANCODE_F12);
   host->Pump(pc);
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
-  ASSERT_TRUE(ReadRgbPng("kestrane-001.png", width, height, rgb));
+  ASSERT_TRUE(ReadRgbPng(pictures / "kestrane-001.png", width, height, rgb));
   EXPECT_EQ(width, kScaledWidth);
   EXPECT_EQ(height, kScaledHeight);
   // The K's top left pixel: yellow on blue.
@@ -289,12 +297,31 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   };
   EXPECT_EQ(pixel(0, 0), kCgaPalette[14]);
   EXPECT_EQ(pixel(7, 0), kCgaPalette[1]);
-  // The next screenshot takes the next number; F12 never reaches the PC.
+  // The window's title names the file for a few seconds.
+  const std::string full = (pictures / "kestrane-001.png").string();
+  EXPECT_EQ(SDL_GetWindowTitle(host->window()), "Kestrane \u2014 screenshot saved as " + full);
+  // The next screenshot takes the next free name: whatever is at a name is
+  // left alone, a dangling link above all (nothing is written through it).
+  const std::filesystem::path target = dir / "planted.png";
+  std::filesystem::create_symlink(target, pictures / "kestrane-002.png");
+  std::filesystem::create_directory(pictures / "kestrane-003.png");
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   host->Pump(pc);
-  EXPECT_TRUE(std::filesystem::exists("kestrane-002.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(pictures / "kestrane-004.png"));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(pictures / "kestrane-002.png"));
   EXPECT_FALSE(pc.keyboard().IsHeld(0x58));
   EXPECT_FALSE(pc.keyboard().IrqPending());
+  // Without a pictures directory: the home directory.
+  std::filesystem::remove_all(pictures);
+  Push(SDL_KEYUP, SDL_SCANCODE_F12);
+  Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
+  host->Pump(pc);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "kestrane-001.png"));
+  // The title's note goes after a few seconds.
+  SDL_Delay(SdlHost::kTitleNoteMillis + 100);
+  host->Pump(pc);
+  EXPECT_STREQ(SDL_GetWindowTitle(host->window()), "Kestrane");
 }
 
 TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {

@@ -3,11 +3,14 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/directory.h"
 #include "platform/host/keymap.h"
 #include "platform/host/window.h"
 #include "platform/pc.h"
@@ -75,7 +78,7 @@ bool SdlHost::Open(std::string& error) {
   }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
-  window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
@@ -148,6 +151,10 @@ void SdlHost::Pump(Pc& pc) {
   // A wait that just timed out has looked for events already.
   if (!eventsChecked_) HandleEvents(pc);
   eventsChecked_ = false;
+  if (titleNoted_ && static_cast<std::int32_t>(SDL_GetTicks() - titleNoteUntil_) >= 0) {
+    SDL_SetWindowTitle(window_, kTitle);
+    titleNoted_ = false;
+  }
   FeedAudio(pc);
   Present(pc, false);
 }
@@ -276,16 +283,30 @@ void SdlHost::ToggleFullscreen() {
 }
 
 void SdlHost::SaveNumberedScreenshot(Pc& pc) {
-  for (int n = 1; n <= 999; ++n) {
+  const std::string dir = ScreenshotDirectory();
+  std::string path;
+  for (int n = 1; n <= kMaxScreenshots; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "kestrane-%03d.png", n);
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) || ec) continue;
-    pc.Report(SaveScreenshot(pc, name) ? std::string("screenshot ") + name
-                                       : std::string("screenshot: cannot write ") + name);
-    return;
+    path = dir.empty() ? std::filesystem::absolute(name).string() : dir + "/" + name;
+    // Created exclusively: whatever is at the name already is skipped.
+    if (SaveScreenshot(pc, path, PngFile::New)) {
+      pc.Report("kestrane: screenshot saved as " + path);
+      ShowInTitle("screenshot saved as " + path);
+      return;
+    }
+    if (errno != EEXIST) break;
   }
-  pc.Report("screenshot: kestrane-001.png to kestrane-999.png all exist");
+  const std::string why = errno == EEXIST ? "all " + std::to_string(kMaxScreenshots) + " names are taken"
+                                          : std::strerror(errno);
+  pc.Report("kestrane: screenshot: cannot write " + path + ": " + why);
+  ShowInTitle("screenshot not saved: " + why);
+}
+
+void SdlHost::ShowInTitle(const std::string& note) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " \u2014 " + note).c_str());
+  titleNoteUntil_ = SDL_GetTicks() + kTitleNoteMillis;
+  titleNoted_ = true;
 }
 
 void SdlHost::Present(Pc& pc, bool force) {

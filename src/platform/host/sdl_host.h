@@ -10,8 +10,9 @@
 // The picture is scaled sharply: a whole-number pre-scale with nearest pixels
 // into an intermediate texture, then a linear filter to the window, letterboxed
 // at 4:3, so every row keeps an even height. F11 or Alt+Enter toggles full
-// screen and F12 saves kestrane-NNN.png in the current directory; these keys
-// never reach the PC. SDL's own key repeats are dropped (the PC's keyboard
+// screen and F12 saves kestrane-NNN.png in the desktop's pictures directory
+// (else the home directory), said on standard error and for a few seconds in
+// the window's title; these keys never reach the PC. SDL's own key repeats are dropped (the PC's keyboard
 // repeats by itself), and every held key is released when the window loses the
 // focus. Closing the window asks the program to quit in order.
 #include <SDL.h>
@@ -38,6 +39,11 @@ class SdlHost final : public Host {
   static constexpr int kAudioRate = 48000;
   // The picture is presented at most this often (real time).
   static constexpr std::uint32_t kPresentMillis = 16;
+  static constexpr const char* kTitle = "Kestrane";
+  // A note in the window's title (a screenshot saved) shows this long.
+  static constexpr std::uint32_t kTitleNoteMillis = 5000;
+  // F12 numbers its files kestrane-001.png up to this.
+  static constexpr int kMaxScreenshots = 999;
 
   // Opens the window on `pc`'s screen and, if there is one, the audio device
   // (without one the program runs silent). Null, with `error` set, when SDL's
@@ -54,6 +60,7 @@ class SdlHost final : public Host {
   void Wait(Pc& pc, Micros deadline, std::span<const int> handles) override;
 
   bool fullscreen() const;
+  SDL_Window* window() const { return window_; }
   // The picture as last presented: kDisplayPixels pixels of 0xRRGGBB.
   const std::vector<std::uint32_t>& presented() const { return presented_; }
 
@@ -68,7 +75,10 @@ class SdlHost final : public Host {
   // followed it; text without a waiting press is typed on its own.
   void FinishPress(Pc& pc, std::string_view text);
   void ToggleFullscreen();
+  // F12: the next free kestrane-NNN.png in the screenshot directory.
   void SaveNumberedScreenshot(Pc& pc);
+  // Shows `note` after the title for kTitleNoteMillis.
+  void ShowInTitle(const std::string& note);
   void Present(Pc& pc, bool force);
   void FeedAudio(Pc& pc);
 
@@ -84,6 +94,8 @@ class SdlHost final : public Host {
   bool dirty_ = true;           // the window needs drawing again
   bool eventsChecked_ = false;  // a wait found no events just now
   std::uint32_t lastPresent_ = 0;
+  bool titleNoted_ = false;  // the title shows a note until titleNoteUntil_
+  std::uint32_t titleNoteUntil_ = 0;
 
   // Keys whose press was taken by the host, so their release is taken too.
   std::array<bool, SDL_NUM_SCANCODES> hostKeys_{};
