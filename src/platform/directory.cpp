@@ -85,7 +85,7 @@ std::string ScreenshotDirectory() {
       config && config[0] == '/' ? std::string(config) : home + "/.config";
   std::ostringstream text;
   if (std::ifstream file(configHome + "/user-dirs.dirs"); file) text << file.rdbuf();
-  struct stat st{};
+  struct stat st {};
   for (const std::string& dir : {PicturesDirectory(text.str(), home), home}) {
     if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
   }

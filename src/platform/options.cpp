@@ -66,9 +66,9 @@ int ComPort(const std::string& arg) {
 // The name of an option that takes a value when `arg` is that name alone or
 // with nothing after its '=' (--directory= has a message of its own).
 const char* ValueMissing(const std::string& arg) {
-  static constexpr const char* kValued[] = {"--video", "--clock", "--start-time", "--scale",
-                                            "--script", "--wav",  "--directory",  "--com1",
-                                            "--com2",   "--com3", "--com4"};
+  static constexpr const char* kValued[] = {"--video",  "--clock", "--start-time", "--scale",
+                                            "--script", "--wav",   "--directory",  "--com1",
+                                            "--com2",   "--com3",  "--com4"};
   for (const char* name : kValued) {
     const std::string n = name;
     if (arg == n || (arg == n + "=" && n != "--directory")) return name;

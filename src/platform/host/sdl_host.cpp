@@ -78,8 +78,8 @@ bool SdlHost::Open(std::string& error) {
   }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -297,8 +297,9 @@ void SdlHost::SaveNumberedScreenshot(Pc& pc) {
     }
     if (errno != EEXIST) break;
   }
-  const std::string why = errno == EEXIST ? "all " + std::to_string(kMaxScreenshots) + " names are taken"
-                                          : std::strerror(errno);
+  const std::string why = errno == EEXIST
+                              ? "all " + std::to_string(kMaxScreenshots) + " names are taken"
+                              : std::strerror(errno);
   pc.Report("kestrane: screenshot: cannot write " + path + ": " + why);
   ShowInTitle("screenshot not saved: " + why);
 }

@@ -12,9 +12,9 @@
 // at 4:3, so every row keeps an even height. F11 or Alt+Enter toggles full
 // screen and F12 saves kestrane-NNN.png in the desktop's pictures directory
 // (else the home directory), said on standard error and for a few seconds in
-// the window's title; these keys never reach the PC. SDL's own key repeats are dropped (the PC's keyboard
-// repeats by itself), and every held key is released when the window loses the
-// focus. Closing the window asks the program to quit in order.
+// the window's title; these keys never reach the PC. SDL's own key repeats are dropped (the PC's
+// keyboard repeats by itself), and every held key is released when the window loses the focus.
+// Closing the window asks the program to quit in order.
 #include <SDL.h>
 
 #include <array>
