@@ -125,16 +125,32 @@ class XDisplay {
     }
   }
 
+  // Whether the server is this program's own, so its keymap may be changed.
+  bool own() const { return server_ > 0; }
+
  private:
+  // A server of our own where Xvfb is installed, else the session's.
   XDisplay() {
-    if (const char* d = std::getenv("DISPLAY"); !d || !*d) StartServer();
+    const char* d = std::getenv("DISPLAY");
+    if (HasXvfb() || !d || !*d) StartServer();
     if (reason_.empty()) Connect();
   }
+
+  static std::string Xvfb() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
+        return std::string(dir) + "/Xvfb";
+    }
+    return {};
+  }
+  static bool HasXvfb() { return !Xvfb().empty(); }
 
   // SDL's video stays up for the whole test program, as it does for the
   // game: taking X down and up again between tests leaks inside the X and
   // D-Bus libraries, not here.
   void Connect() {
+    // The X input method composes by the locale's table: a UTF-8 one.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       reason_ = std::string("no usable display: ") + SDL_GetError();
       return;
@@ -143,11 +159,7 @@ class XDisplay {
   }
 
   void StartServer() {
-    std::string xvfb;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
-        xvfb = std::string(dir) + "/Xvfb";
-    }
+    const std::string xvfb = Xvfb();
     if (xvfb.empty()) {
       reason_ = "no DISPLAY and Xvfb is not installed";
       return;
@@ -166,9 +178,11 @@ class XDisplay {
       ::dup2(null, 1);
       ::dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
-      // Xvfb picks a free display number and writes it to the pipe.
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
+      // Xvfb picks a free display number and writes it to the pipe. Without
+      // -noreset it would go back to the US keymap whenever its last client
+      // (setxkbmap) leaves.
+      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0",
+              "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -229,6 +243,7 @@ class SdlWindow : public ::testing::Test {
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.repeat = repeat;
     event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);  // the US layout's
     event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
   }
@@ -383,6 +398,36 @@ TEST_F(SdlWindow, KeysTypeTheLayoutsCharacters) {
         {kUp, SDL_SCANCODE_Q, KMOD_MODE},
         {kUp, SDL_SCANCODE_RALT}},
        {0x1040}},
+      // SDL on X11 reports AltGr as Right Alt: the text shows what it was.
+      {"AltGr as Right Alt",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT},
+        {kText, {}, 0, "@"},
+        {kUp, SDL_SCANCODE_Q, KMOD_RALT},
+        {kUp, SDL_SCANCODE_RALT}},
+       {0x1040}},
+      {"AltGr as Right Alt and Left Ctrl",
+       {{kDown, SDL_SCANCODE_7, KMOD_RALT | KMOD_LCTRL}, {kText, {}, 0, "{"}},
+       {0x087B}},
+      {"Right Alt+letter bringing the letter itself",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT},
+        {kText, {}, 0, "q"}},
+       {0x1000}},
+      {"Right Alt+Shift+letter bringing the letter itself",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_LSHIFT, KMOD_RALT | KMOD_LSHIFT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT | KMOD_LSHIFT},
+        {kText, {}, 0, "Q"}},
+       {0x1000}},
+      {"Right Alt+letter bringing nothing",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT}, {kDown, SDL_SCANCODE_Q, KMOD_RALT}},
+       {0x1000}},
+      {"Left Alt with AltGr's text",
+       {{kDown, SDL_SCANCODE_LALT, KMOD_LALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_LALT},
+        {kText, {}, 0, "@"}},
+       {0x1000}},
       {"the key beside left Shift",
        {{kDown, SDL_SCANCODE_NONUSBACKSLASH}, {kText, {}, 0, "<"}},
        {0x563C}},
@@ -521,6 +566,119 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   EXPECT_LT(pc.clock().Now(), start + 2000000);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// ---------------------------------------------------------------- live keymaps
+
+// The window under a real X keymap (setxkbmap), typed on by xdotool through
+// the server by keycode, as a keyboard of that country types: what SDL
+// reports of it (AltGr, dead keys, the input method's compose) is the
+// server's, not this program's idea of it.
+class LiveKeymap : public SdlWindow {
+ protected:
+  void SetUp() override {
+    SdlWindow::SetUp();
+    if (IsSkipped()) return;
+    if (!XDisplay::Get().own()) GTEST_SKIP() << "the keymap is changed on an Xvfb of our own only";
+    for (const char* tool : {"setxkbmap", "xdotool"}) {
+      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+        GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  void TearDown() override {
+    SdlWindow::TearDown();
+    if (XDisplay::Get().own()) std::system("setxkbmap -layout us -option ''");
+  }
+
+  // Sets the layout, then opens the window on it and gives it the focus.
+  Pc& OpenOn(const std::string& layout) {
+    EXPECT_EQ(std::system(("setxkbmap -option '' -option compose:menu -layout " + layout).c_str()),
+              0);
+    Pc& pc = Open(Clock::Kind::Virtual);
+    EXPECT_EQ(Xdotool("search --sync --name '^Kestrane$' windowfocus --sync"), 0);
+    Settle(pc);
+    return pc;
+  }
+
+  int Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+  // Lets what the server sent arrive and reach the BIOS.
+  void Settle(Pc& pc) {
+    for (int i = 0; i < 20; ++i) {
+      host->Pump(pc);
+      SDL_Delay(5);
+    }
+    pc.Poll();
+  }
+
+  // The BIOS words that the keys of `xdotool` give.
+  std::vector<std::uint16_t> Words(Pc& pc, const std::string& xdotool) {
+    EXPECT_EQ(Xdotool(xdotool), 0) << xdotool;
+    Settle(pc);
+    std::vector<std::uint16_t> words;
+    while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+    return words;
+  }
+
+  struct Typed {
+    const char* name;
+    const char* keys;  // xdotool's arguments: evdev keycodes
+    std::vector<std::uint16_t> words;
+  };
+  void ExpectWords(Pc& pc, std::span<const Typed> cases) {
+    for (const Typed& c : cases) EXPECT_EQ(Words(pc, c.keys), c.words) << c.name;
+  }
+};
+
+// evdev keycodes, as xdotool takes them: 108 Right Alt (AltGr), 50 Left Shift,
+// 64 Left Alt, 135 Menu (Compose here), 16 the 7 key, 24 the US Q key.
+TEST_F(LiveKeymap, GermanAltGrDeadKeysAndCompose) {
+  Pc& pc = OpenOn("de");
+  ASSERT_TRUE(host);
+  const Typed kCases[] = {
+      {"AltGr+Q", "keydown 108 key 24 keyup 108", {0x1040}},                          // @
+      {"AltGr+7", "keydown 108 key 16 keyup 108", {0x087B}},                          // {
+      {"AltGr+8, AltGr+9", "keydown 108 key 17 key 18 keyup 108", {0x095B, 0x0A5D}},  // [ ]
+      {"AltGr+sharp s", "keydown 108 key 20 keyup 108", {0x0C5C}},                    // backslash
+      {"AltGr+plus", "keydown 108 key 35 keyup 108", {0x1B7E}},                       // ~
+      {"AltGr+less-than", "keydown 108 key 94 keyup 108", {0x567C}},                  // |
+      {"z at the US Y key, y at the US Z key", "key 29 key 52", {0x157A, 0x2C79}},
+      {"u umlaut, sharp s", "key 34 key 20", {0x1A81, 0x0CE1}},
+      {"dead acute, then e", "key 21 key 26", {0x1282}},       // é
+      {"dead circumflex, then a", "key 49 key 38", {0x1E83}},  // â
+      {"Compose a e", "key 135 key 38 key 26", {0x1291}},      // æ
+      {"Left Alt+Q stays Alt", "keydown 64 key 24 keyup 64", {0x1000}},
+      {"Ctrl+Q", "keydown 37 key 24 keyup 37", {0x1011}},
+  };
+  ExpectWords(pc, kCases);
+  // A battle reads keys by position: the US Y key and AltGr are theirs.
+  EXPECT_EQ(Xdotool("keydown 29 keydown 108"), 0);
+  Settle(pc);
+  EXPECT_TRUE(pc.keyboard().IsHeld(0x15));
+  EXPECT_TRUE(pc.keyboard().IsHeld(0xE038));
+  EXPECT_EQ(Xdotool("keyup 29 keyup 108"), 0);
+  Settle(pc);
+  EXPECT_FALSE(pc.keyboard().IsHeld(0x15));
+}
+
+TEST_F(LiveKeymap, FrenchAltGrAndDeadKeys) {
+  Pc& pc = OpenOn("fr");
+  ASSERT_TRUE(host);
+  const Typed kCases[] = {
+      {"a at the US Q key, q at the US A key", "key 24 key 38", {0x1061, 0x1E71}},
+      {"e acute, e grave", "key 11 key 16", {0x0382, 0x088A}},
+      {"AltGr+0", "keydown 108 key 19 keyup 108", {0x0B40}},                      // @
+      {"AltGr+3", "keydown 108 key 12 keyup 108", {0x0423}},                      // #
+      {"AltGr+5", "keydown 108 key 14 keyup 108", {0x065B}},                      // [
+      {"dead circumflex, then e", "key 34 key 26", {0x1288}},                     // ê
+      {"dead diaeresis, then i", "keydown 50 key 34 keyup 50 key 31", {0x178B}},  // ï
+      {"Compose a e", "key 135 key 24 key 26", {0x1291}},
+  };
+  ExpectWords(pc, kCases);
+  EXPECT_EQ(Xdotool("keydown 24"), 0);
+  Settle(pc);
+  EXPECT_TRUE(pc.keyboard().IsHeld(0x10));  // the Q position, whatever it types
+  EXPECT_EQ(Xdotool("keyup 24"), 0);
 }
 
 }  // namespace

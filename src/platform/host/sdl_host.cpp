@@ -46,6 +46,13 @@ void DefaultWindowSize(int& width, int& height) {
   height = kScaledHeight * scale;
 }
 
+// Upper-case letters of ASCII and Latin-1 to their lower case, as SDL's key
+// codes name letter keys; anything else unchanged.
+char32_t LowerLatin(char32_t ch) {
+  const bool upper = (ch >= U'A' && ch <= U'Z') || (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7);
+  return upper ? ch + 0x20 : ch;
+}
+
 // Whether SDL's video driver shows its windows to anybody.
 bool HasDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -240,7 +247,8 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     return;
   }
   if (key.repeat) {
-    press_ = Press{0, false};  // the PC repeats by itself; SDL's repeated text goes too
+    // The PC repeats by itself; SDL's repeated text goes too.
+    press_ = Press{0, Press::Kind::kCombination, SDLK_UNKNOWN};
     return;
   }
   const bool altEnter = scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
@@ -254,8 +262,30 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     SaveNumberedScreenshot(pc);
     return;
   }
-  // AltGr (KMOD_MODE) is no Alt here: it types the layout's characters.
-  press_ = Press{SetOneCode(scancode), (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0};
+  // SDL on X11 reports AltGr as Right Alt, elsewhere as KMOD_MODE (Windows
+  // adds Left Ctrl): whether it typed is known only from the text it brings.
+  const Uint16 mod = key.keysym.mod;
+  const Press::Kind kind = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && (mod & KMOD_LALT) == 0
+                               ? Press::Kind::kAltGr
+                           : (mod & (KMOD_CTRL | KMOD_ALT)) != 0 ? Press::Kind::kCombination
+                                                                 : Press::Kind::kTyping;
+  press_ = Press{SetOneCode(scancode), kind, key.keysym.sym};
+}
+
+bool SdlHost::Press::Types(std::string_view text) const {
+  switch (kind) {
+    case Kind::kTyping:
+      return true;
+    case Kind::kCombination:
+      return false;
+    case Kind::kAltGr:
+      break;
+  }
+  // The key's own character (Alt+Q brings "q" on most layouts) is Alt's.
+  std::size_t pos = 0;
+  if (text.empty()) return false;
+  const char32_t ch = NextUtf8(text, pos);
+  return ch != static_cast<char32_t>(own) && LowerLatin(ch) != static_cast<char32_t>(own);
 }
 
 void SdlHost::FinishPress(Pc& pc, std::string_view text) {
@@ -263,7 +293,7 @@ void SdlHost::FinishPress(Pc& pc, std::string_view text) {
   if (press_) {
     const Press press = *press_;
     press_.reset();
-    if (!press.typing) {
+    if (!press.Types(text)) {
       if (press.code != 0) pc.KeyDown(press.code);
       return;
     }

@@ -5,6 +5,8 @@
 // Each key press is paired with the text SDL's text input gives for it (the
 // event right after it), so the BIOS can queue the player's layout's
 // character in CP437; Ctrl and Alt combinations keep the US table's words.
+// Right Alt is AltGr where it brings a character the key alone does not type
+// (SDL on X11 reports AltGr as Right Alt), else it is Alt.
 // Text with no key press before it (a composed character) is typed alone.
 //
 // The picture is scaled sharply: a whole-number pre-scale with nearest pixels
@@ -101,8 +103,17 @@ class SdlHost final : public Host {
   std::array<bool, SDL_NUM_SCANCODES> hostKeys_{};
   // A key press waiting for the event after it, which may be its text.
   struct Press {
+    enum class Kind {
+      kTyping,       // no modifier but Shift: its text is typed
+      kCombination,  // Ctrl, Left Alt, or an SDL repeat: the US table's word
+      kAltGr,        // Right Alt, which is AltGr on many layouts: see Types
+    };
     KeyCode code;  // 0: no key for the PC (one it lacks, or an SDL repeat)
-    bool typing;   // its text is typed: not with Ctrl or Alt, nor for a repeat
+    Kind kind;
+    SDL_Keycode own;  // what the key types unmodified in the layout
+    // Whether `text`, what followed the press, is typed: with AltGr, only a
+    // character other than the key's own (Right Alt+Q brings "q" on US).
+    bool Types(std::string_view text) const;
   };
   std::optional<Press> press_;
 
