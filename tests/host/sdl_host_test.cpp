@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/x_capture.h"
 #include "platform/host/keymap.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
@@ -337,6 +339,145 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   SDL_Delay(SdlHost::kTitleNoteMillis + 100);
   host->Pump(pc);
   EXPECT_STREQ(SDL_GetWindowTitle(host->window()), "Kestrane");
+}
+
+// ---------------------------------------------------------------- the picture
+
+// A two-colour picture as a battle's: at the top left bars eight pixels wide
+// above bars four rows high, one-pixel columns (the cockpit's lettering at
+// its finest) at the top right, one-pixel rows and a diagonal below.
+void DrawTwoColourPicture(Pc& pc) {
+  pc.SetVideoMode(Video::kGraphicsMode);
+  const auto set = [&pc](int x, int y) {
+    const std::size_t at = (y & 1) * 0x2000 + (y / 2) * 80 + x / 8;
+    pc.Poke(at, static_cast<std::uint8_t>(pc.Peek(at) | (0x80 >> (x % 8))));
+  };
+  for (int y = 0; y < kDisplayHeight; ++y) {
+    for (int x = 0; x < kDisplayWidth; ++x) {
+      const bool lit = y < 50    ? (x < 320 ? x / 8 % 2 == 0 : x % 2 == 0)
+                       : y < 100 ? (x < 320 ? y / 4 % 2 == 0 : x % 2 == 0)
+                       : x < 320 ? y % 2 == 0
+                                 : (x - y) % 40 == 0;
+      if (lit) set(x, y);
+    }
+  }
+}
+
+class SdlPicture : public SdlWindow {
+ protected:
+  // The window at `width` x `height`, its picture presented and read back.
+  Capture Show(int width, int height) {
+    // All of it on the screen: X reads back only what is there.
+    SDL_SetWindowPosition(host->window(), 0, 0);
+    SDL_SetWindowSize(host->window(), width, height);
+    Capture capture;
+    for (int i = 0; i < 50 && (capture.width != width || capture.height != height); ++i) {
+      for (int j = 0; j < 5; ++j) {
+        host->Pump(*pc_);
+        SDL_Delay(SdlHost::kPresentMillis + 2);
+      }
+      EXPECT_TRUE(CaptureWindow(host->window(), capture));
+    }
+    return capture;
+  }
+};
+
+bool Pure(std::uint32_t pixel) { return pixel == kCgaPalette[0] || pixel == kCgaPalette[15]; }
+
+// The longest run of blended pixels along the rows (across) or the columns
+// (down) of `area`.
+int LongestBlend(const Capture& c, const SDL_Rect& area, bool across) {
+  int longest = 0;
+  const int lines = across ? area.h : area.w, length = across ? area.w : area.h;
+  for (int line = 0; line < lines; ++line) {
+    for (int i = 0, run = 0; i < length; ++i) {
+      const std::uint32_t pixel =
+          across ? c.At(area.x + i, area.y + line) : c.At(area.x + line, area.y + i);
+      run = Pure(pixel) ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+std::size_t Colours(const Capture& c) {
+  return std::set<std::uint32_t>(c.pixels.begin(), c.pixels.end()).size();
+}
+
+TEST(PictureScale, FitPrescalesUpWholeScaleFitsTheWindow) {
+  EXPECT_EQ(PrescaleFor(640, 480), (PictureScale{1, 3}));
+  EXPECT_EQ(PrescaleFor(1024, 768), (PictureScale{2, 4}));
+  EXPECT_EQ(PrescaleFor(1280, 960), (PictureScale{2, 5}));
+  EXPECT_EQ(PrescaleFor(1280, 1000), (PictureScale{2, 5}));
+  EXPECT_EQ(PrescaleFor(320, 240), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(640, 400), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1024, 768), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1280, 999), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1280, 1000), (PictureScale{2, 5}));
+  EXPECT_EQ(WholeScale(1920, 1400), (PictureScale{3, 7}));
+  EXPECT_EQ(WholeScale(2560, 2000), (PictureScale{4, 10}));
+  EXPECT_EQ(WholeScale(320, 240), (PictureScale{1, 2}));  // larger than the window
+}
+
+TEST_F(SdlPicture, FitsAnySizeWithEachEdgeBlendedOverOnePixelAtMost) {
+  Pc& pc = Open(Clock::Kind::Virtual, DrawTwoColourPicture);
+  ASSERT_TRUE(host);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c :
+       {Case{1024, 768}, Case{800, 600}, Case{1280, 960}, Case{1152, 864}, Case{1000, 1000}}) {
+    const Capture shown = Show(c.width, c.height);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    // The 4:3 picture's place, and in it the bars, their edges a pixel's
+    // width (the edge of the picture kept out).
+    const int w = std::min(c.width, c.height * 4 / 3), h = w * 3 / 4;
+    const SDL_Rect picture{(c.width - w) / 2, (c.height - h) / 2, w, h};
+    const SDL_Rect upright{picture.x + 1, picture.y + 1, w / 2 - 2, h / 4 - 2};
+    const SDL_Rect lying{picture.x + 1, picture.y + h / 4 + 1, w / 2 - 2, h / 4 - 2};
+    EXPECT_LE(LongestBlend(shown, upright, true), 1) << c.width << "x" << c.height;
+    EXPECT_LE(LongestBlend(shown, lying, false), 1) << c.width << "x" << c.height;
+    // How many greys there are in all, for the record.
+    ::testing::Test::RecordProperty(
+        "colours_" + std::to_string(c.width) + "x" + std::to_string(c.height),
+        static_cast<int>(Colours(shown)));
+  }
+  (void)pc;
+}
+
+TEST_F(SdlPicture, WholeScaleGivesExactPixelsInBlackBorders) {
+  pc_ = std::make_unique<Pc>(Clock::Kind::Virtual, 12 * 3600);
+  DrawTwoColourPicture(*pc_);
+  std::string error;
+  host = SdlHost::Create(*pc_, error, Options::Scale::Whole);
+  ASSERT_TRUE(host) << error;
+  std::vector<std::uint32_t> frame(kDisplayPixels);
+  RenderDisplay(pc_->video(), pc_->Now(), std::span<std::uint32_t, kDisplayPixels>(frame));
+  struct Case {
+    int width, height;
+    PictureScale scale;
+  };
+  for (const Case c :
+       {Case{1024, 768, {1, 2}}, Case{1280, 1000, {2, 5}}, Case{1200, 900, {1, 2}}}) {
+    const Capture shown = Show(c.width, c.height);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    const int left = (c.width - kDisplayWidth * c.scale.x) / 2;
+    const int top = (c.height - kDisplayHeight * c.scale.y) / 2;
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int sx = (x - left) / c.scale.x, sy = (y - top) / c.scale.y;
+        const bool inside = x >= left && y >= top && sx < kDisplayWidth && sy < kDisplayHeight;
+        const std::uint32_t expected =
+            inside ? frame[static_cast<std::size_t>(sy * kDisplayWidth + sx)] : 0;
+        wrong += shown.At(x, y) != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
+    EXPECT_EQ(Colours(shown), 2u);
+  }
 }
 
 TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {

@@ -53,6 +53,11 @@ char32_t LowerLatin(char32_t ch) {
   return upper ? ch + 0x20 : ch;
 }
 
+// A `width` x `height` rectangle in the middle of the window.
+SDL_Rect Centred(int windowWidth, int windowHeight, int width, int height) {
+  return SDL_Rect{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
 // Whether SDL's video driver shows its windows to anybody.
 bool HasDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -61,13 +66,14 @@ bool HasDisplay() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
-  std::unique_ptr<SdlHost> host(new SdlHost(pc));
+std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error, Options::Scale scale) {
+  std::unique_ptr<SdlHost> host(new SdlHost(pc, scale));
   if (!host->Open(error)) return nullptr;
   return host;
 }
 
-SdlHost::SdlHost(Pc& pc) : pc_(pc), presented_(kDisplayPixels) {}
+SdlHost::SdlHost(Pc& pc, Options::Scale scale)
+    : pc_(pc), scale_(scale), presented_(kDisplayPixels) {}
 
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
@@ -351,43 +357,46 @@ void SdlHost::Present(Pc& pc, bool force) {
   if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 ||
       outHeight <= 0)
     return;
-  SDL_Rect target;
-  if (outWidth * 3 > outHeight * 4) {
-    target.h = outHeight;
-    target.w = outHeight * 4 / 3;
-  } else {
-    target.w = outWidth;
-    target.h = outWidth * 3 / 4;
-  }
-  target.x = (outWidth - target.w) / 2;
-  target.y = (outHeight - target.h) / 2;
-
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  int scaleX = std::max(1, target.w / kDisplayWidth);
-  int scaleY = std::max(1, target.h / kDisplayHeight);
-  if (info.max_texture_width > 0)
-    scaleX = std::clamp(scaleX, 1, info.max_texture_width / kDisplayWidth);
-  if (info.max_texture_height > 0)
-    scaleY = std::clamp(scaleY, 1, info.max_texture_height / kDisplayHeight);
-  if (!prescaled_ || scaleX != prescaleX_ || scaleY != prescaleY_) {
-    if (prescaled_) SDL_DestroyTexture(prescaled_);
-    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                   kDisplayWidth * scaleX, kDisplayHeight * scaleY);
-    if (!prescaled_) return;
-    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    prescaleX_ = scaleX;
-    prescaleY_ = scaleY;
-  }
-
   SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(),
                     kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
-  SDL_SetRenderTarget(renderer_, prescaled_);
-  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  if (scale_ == Options::Scale::Whole) {
+    // Nearest pixels straight to the window: every pixel a block of whole
+    // pixels, black around.
+    const PictureScale whole = WholeScale(outWidth, outHeight);
+    const SDL_Rect target =
+        Centred(outWidth, outHeight, kDisplayWidth * whole.x, kDisplayHeight * whole.y);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, screen_, nullptr, &target);
+  } else {
+    const SDL_Rect target = outWidth * 3 > outHeight * 4
+                                ? Centred(outWidth, outHeight, outHeight * 4 / 3, outHeight)
+                                : Centred(outWidth, outHeight, outWidth, outWidth * 3 / 4);
+    // Up by whole factors with nearest pixels to at least the window's size,
+    // then down with a linear filter: each edge blends over one pixel at most.
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    PictureScale up = PrescaleFor(target.w, target.h);
+    if (info.max_texture_width > 0)
+      up.x = std::clamp(up.x, 1, info.max_texture_width / kDisplayWidth);
+    if (info.max_texture_height > 0)
+      up.y = std::clamp(up.y, 1, info.max_texture_height / kDisplayHeight);
+    if (!prescaled_ || up.x != prescaleX_ || up.y != prescaleY_) {
+      if (prescaled_) SDL_DestroyTexture(prescaled_);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     kDisplayWidth * up.x, kDisplayHeight * up.y);
+      if (!prescaled_) return;
+      SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+      prescaleX_ = up.x;
+      prescaleY_ = up.y;
+    }
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  }
   SDL_RenderPresent(renderer_);
   presented_ = picture_.frame();
   dirty_ = false;
@@ -407,6 +416,8 @@ void SdlHost::FeedAudio(Pc& pc) {
                  static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));
 }
 
-std::unique_ptr<Host> OpenWindow(Pc& pc, std::string& error) { return SdlHost::Create(pc, error); }
+std::unique_ptr<Host> OpenWindow(Pc& pc, Options::Scale scale, std::string& error) {
+  return SdlHost::Create(pc, error, scale);
+}
 
 }  // namespace kestrane

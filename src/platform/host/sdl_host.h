@@ -10,8 +10,10 @@
 // Text with no key press before it (a composed character) is typed alone.
 //
 // The picture is scaled sharply: a whole-number pre-scale with nearest pixels
-// into an intermediate texture, then a linear filter to the window, letterboxed
-// at 4:3, so every row keeps an even height. F11 or Alt+Enter toggles full
+// into an intermediate texture, at least the window's size, then a linear
+// filter down to the window, letterboxed at 4:3, so every edge blends over one
+// pixel at most; or (--scale=whole) whole-number multiples of the pixels
+// only, with black borders. F11 or Alt+Enter toggles full
 // screen and F12 saves kestrane-NNN.png in the desktop's pictures directory
 // (else the home directory), said on standard error and for a few seconds in
 // the window's title; these keys never reach the PC. SDL's own key repeats are dropped (the PC's
@@ -19,6 +21,7 @@
 // Closing the window asks the program to quit in order.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,9 +34,35 @@
 #include "platform/host.h"
 #include "platform/host/window.h"
 #include "platform/keyboard.h"
+#include "platform/options.h"
 #include "platform/speaker_pcm.h"
 
 namespace kestrane {
+
+// How many times a source pixel the picture is, across and down.
+struct PictureScale {
+  int x;
+  int y;
+  bool operator==(const PictureScale&) const = default;
+};
+
+// The fit picture's pre-scale for a `width` x `height` picture: the least
+// whole factors that reach it, so the filter to the window only shrinks.
+constexpr PictureScale PrescaleFor(int width, int height) {
+  const auto up = [](int size, int source) { return std::max(1, (size + source - 1) / source); };
+  return {up(width, kDisplayWidth), up(height, kDisplayHeight)};
+}
+
+// --scale=whole: the largest whole factors that fit a `width` x `height`
+// window with the rows as near 2.4 times the columns (the monitor's 4:3) as
+// whole numbers come; 1 x 2 (640x400) in a window smaller than that.
+constexpr PictureScale WholeScale(int width, int height) {
+  const auto rows = [](int across) { return (24 * across + 5) / 10; };  // 2.4 x, rounded
+  int across = 1;
+  while (kDisplayWidth * (across + 1) <= width && kDisplayHeight * rows(across + 1) <= height)
+    ++across;
+  return {across, rows(across)};
+}
 
 class SdlHost final : public Host {
  public:
@@ -53,7 +82,8 @@ class SdlHost final : public Host {
   // settles for a driver that shows nothing, and nobody could press a key: that
   // too fails, with kNoDisplay, unless SDL_VIDEODRIVER chose the driver. The
   // host registers a speaker listener on `pc`, which must outlive the host.
-  static std::unique_ptr<SdlHost> Create(Pc& pc, std::string& error);
+  static std::unique_ptr<SdlHost> Create(Pc& pc, std::string& error,
+                                         Options::Scale scale = Options::Scale::Fit);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -67,7 +97,7 @@ class SdlHost final : public Host {
   const std::vector<std::uint32_t>& presented() const { return presented_; }
 
  private:
-  explicit SdlHost(Pc& pc);
+  SdlHost(Pc& pc, Options::Scale scale);
   bool Open(std::string& error);
   void OpenAudio();
   // Handles every waiting event.
@@ -85,6 +115,7 @@ class SdlHost final : public Host {
   void FeedAudio(Pc& pc);
 
   Pc& pc_;
+  Options::Scale scale_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -179,7 +179,9 @@ void WebHost::FeedAudio(Pc& pc) {
 }
 
 // In the browser the page is the window.
-std::unique_ptr<Host> OpenWindow(Pc& pc, std::string&) { return std::make_unique<WebHost>(pc); }
+std::unique_ptr<Host> OpenWindow(Pc& pc, Options::Scale, std::string&) {
+  return std::make_unique<WebHost>(pc);
+}
 
 }  // namespace kestrane
 
