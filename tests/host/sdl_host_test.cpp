@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,23 @@ TEST_F(SdlPicture, WholeScaleGivesExactPixelsInBlackBorders) {
     EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
     EXPECT_EQ(Colours(shown), 2u);
   }
+}
+
+// The desktop finds the ship as the window's icon (_NET_WM_ICON), as xprop
+// shows it.
+TEST_F(SdlWindow, HasTheShipAsItsIcon) {
+  Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
+  if (std::system("command -v xprop >/dev/null") != 0) GTEST_SKIP() << "xprop is not installed";
+  const unsigned long id = XWindowOf(host->window());
+  ASSERT_NE(id, 0u);
+  const std::string out = (dir / "icon.txt").string();
+  ASSERT_EQ(std::system(("xprop -id " + std::to_string(id) + " _NET_WM_ICON >" + out).c_str()), 0);
+  std::ostringstream text;
+  text << std::ifstream(out).rdbuf();
+  // xprop draws it: a 64-pixel square, its opaque pixels in full blocks.
+  EXPECT_EQ(text.str().rfind("_NET_WM_ICON(CARDINAL) = \tIcon (64 x 64):\n", 0), 0u) << text.str();
+  EXPECT_NE(text.str().find("\u2588"), std::string::npos) << text.str();
 }
 
 TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {

@@ -7,6 +7,13 @@
 
 namespace kestrane {
 
+unsigned long XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
 bool CaptureWindow(SDL_Window* window, Capture& capture) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

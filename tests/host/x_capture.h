@@ -18,6 +18,9 @@ struct Capture {
   }
 };
 
+// The X window's id, or 0 when the window is not on an X server.
+unsigned long XWindowOf(SDL_Window* window);
+
 // False when the window is not on an X server or cannot be read.
 bool CaptureWindow(SDL_Window* window, Capture& capture);
 

@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/directory.h"
 #include "platform/host/keymap.h"
+#include "platform/host/ship_icon_pixels.h"
 #include "platform/host/window.h"
 #include "platform/pc.h"
 #include "platform/png.h"
@@ -98,6 +99,14 @@ bool SdlHost::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  // The ship the desktop shows for the program, in the taskbar too.
+  static_assert(sizeof kShipIcon == 4 * kShipIconSize * kShipIconSize);
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kShipIcon), kShipIconSize, kShipIconSize, 32, 4 * kShipIconSize,
+          SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   SDL_StartTextInput();
   // No vsync: presenting must never hold up the PC's single thread.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
