@@ -90,6 +90,7 @@ class SdlHost final : public Host {
 
   void Pump(Pc& pc) override;
   void Wait(Pc& pc, Micros deadline, std::span<const int> handles) override;
+  bool ShowsScreen() const override { return true; }
 
   bool fullscreen() const;
   SDL_Window* window() const { return window_; }
