@@ -45,6 +45,12 @@ class Line {
   // for one ("[ADDR:]PORT", for the user). Empty for every other line, and
   // once a caller is there. A door waits for its caller on such a line.
   virtual std::string AwaitedCallerOn() const { return {}; }
+  // A door serves one caller. From this call on, a line that takes callers
+  // of its own (listen:) takes no other once the one it has or waits for has
+  // hung up, and CallerLeft then says so. On the other lines the caller's
+  // connection is a BBS's, which tells the door with a signal.
+  virtual void ServeOneCaller() {}
+  virtual bool CallerLeft() const { return false; }
 };
 
 // A UART with no cable: bytes sent vanish, nothing arrives, no carrier.

@@ -291,7 +291,7 @@ void Pc::RunTimer() {
 // ---------------------------------------------------------------- poll points
 
 void Pc::Poll() {
-  if (g_quitSignal && !quitRequested_) RequestQuit();
+  if ((g_quitSignal || (doorLine_ && doorLine_->CallerLeft())) && !quitRequested_) RequestQuit();
   const Micros now = clock_.Now();
   if (!pumping_) {
     pumping_ = true;
@@ -491,6 +491,8 @@ void Pc::Report(std::string_view line) {
 
 void Pc::WaitForCaller(int index) {
   Line& line = uarts_[static_cast<std::size_t>(index)].line();
+  line.ServeOneCaller();
+  doorLine_ = &line;
   const std::string place = line.AwaitedCallerOn();
   if (place.empty()) return;
   Report("kestrane: COM" + std::to_string(index + 1) + " waits for a caller on " + place);

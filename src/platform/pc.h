@@ -157,9 +157,10 @@ class Pc {
   bool UpdateFile(const std::string& name, const FileUpdate& update);
 
   // --- The machine around the PC ---
-  // The window was closed, or SIGTERM/SIGHUP arrived: the program should end
-  // in order. ESC alone is held down from then on, so every screen leaves,
-  // and the host's keys no longer reach the program.
+  // The window was closed, SIGTERM/SIGHUP arrived or a door's caller hung
+  // up: the program should end in order. ESC alone is held down from then
+  // on, so every screen leaves, and the host's keys no longer reach the
+  // program.
   void RequestQuit();
   bool QuitRequested() const { return quitRequested_; }
   // The program may be stopped without its orderly exit (see Host).
@@ -169,7 +170,9 @@ class Pc {
   // Before a door takes its start-up carrier: when COM`index + 1`'s line
   // waits for a caller, says so and waits until the caller is there or the
   // program is asked to end. The virtual clock stands still meanwhile, so a
-  // scripted run's times count from the call.
+  // scripted run's times count from the call. From then on the line serves
+  // that one caller, whose hang-up asks the program to end in order, as a
+  // BBS's SIGHUP does.
   void WaitForCaller(int index);
   // The program ends with a message on the screen that says why (the idle
   // time-out): where somebody sees the screen, on the real clock, it stays in
@@ -245,7 +248,8 @@ class Pc {
 
   std::uint8_t port61_ = 0x30;
   bool quitRequested_ = false;
-  bool retraceWatched_ = false;  // the status port was read since the last idle turn
+  const Line* doorLine_ = nullptr;  // the line of a door's one caller
+  bool retraceWatched_ = false;     // the status port was read since the last idle turn
   bool pumping_ = false;
   Micros lastPump_ = -1000000;
 };

@@ -16,7 +16,7 @@ struct HelpLine {
   std::string_view text;
 };
 
-constexpr auto kTitle = Join("                        K E S T R A N C  Version ", kProgramVersion);
+constexpr auto kTitle = Join("                        K E S T R A N E  Version ", kProgramVersion);
 
 constexpr std::uint8_t kHeading = Colour::Green;
 constexpr std::uint8_t kBody = Colour::Yellow;

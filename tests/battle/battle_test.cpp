@@ -1,6 +1,7 @@
 #include "state/battle_state.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "battle/battle.h"
 #include "maths/trig.h"
@@ -170,7 +171,9 @@ TEST_P(DuelLeaveTest, OpponentOutOfSightIsKeptAndItsLeaveWins) {
   BattleFinish(pc, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DuelLeaveTest, testing::Values(600, 1000));
+INSTANTIATE_TEST_SUITE_P(Frames, DuelLeaveTest, testing::Values(600, 1000), [](const auto& test) {
+  return "After" + std::to_string(test.param) + "Frames";
+});
 
 TEST_F(BattleTest, NameLengthLimit) {
   std::array<std::uint8_t, 24> name{};

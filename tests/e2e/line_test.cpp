@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -493,11 +494,108 @@ TEST(ListeningDoor, ASignalEndsTheWaitInOrder) {
   }
 }
 
-// Debian's telnet client on a pseudo-terminal, as a user at a terminal runs
-// it: what it shows, and the keys typed into it.
+// One attempt to call `port`: refused, or taken and then ended by the game
+// without a byte of its own (the door's one caller has been and gone).
+std::string SecondCaller(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in a = test::Loopback(port);
+  std::string received;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+    char chunk[256];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) != 1) {
+        received += "(still connected)";
+        break;
+      }
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return received;
+}
+
+// A listening door serves one caller: the caller's hang-up in any screen
+// ends the door in order at once, with exit code 1 and the carrier message,
+// as a BBS's SIGHUP would; a battle under way is booked as the door's loss.
+// A second caller right after the hang-up is refused, never taken into that
+// game. In the battle the caller is another copy of the game, which dies.
+TEST(ListeningDoor, TheCallersHangUpInAnyScreenEndsTheDoorAtOnce) {
+  using SteadyClock = std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    std::string door;    // the door's script
+    std::string answer;  // what the caller sends once the door has sent `until`
+    std::string until;
+    bool battle = false;
+  };
+  const Case cases[] = {
+      {"Menu", "", "", kDoorStartTexts},
+      {"Terminal", "wait 500\ntap F6\n", "", kTerminalByte},
+      {"PlayWait", "wait 500\ntap F2\n", "", kPlayByte},
+      // The caller's 0xEE is answered, then the door sends its parameters and
+      // waits for the caller's.
+      {"ParameterExchange", "wait 500\ntap F2\n", kPlayByte, "1.12"},
+      {"Battle", "wait 1000\ntap F2\n", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ReservedPort reserved;
+    const int port = reserved.port();
+    Game door;
+    door.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+    RunningGame running = door.Start(c.door, {"--clock=real", ListenOption(port, ",telnet")});
+    ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+    SteadyClock::time_point hungUp;
+    if (c.battle) {
+      Game player;
+      player.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+      RunningGame playing = player.Start(
+          "wait 1000\ntap F2\nwait 3000\ndump-text battle.txt\nwait 100000000\n",
+          {"--clock=real", "--com1=tcp:127.0.0.1:" + std::to_string(port) + ",telnet"});
+      for (int waited = 0; !std::filesystem::exists(player.dir() / "battle.txt"); waited += 10) {
+        ASSERT_LT(waited, 30000) << "the battle never started";
+        ::usleep(10000);
+      }
+      hungUp = SteadyClock::now();
+      playing.Signal(SIGKILL);
+      playing.Wait();
+    } else {
+      Peer caller;
+      ASSERT_TRUE(caller.Call(port));
+      if (!c.answer.empty()) {
+        ASSERT_TRUE(caller.ReadUntil(kPlayByte)) << caller.received();
+        ASSERT_TRUE(caller.Send(c.answer));
+      }
+      ASSERT_TRUE(caller.ReadUntil(c.until)) << caller.received();
+      hungUp = SteadyClock::now();
+      caller.HangUp();
+      caller.ReadToEnd();
+    }
+    EXPECT_EQ(SecondCaller(port), "");
+    const GameRun run = running.Wait(20);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - hungUp);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_NE(run.stderrText.find(kCarrierMessage), std::string::npos) << run.stderrText;
+    const std::string scores = run.File("KESTRANE.SCO");
+    ASSERT_EQ(scores.size(), test::kScoreFileBytes);
+    int deaths = 0;
+    for (int row = 1; row <= 14; ++row) deaths += test::ReadScoreRow(scores, row).deaths;
+    EXPECT_EQ(deaths, c.battle ? 1 : 0);
+  }
+}
+
+// A telnet client on a pseudo-terminal, as a user at a terminal runs it:
+// what it shows, and the keys typed into it. `client` is the command that
+// takes the host and port after it: Debian's telnet, or busybox's, which
+// refuses binary mode.
 class TelnetClient {
  public:
-  explicit TelnetClient(int port) {
+  explicit TelnetClient(int port, std::vector<std::string> client = {"telnet"}) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     EXPECT_GE(master_, 0);
     EXPECT_EQ(::grantpt(master_), 0);
@@ -511,7 +609,11 @@ class TelnetClient {
       ::dup2(fd, 0);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      ::execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
+      client.insert(client.end(), {"127.0.0.1", portText});
+      std::vector<char*> argv;
+      for (std::string& arg : client) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
   }
@@ -580,6 +682,32 @@ TEST(ListeningDoor, ATelnetClientTypesACharacterAtATime) {
   EXPECT_EQ(Count(telnet.screen(), started), 1u) << telnet.screen();
   EXPECT_EQ(Count(telnet.screen(), "hello"), 1u) << telnet.screen();
   EXPECT_EQ(telnet.screen().find("^X"), std::string::npos) << telnet.screen();
+}
+
+// Busybox's telnet refuses binary mode and sends Enter as CR LF, telnet's end
+// of line: the door takes each as one Enter, so its terminal echoes one line
+// end per line, never an empty row between them.
+TEST(ListeningDoor, ATelnetClientWithoutBinaryModeGetsOneLinePerEnter) {
+  if (std::system("command -v busybox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no busybox";
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, true));
+  RunningGame running = game.Start("wait 500\ntap F6\n", {ListenOption(port, ",telnet")});
+  ASSERT_TRUE(running.WaitForStderr(WaitMessage(port)));
+  TelnetClient telnet(port, {"busybox", "telnet"});
+  ASSERT_TRUE(telnet.ReadUntil(kTerminalByte)) << telnet.screen();
+  const std::size_t opened = telnet.screen().find(kTerminalByte);
+  telnet.Type("one\r");
+  ASSERT_TRUE(telnet.ReadUntil("one\n\r", opened)) << telnet.screen();
+  telnet.Type("two\r");
+  ASSERT_TRUE(telnet.ReadUntil("two\n\r", opened)) << telnet.screen();
+  telnet.Type({kCtrlX});
+  EXPECT_TRUE(telnet.ReadUntil("KestranC quitting, wait...", opened)) << telnet.screen();
+  EXPECT_EQ(running.Wait(30).exitCode, 0);
+  // The echo up to the quitting text, which starts a line of its own.
+  const std::string echoed = telnet.screen().substr(opened);
+  EXPECT_EQ(echoed.substr(0, echoed.find("two\n\r") + 5), kTerminalByte + "one\n\rtwo\n\r");
 }
 
 // ---------------------------------------------------------------- Line Settings

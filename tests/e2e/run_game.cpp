@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -82,19 +81,7 @@ void RunningGame::Signal(int signal) {
   if (pid_ > 0) ::kill(pid_, signal);
 }
 
-Game::Game() {
-  static std::atomic<int> counter{0};
-  dir_ = std::filesystem::temp_directory_path() /
-         ("kestrane-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
-}
-
-Game::~Game() {
-  // Kept when the test failed, to look at what the run left behind. A program
-  // beside another leaves the directory to the other.
-  if (prefix_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
-}
+Game::Game() : scratch_(std::in_place) { dir_ = scratch_->path(); }
 
 Game Game::Beside(const Game& other, const std::string& name) {
   return Game(other.dir_, name + "-");

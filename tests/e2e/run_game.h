@@ -1,13 +1,16 @@
 #pragma once
-// Runs the built game headless with a script, in a fresh directory of its
+// Runs the built game headless with a script, in a scratch directory of its
 // own (removed after a passing test), and collects what it left behind. A run either ends before
 // Run returns, or is started and waited for later while the test plays the other end of a line.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/scratch.h"
 
 namespace kestrane::e2e {
 
@@ -50,9 +53,7 @@ class RunningGame {
 
 class Game {
  public:
-  Game();  // a new, empty directory
-  // Removes the directory, unless the test has failed.
-  ~Game();
+  Game();  // a new, empty directory, removed after a passing test
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   // Another program in the directory of `other`, as two BBS nodes running
@@ -78,6 +79,7 @@ class Game {
   Game(std::filesystem::path dir, std::string prefix)
       : dir_(std::move(dir)), prefix_(std::move(prefix)) {}
 
+  std::optional<test::ScratchDir> scratch_;  // a program beside another has none
   std::filesystem::path dir_;
   std::string prefix_;  // of the script and standard error files
 };

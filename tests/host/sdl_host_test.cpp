@@ -23,6 +23,7 @@
 #include "platform/host/keymap.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
+#include "support/scratch.h"
 
 // Under LeakSanitizer: libdbus, opened by SDL's X11 video, keeps a buffer it
 // never frees.
@@ -212,17 +213,10 @@ class SdlWindow : public ::testing::Test {
   void SetUp() override {
     if (!XDisplay::Get().ready()) GTEST_SKIP() << XDisplay::Get().reason();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir = std::filesystem::path(KESTRANE_BINARY_DIR) / "test_sdl" /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    oldDir = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    // Screenshots are saved in the current directory.
+    scratch.MakeCurrent();
   }
-  void TearDown() override {
-    host.reset();
-    if (!oldDir.empty()) std::filesystem::current_path(oldDir);
-  }
+  void TearDown() override { host.reset(); }
 
   // A PC with its window; the PC outlives the host (TearDown).
   Pc& Open(Clock::Kind clock, void (*prepare)(Pc&) = nullptr) {
@@ -263,7 +257,7 @@ class SdlWindow : public ::testing::Test {
     SDL_PushEvent(&event);
   }
 
-  std::filesystem::path dir, oldDir;
+  test::ScratchDir scratch;
   std::unique_ptr<Pc> pc_;
   std::unique_ptr<SdlHost> host;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "loopback.h"
 #include "platform/line.h"
 #include "support/net.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -64,6 +66,7 @@ bool Ipv6Loopback() {
 }
 
 struct PairCase {
+  const char* name;
   const char* listenHost;  // "" for the wildcard
   const char* connectHost;
   const char* option;
@@ -87,11 +90,13 @@ TEST_P(TcpPairTest, EveryByteValueBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TcpPairTest,
-                         ::testing::Values(PairCase{"127.0.0.1:", "127.0.0.1", ""},
-                                           PairCase{"127.0.0.1:", "127.0.0.1", ",telnet"},
-                                           PairCase{"", "127.0.0.1", ""},
-                                           PairCase{"", "[::1]", ",telnet"},
-                                           PairCase{"[::1]:", "[::1]", ""}));
+                         ::testing::Values(PairCase{"Ipv4", "127.0.0.1:", "127.0.0.1", ""},
+                                           PairCase{"Ipv4Telnet", "127.0.0.1:", "127.0.0.1",
+                                                    ",telnet"},
+                                           PairCase{"AnyToIpv4", "", "127.0.0.1", ""},
+                                           PairCase{"AnyToIpv6Telnet", "", "[::1]", ",telnet"},
+                                           PairCase{"Ipv6", "[::1]:", "[::1]", ""}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
   const test::ReservedPort reserved;
@@ -118,6 +123,33 @@ TEST(ListenLine, TakesANewCallerAfterAHangUpAndRefusesASecondOne) {
     client.reset();
     EXPECT_TRUE(PumpUntil({server.get()}, [&] { return !server->Carrier(); }));
   }
+}
+
+// A door's listening line serves one caller: once it has hung up, the port
+// is closed and a later caller is refused.
+TEST(ListenLine, ServingOneCallerRefusesEveryCallerAfterTheHangUp) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  auto server = Make("listen:127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(server);
+  server->ServeOneCaller();
+  EXPECT_FALSE(server->CallerLeft());
+  auto client = Make("tcp:127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->Carrier(); }));
+  EXPECT_FALSE(server->CallerLeft());
+  client.reset();
+  ASSERT_TRUE(PumpUntil({server.get()}, [&] { return server->CallerLeft(); }));
+  EXPECT_FALSE(server->Carrier());
+  EXPECT_EQ(server->AwaitedCallerOn(), "");
+  EXPECT_EQ(server->WaitHandle(), -1);
+
+  const int later = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = test::Loopback(port);
+  EXPECT_NE(connect(later, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(errno, ECONNREFUSED);
+  close(later);
+  server->Poll();
+  EXPECT_FALSE(server->Carrier());
 }
 
 TEST(TcpLine, KeepsRetryingUntilThePeerListensAgain) {
@@ -384,10 +416,8 @@ class SocatPair : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Have("socat")) GTEST_SKIP() << "socat is not installed";
-    dir_ = std::filesystem::temp_directory_path() / ("kestrane-socat-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    a_ = (dir_ / "a").string();
-    b_ = (dir_ / "b").string();
+    a_ = scratch_.File("a");
+    b_ = scratch_.File("b");
     socat_ = std::make_unique<Child>(std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a_,
                                                               "pty,raw,echo=0,link=" + b_});
     for (int i = 0; i < 500 && !(std::filesystem::exists(a_) && std::filesystem::exists(b_)); ++i) {
@@ -395,11 +425,8 @@ class SocatPair : public ::testing::Test {
     }
     ASSERT_TRUE(std::filesystem::exists(b_));
   }
-  void TearDown() override {
-    socat_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  void TearDown() override { socat_.reset(); }
+  test::ScratchDir scratch_;
   std::string a_, b_;
   std::unique_ptr<Child> socat_;
 };

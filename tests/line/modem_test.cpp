@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,7 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"hello\r", "hello\r"}, CommandCase{"ATO\r", "ATO\r\r\nERROR\r\n"},
                       // Nothing to answer, nothing that can be dialled.
                       CommandCase{"ATA\r", "ATA\r\r\nNO CARRIER\r\n"},
-                      CommandCase{"ATDT 555010\r", "ATDT 555010\r\r\nNO CARRIER\r\n"}));
+                      CommandCase{"ATDT 555010\r", "ATDT 555010\r\r\nNO CARRIER\r\n"}),
+    // Named by what is typed, each run of other characters as one '_'.
+    [](const auto& test) {
+      std::string name;
+      for (const char* c = test.param.typed; *c; ++c) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+        if (plain)
+          name += *c;
+        else if (!name.empty() && name.back() != '_')
+          name += '_';
+      }
+      if (!name.empty() && name.back() == '_') name.pop_back();
+      return name;
+    });
 
 TEST_F(ModemTest, DialsOverTcpAndCarriesBytesUntilTheEscapeAndHangUp) {
   Open();

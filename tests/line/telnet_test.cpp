@@ -69,10 +69,45 @@ TEST(TelnetStart, OffersAndAsksForBinaryAndSuppressGoAhead) {
   }
 }
 
+// In binary mode (the peer has agreed to send in it) every byte passes.
 TEST_F(TelnetCodec, DataPassesAndADoubledIacIsOneByte) {
-  EXPECT_EQ(Decode({'a', 0, 13, 10, 0xFE, kIac, kIac, 'b', kIac, kIac, kIac, kIac}),
-            (Bytes{'a', 0, 13, 10, 0xFE, kIac, 'b', kIac, kIac}));
+  EXPECT_EQ(Decode({kIac, kWill, kBinary}), Bytes{});
+  EXPECT_EQ(Decode({'a', 0, 13, 10, 0xFE, kIac, kIac, 'b', kIac, kIac, kIac, kIac, 13, 0, 13}),
+            (Bytes{'a', 0, 13, 10, 0xFE, kIac, 'b', kIac, kIac, 13, 0, 13}));
   EXPECT_TRUE(replies.bytes.empty());
+}
+
+// A peer that refuses binary mode (or has not agreed yet) ends a line with
+// CR LF and sends a bare CR as CR NUL: one CR each. A CR followed by anything
+// else keeps what follows, commands included; a pair split across reads is
+// still one.
+TEST_F(TelnetCodec, WithoutBinaryModeCrLfAndCrNulAreOneCr) {
+  struct Case {
+    Bytes in;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {{'h', 'i', 13, 10, 'x', 13, 10}, {'h', 'i', 13, 'x', 13}},
+      {{13, 0, 13, 0}, {13, 13}},
+      {{13, 13, 10}, {13, 13}},
+      {{10, 0, 'a'}, {10, 0, 'a'}},  // only after a CR
+      {{13, 'a', 13, kIac, kIac, 10}, {13, 'a', 13, kIac, 10}},
+      {{13, kIac, kNop, 10}, {13, 10}},
+  };
+  for (const Telnet::Side side : {Telnet::Side::Calling, Telnet::Side::Answering}) {
+    for (const bool refused : {false, true}) {
+      for (const Case& c : cases) {
+        Restart(side);
+        if (refused) {
+          EXPECT_EQ(Decode({kIac, kWont, kBinary}), Bytes{});
+        }
+        EXPECT_EQ(Decode(c.in), c.data) << static_cast<int>(side) << refused << int(c.in[1]);
+      }
+    }
+  }
+  Restart(Telnet::Side::Answering);
+  EXPECT_EQ(Decode({'a', 13}), (Bytes{'a', 13}));
+  EXPECT_EQ(Decode({10, 'b'}), Bytes{'b'});
 }
 
 TEST_F(TelnetCodec, CommandsAndSubnegotiationsCarryNoData) {

@@ -16,6 +16,7 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/video.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -268,13 +269,7 @@ bool ReadPng(const std::string& path, Image& image, PngPixels format = PngPixels
 
 class PngFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::path(KESTRANE_BINARY_DIR) / "test_png" /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  std::filesystem::path dir;
+  test::ScratchDir scratch;
 };
 
 TEST_F(PngFiles, WrittenPixelsReadBack) {
@@ -283,7 +278,7 @@ TEST_F(PngFiles, WrittenPixelsReadBack) {
     Image written{3, 2, {}};
     for (int i = 0; i < 6 * bytes; ++i)
       written.rgb.push_back(static_cast<std::uint8_t>(i * 10 + 1));
-    const std::string path = (dir / ("small" + std::to_string(bytes) + ".png")).string();
+    const std::string path = (scratch.path() / ("small" + std::to_string(bytes) + ".png")).string();
     ASSERT_TRUE(WritePng(path, written.width, written.height, written.rgb, format));
     Image read;
     ASSERT_TRUE(ReadPng(path, read, format));
@@ -295,11 +290,11 @@ TEST_F(PngFiles, WrittenPixelsReadBack) {
 
 TEST_F(PngFiles, BadSizesAndPlacesWriteNothing) {
   const std::vector<std::uint8_t> rgb(12);
-  EXPECT_FALSE(WritePng((dir / "short.png").string(), 3, 2, rgb));
-  EXPECT_FALSE(WritePng((dir / "short-rgba.png").string(), 2, 2, rgb, PngPixels::Rgba));
-  EXPECT_FALSE(WritePng((dir / "empty.png").string(), 0, 4, {}));
-  EXPECT_FALSE(WritePng((dir / "no-such-dir" / "x.png").string(), 2, 2, rgb));
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_FALSE(WritePng((scratch.path() / "short.png").string(), 3, 2, rgb));
+  EXPECT_FALSE(WritePng((scratch.path() / "short-rgba.png").string(), 2, 2, rgb, PngPixels::Rgba));
+  EXPECT_FALSE(WritePng((scratch.path() / "empty.png").string(), 0, 4, {}));
+  EXPECT_FALSE(WritePng((scratch.path() / "no-such-dir" / "x.png").string(), 2, 2, rgb));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
 TEST_F(PngFiles, ScreenshotIsTheDisplayAtFourToThree) {
@@ -308,7 +303,7 @@ TEST_F(PngFiles, ScreenshotIsTheDisplayAtFourToThree) {
   pc.SetCursorShape(0x20, 0);
   pc.Poke(0, 0xDB);  // a full block, white on blue, top left
   pc.Poke(1, 0x1F);
-  const std::string path = (dir / "shot.png").string();
+  const std::string path = (scratch.path() / "shot.png").string();
   ASSERT_TRUE(SaveScreenshot(pc, path));
   Image shot;
   ASSERT_TRUE(ReadPng(path, shot));

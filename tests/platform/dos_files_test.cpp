@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -27,16 +28,7 @@ namespace fs = std::filesystem;
 
 class DosFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kestrane_dos_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+  std::string At(const std::string& name) const { return scratch_.File(name); }
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -46,7 +38,8 @@ class DosFiles : public ::testing::Test {
   }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(scratch_.path()))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -54,8 +47,8 @@ class DosFiles : public ::testing::Test {
     return {text.begin(), text.end()};
   }
 
+  test::ScratchDir scratch_;
   Pc pc_{Clock::Kind::Virtual, 12 * 3600};
-  fs::path dir_;
 };
 
 TEST_F(DosFiles, OnlyARegularFileCanBeReadAndNothingBlocks) {

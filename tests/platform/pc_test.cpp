@@ -14,6 +14,7 @@
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "support/fake_line.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -365,7 +366,8 @@ TEST(Dos, AnswersTheDesqviewCheckAsPlainDos) {
 
 TEST(Dos, WriteFileReplacesWholeFiles) {
   Pc pc(Clock::Kind::Virtual, kNoon);
-  const std::string name = ::testing::TempDir() + "/pc_test_file.bin";
+  const test::ScratchDir scratch;
+  const std::string name = scratch.File("file.bin");
   const std::vector<std::uint8_t> a(36, 1), b(5, 2);
   ASSERT_TRUE(pc.WriteFile(name, a));
   ASSERT_TRUE(pc.WriteFile(name, b));
@@ -390,8 +392,11 @@ class AnsweringLine final : public Line {
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Carrier() override { return polls >= callAt_; }
   std::string AwaitedCallerOn() const override { return polls >= callAt_ ? "" : "127.0.0.1:23"; }
+  void ServeOneCaller() override { serving = true; }
+  bool CallerLeft() const override { return left; }
 
   int polls = 0;
+  bool serving = false, left = false;
 
  private:
   Pc& pc_;
@@ -421,7 +426,23 @@ TEST(PcLines, ADoorWaitsForTheCallerOfALineThatAwaitsOneWhileTheClockStandsStill
     EXPECT_EQ(line.Carrier(), c.carrier) << c.callAt;
     EXPECT_EQ(pc.QuitRequested(), !c.carrier) << c.callAt;
     EXPECT_EQ(pc.clock().Now(), start) << c.callAt;
+    EXPECT_TRUE(line.serving) << c.callAt;
   }
+}
+
+// The door's one caller hangs up: the PC asks the program to end in order at
+// its next poll point, as a signal would.
+TEST(PcLines, TheHangUpOfADoorsOneCallerIsAQuitRequest) {
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  auto owned = std::make_unique<AnsweringLine>(pc, 0, -1);
+  AnsweringLine& line = *owned;
+  pc.com(1).Attach(std::move(owned));
+  pc.WaitForCaller(1);
+  pc.Poll();
+  EXPECT_FALSE(pc.QuitRequested());
+  line.left = true;
+  pc.Poll();
+  EXPECT_TRUE(pc.QuitRequested());
 }
 
 TEST(Script, RejectsLinesItCannotUnderstandNamingThem) {

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace kestrane {
@@ -66,6 +67,7 @@ TEST(SpeakerPcm, RendersOnlyWholeSamplesUpToTheGivenTime) {
 }
 
 struct SquareCase {
+  const char* name;
   double hz;
 };
 
@@ -95,8 +97,9 @@ TEST_P(SpeakerPcmSquare, ComesOutAtItsFrequencyWithBoundedAmplitude) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, SpeakerPcmSquare,
-                         testing::Values(SquareCase{440.0}, SquareCase{1000.0},
-                                         SquareCase{1234.5}));
+                         testing::Values(SquareCase{"Hz440", 440.0}, SquareCase{"Hz1000", 1000.0},
+                                         SquareCase{"Hz1234_5", 1234.5}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SpeakerPcm, LevelsGivenLateLandAtTheirOwnTimes) {
   // The same wave fed in one go or in bursts behind the renderer's horizon

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/scratch.h"
 #include "tools/wav_reader.h"
 
 namespace kestrane {
@@ -15,11 +16,8 @@ namespace {
 
 class WavWriterTest : public testing::Test {
  protected:
-  std::string path_ =
-      (std::filesystem::path(testing::TempDir()) /
-       (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav"))
-          .string();
-  void TearDown() override { std::filesystem::remove(path_); }
+  test::ScratchDir scratch_;
+  std::string path_ = scratch_.File("sound.wav");
 
   std::vector<std::uint8_t> Bytes() const {
     std::ifstream in(path_, std::ios::binary);

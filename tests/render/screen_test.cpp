@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,14 @@ Pixels LitPixels(const DrawingRecord& d) {
     }
   }
   return lit;
+}
+
+// Case names: a minus sign as 'm', a byte as two hex digits.
+std::string Number(int v) { return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -v : v); }
+std::string Point(int x, int y) { return Number(x) + "_" + Number(y); }
+std::string Hex(std::uint8_t v) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[v >> 4], kDigits[v & 15]};
 }
 
 class ViewBufferTest : public ::testing::Test {
@@ -72,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{5, 1, 18, 1, 0x55, {{5, 1}, {7, 1}, {9, 1}, {11, 1}, {13, 1}, {15, 1}, {17, 1}}},
         // An endpoint just outside: nothing at all.
         LineCase{0, 0, 512, 10, 0xFF, {}}, LineCase{10, 10, 20, 128, 0xFF, {}},
-        LineCase{-1, 0, 5, 0, 0xFF, {}}, LineCase{5, -1, 5, 4, 0xFF, {}}));
+        LineCase{-1, 0, 5, 0, 0xFF, {}}, LineCase{5, -1, 5, 4, 0xFF, {}}),
+    [](const auto& test) {
+      const LineCase& c = test.param;
+      return "From" + Point(c.x1, c.y1) + "To" + Point(c.x2, c.y2) + "Pattern" + Hex(c.pattern);
+    });
 
 TEST_F(ViewBufferTest, LinesOrIntoThePicture) {
   d.ViewBuffer[0] = 0x01;
@@ -120,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{6, 25, 0x00, 0x55, {{0, 0x01}, {1, 0x55}, {2, 0x55}, {3, 0x40}}},
         SpanCase{6, 25, 0xFF, 0x00, {{0, 0xFC}, {1, 0x00}, {2, 0x00}, {3, 0x3F}}},
         // Adjacent bytes, nothing between.
-        SpanCase{7, 8, 0x00, 0xFF, {{0, 0x01}, {1, 0x80}}}));
+        SpanCase{7, 8, 0x00, 0xFF, {{0, 0x01}, {1, 0x80}}}),
+    [](const auto& test) {
+      const SpanCase& c = test.param;
+      return "From" + Number(c.xa) + "To" + Number(c.xb) + "Over" + Hex(c.before) + "Pattern" +
+             Hex(c.pattern);
+    });
 
 TEST_F(ViewBufferTest, FullRowSpan) {
   FillSpan(d, 127, 0, 511);

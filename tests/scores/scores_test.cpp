@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "support/scratch.h"
 #include "textui/text.h"
 
 namespace kestrane {
@@ -176,19 +177,7 @@ TEST(ScoreCounters, WrapAsTwosComplementPastTheLargestValue) {
 // A PC whose current directory is a fresh temporary one.
 class ScoreFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrane_scores_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { scratch_.MakeCurrent(); }
   static std::vector<std::uint8_t> FileBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -200,7 +189,7 @@ class ScoreFiles : public ::testing::Test {
   }
 
   Pc pc_{Clock::Kind::Virtual, 12 * 3600};
-  std::filesystem::path old_, dir_;
+  test::ScratchDir scratch_;
 };
 
 TEST_F(ScoreFiles, MissingFileLoadsEmptyAndSaveWritesSortedRecord) {
@@ -387,7 +376,7 @@ TEST_F(ScoreFiles, FailedWriteShowsDiskErrorAndKeepsNothingHalfWritten) {
   EXPECT_TRUE(std::filesystem::is_directory(kScoreFileName));
   // No temporary file stays behind; the lock file does.
   std::vector<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
     entries.push_back(entry.path().filename());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{kScoreFileName, kScoreFileName + ".lock"}));

@@ -2,13 +2,12 @@
 #include "settings/line_settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "link/com.h"
+#include "support/scratch.h"
 #include "support/shell_fixture.h"
 
 namespace kestrane {
@@ -48,9 +47,8 @@ TEST_F(LineSettingsTest, DefaultsThenChoosing9600ProgramsDivisor12) {
 }
 
 TEST_F(LineSettingsTest, ValueLineWhileOpen) {
-  const std::string dump = (std::filesystem::temp_directory_path() /
-                            ("kestrane-line-" + std::to_string(getpid()) + ".txt"))
-                               .string();
+  const test::ScratchDir scratch;
+  const std::string dump = scratch.File("dump.txt");
   Keys("wait 100\ndump-text " + dump + "\ntap Up\ntap Right\ntap Enter\nwait 100\ndump-text " +
        dump + "2\ntap Esc\n");
   LineSettings(pc, s);
@@ -62,8 +60,6 @@ TEST_F(LineSettingsTest, ValueLineWhileOpen) {
   // Up from COM1 wraps to COM4; Right goes to the first speed entry, "Check".
   EXPECT_EQ(s.Settings.Baud, 0);
   EXPECT_NE(line2.find("\u2551    COM1  Check  Direct line   Tone "), std::string::npos) << line2;
-  std::filesystem::remove(dump);
-  std::filesystem::remove(dump + "2");
 }
 
 TEST_F(LineSettingsTest, ChoosingAPortTakesOverItsSpeedAndDoorModeTurnsServerOn) {

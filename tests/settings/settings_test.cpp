@@ -10,6 +10,7 @@
 
 #include "platform/pc.h"
 #include "settings/settings.h"
+#include "support/scratch.h"
 #include "textui/text.h"
 
 namespace kestrane {
@@ -127,25 +128,14 @@ TEST(SettingsImage, ShortGivesDefaultsAndLongGivesItsFirst36Bytes) {
 
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() /
-        ("kestrane-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    name_ = (dir_ / "KESTRANE.SET").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Contents() const {
     std::ifstream in(name_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   Pc pc_{Clock::Kind::Virtual, kNoon};
-  std::filesystem::path dir_;
-  std::string name_;
+  test::ScratchDir scratch_;
+  std::string name_ = scratch_.File("KESTRANE.SET");
 };
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndCreatesNothing) {
@@ -176,7 +166,7 @@ TEST_F(SettingsFile, SaveWritesExactly36BytesThatLoadBack) {
 }
 
 TEST_F(SettingsFile, FailedSaveShowsDiskErrorForOneAndAHalfSeconds) {
-  const std::string unwritable = (dir_ / "no-such-dir" / "KESTRANE.SET").string();
+  const std::string unwritable = scratch_.File("no-such-dir/KESTRANE.SET");
   const Micros before = pc_.Now();
   SaveSettings(pc_, unwritable, Settings{});
   const Micros waited = pc_.Now() - before;

@@ -23,7 +23,7 @@ class InstructionsTest : public ScreenTest {
 TEST_F(InstructionsTest, DrawsBothHalves) {
   Open("", "tap Space");
   EXPECT_EQ(SnapText(1, 1, 80),
-            "                        K E S T R A N C  Version 1.12" + std::string(27, ' '));
+            "                        K E S T R A N E  Version 1.12" + std::string(27, ' '));
   EXPECT_EQ(SnapText(1, 4, 80), "  Quick Summary of menu functions" + std::string(10, ' ') +
                                     "Keys used in the actual game" + std::string(9, ' '));
   EXPECT_EQ(SnapText(1, 5, 80),

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/fake_line.h"
+#include "support/scratch.h"
 
 namespace kestrane {
 namespace {
@@ -34,24 +34,10 @@ const std::string kQuitText = "\n\rKestranC quitting, wait...\n\r";
 
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        std::string("kestrane-shell-") + test->test_suite_name() + "-" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    // The score file lives in the current directory.
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
+  // The score file lives in the current directory.
+  void SetUp() override { scratch_.MakeCurrent(); }
   void TearDown() override {
     if (pc_ && open_) ComClose(*pc_, s_.Com);
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
   }
 
   // The PC as the host leaves it, before the program starts.
@@ -69,7 +55,7 @@ class ShellTest : public ::testing::Test {
     s_ = ShellState{};
     MakePc(startSecond);
   }
-  std::string SettingsPath() const { return (dir_ / "KESTRANE.SET").string(); }
+  std::string SettingsPath() const { return scratch_.File("KESTRANE.SET"); }
 
   // Starts the shell on `settings`, stored in the settings file it loads.
   void Start(const Settings& settings) {
@@ -128,8 +114,7 @@ class ShellTest : public ::testing::Test {
     pc_->SetScript(std::move(script));
   }
 
-  std::filesystem::path dir_;
-  std::filesystem::path home_;
+  test::ScratchDir scratch_;
   std::unique_ptr<Pc> pc_;
   FakeLine* line_ = nullptr;
   ShellState s_;
@@ -480,6 +465,7 @@ TEST_F(ShellTest, KeysReArmTheTimeOut) {
 // ---------------------------------------------------------------- exit
 
 struct ExitCase {
+  const char* name;
   int column, row;          // start-up cursor
   bool door, carrierDrops;  // carrier on at start-up
   bool timeOut;
@@ -547,17 +533,20 @@ constexpr std::uint8_t kCarrierAttr = Attr(Colour::White + Colour::Blink, Colour
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellExit,
-    ::testing::Values(ExitCase{1, 2, false, false, false, 0, "", 0, 0},
-                      ExitCase{1, 2, false, false, true, 1, kSleep, kSleepAttr, 0},
-                      ExitCase{20, 10, false, false, true, 9, kSleep, kSleepAttr, 0},
-                      // No row above row 1: the message goes where the cursor was.
-                      ExitCase{10, 1, false, false, true, 1, kSleep, kSleepAttr, 0},
-                      // A carrier change means nothing to a side that is no door.
-                      ExitCase{1, 2, false, true, false, 0, "", 0, 0},
-                      ExitCase{1, 2, true, false, false, 0, "", 0, 0},
-                      ExitCase{1, 2, true, true, false, 1, kCarrier, kCarrierAttr, 1},
-                      // Both: the carrier message is written last, over the other.
-                      ExitCase{1, 2, true, true, true, 1, kCarrier, kCarrierAttr, 1}));
+    ::testing::Values(
+        ExitCase{"Quiet", 1, 2, false, false, false, 0, "", 0, 0},
+        ExitCase{"TimeOut", 1, 2, false, false, true, 1, kSleep, kSleepAttr, 0},
+        ExitCase{"TimeOutMidScreen", 20, 10, false, false, true, 9, kSleep, kSleepAttr, 0},
+        // No row above row 1: the message goes where the cursor was.
+        ExitCase{"TimeOutOnTheTopRow", 10, 1, false, false, true, 1, kSleep, kSleepAttr, 0},
+        // A carrier change means nothing to a side that is no door.
+        ExitCase{"CarrierLostNoDoor", 1, 2, false, true, false, 0, "", 0, 0},
+        ExitCase{"DoorQuiet", 1, 2, true, false, false, 0, "", 0, 0},
+        ExitCase{"DoorCarrierLost", 1, 2, true, true, false, 1, kCarrier, kCarrierAttr, 1},
+        // Both: the carrier message is written last, over the other.
+        ExitCase{"DoorCarrierLostAndTimeOut", 1, 2, true, true, true, 1, kCarrier, kCarrierAttr,
+                 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ShellTest, DoorCarrierLossSendsNoQuittingText) {
   MakePc();

@@ -13,6 +13,7 @@
 #include "platform/wav_writer.h"
 #include "sound/sample_codec.h"
 #include "sound/sample_data.h"
+#include "support/scratch.h"
 #include "tools/wav_reader.h"
 
 namespace kestrane {
@@ -145,7 +146,8 @@ TEST_F(PlaySampleTest, AQuitRequestStopsTheSampleAndPutsTheTimerBack) {
 }
 
 TEST(SampleRecording, TheWavHoldsTheSamplesLengthOfSound) {
-  const std::string path = testing::TempDir() + "sample_recording.wav";
+  const test::ScratchDir scratch;
+  const std::string path = scratch.File("sample_recording.wav");
   constexpr int kRate = 44100;
   {
     Pc pc(Clock::Kind::Virtual, kNoon);
@@ -160,7 +162,6 @@ TEST(SampleRecording, TheWavHoldsTheSamplesLengthOfSound) {
   WavSound sound;
   std::string error;
   ASSERT_TRUE(ReadWav(path, sound, error)) << error;
-  std::filesystem::remove(path);
 
   // Sound is where the cone moves: the slow settling of a cone left out
   // after the last bit is no sound.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "support/scratch.h"
 #include "textui/text.h"
 
 namespace kestrane {
@@ -63,8 +63,6 @@ class ScreenTestOf : public ::testing::Test {
     return snap_.at(Offset(column, row) + 1);
   }
 
-  void TearDown() override { std::remove(SnapPath().c_str()); }
-
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   State s;
 
@@ -72,19 +70,14 @@ class ScreenTestOf : public ::testing::Test {
   static std::size_t Offset(int column, int row) {
     return static_cast<std::size_t>(2 * (kScreenColumns * (row - 1) + column - 1));
   }
-  std::string SnapPath() const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    return ::testing::TempDir() + "snap_" + name + ".bin";
-  }
+  std::string SnapPath() const { return scratch_.File("snap.bin"); }
   void Load() {
     if (!snap_.empty()) return;
     std::ifstream in(SnapPath(), std::ios::binary);
     snap_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ASSERT_GE(snap_.size(), 4000u) << "no snapshot taken";
   }
+  test::ScratchDir scratch_;
   std::vector<std::uint8_t> snap_;
 };
 

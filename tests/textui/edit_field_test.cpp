@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "support/scratch.h"
 #include "support/screen_fixture.h"
 #include "textui/console.h"
 
@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditFieldKeys, ::testing::ValuesIn(kCases),
 class EditFieldScreen : public ScreenTest {};
 
 TEST_F(EditFieldScreen, EmptyFieldShowsUnderscoresWhileEdited) {
-  const std::string dump = ::testing::TempDir() + "edit_field_dump.txt";
+  const test::ScratchDir scratch;
+  const std::string dump = scratch.File("dump.txt");
   Keys("wait 100\ndump-text " + dump + "\ntap Enter");
   FieldText text;
   s.TextAttr = Attr(Colour::Cyan, Colour::Red);
@@ -100,7 +101,6 @@ TEST_F(EditFieldScreen, EmptyFieldShowsUnderscoresWhileEdited) {
   for (int row = 1; row <= 13; ++row) std::getline(in, line);
   EXPECT_EQ(line.substr(33, 24), std::string(24, '_'));
   EXPECT_EQ(Text(34, 13, 24), std::string(24, ' '));
-  std::remove(dump.c_str());
 }
 
 }  // namespace

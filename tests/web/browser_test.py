@@ -7,7 +7,8 @@ their codes). It reads the page through its test hook, window.kestrane: the
 pictures shown, the text screen, the program's messages.
 
 Run by CTest as `browser_test.py Class.test`; without a built browser edition
-it exits 77 (skipped). Environment: KESTRANE_WEB_DIR (the build), KESTRANE_EXE
+it exits 77 (skipped). `browser_test.py --list` names every case for CTest, one
+a line, with "serial" after a case that must run alone. Environment: KESTRANE_WEB_DIR (the build), KESTRANE_EXE
 (the native program, for the pictures, messages and duels it is compared
 with).
 """
@@ -207,6 +208,9 @@ def choose_war_setting(page, row, steps):
 
 
 class PageTest(unittest.TestCase):
+    # Whether the class's cases must run with nothing beside them.
+    serial = False
+
     def setUp(self):
         self.server = Server()
         self.pages = []
@@ -364,6 +368,7 @@ class Keyboard(PageTest):
 
 
 class Pacing(PageTest):
+    serial = True  # frames are counted against the clock
     CASES = (("18 Hz", 1, 18.2), ("9 Hz", 2, 9.1))
 
     def test_single_battle_runs_at_its_frame_rate(self):
@@ -563,7 +568,23 @@ class NoPeer(PageTest):
                         bridge.wait()
 
 
+def list_cases():
+    def cases(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                yield from cases(test)
+            else:
+                yield test
+
+    for test in cases(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])):
+        name = "%s.%s" % (type(test).__name__, test._testMethodName)
+        print(name + (" serial" if test.serial else ""))
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        list_cases()
+        sys.exit(0)
     if webdriver is None:
         print("SKIPPED: python3-selenium is not installed")
         sys.exit(SKIP)

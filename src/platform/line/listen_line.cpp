@@ -15,14 +15,29 @@ class ListenLine final : public StreamLine {
  public:
   ListenLine(int listener, std::string_view address, bool telnet)
       : StreamLine(telnet), listener_(listener), address_(address) {}
-  ~ListenLine() override { close(listener_); }
+  ~ListenLine() override {
+    if (listener_ >= 0) close(listener_);
+  }
 
   int WaitHandle() const override { return Connected() ? ReadHandle() : listener_; }
-  std::string AwaitedCallerOn() const override { return Connected() ? "" : address_; }
+  std::string AwaitedCallerOn() const override {
+    return Connected() || CallerLeft() ? "" : address_;
+  }
+  void ServeOneCaller() override { oneCaller_ = true; }
+  bool CallerLeft() const override { return listener_ < 0; }
 
  private:
+  // A door's caller has gone: the port closes, so a later caller is refused
+  // instead of landing in that caller's game.
+  void HungUp() override {
+    Disconnect();
+    if (!oneCaller_) return;
+    close(listener_);
+    listener_ = -1;
+  }
+
   void Maintain() override {
-    for (;;) {
+    while (listener_ >= 0) {
       const int fd = AcceptCaller(listener_);
       if (fd < 0) return;
       if (Connected()) {
@@ -36,6 +51,7 @@ class ListenLine final : public StreamLine {
 
   int listener_;
   std::string address_;
+  bool oneCaller_ = false;
 };
 
 }  // namespace

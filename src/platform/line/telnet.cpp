@@ -5,6 +5,7 @@ namespace kestrane {
 namespace {
 constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254;
 constexpr std::uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
+constexpr std::uint8_t kCr = 13, kLf = 10, kNul = 0;
 
 void Reply(Telnet::Sink& out, std::uint8_t verb, std::uint8_t option) {
   // A peer that does not read its replies gets none when the queue is full.
@@ -63,11 +64,18 @@ void Telnet::Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out) {
 
 bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
   switch (state_) {
+    case State::Cr:
+      state_ = State::Data;
+      // The second byte of CR LF or CR NUL; anything else is data of its own.
+      if (in == kLf || in == kNul) return false;
+      [[fallthrough]];
     case State::Data:
       if (in == kIac) {
         state_ = State::Iac;
         return false;
       }
+      // The peer sends in binary only once it has agreed to.
+      if (in == kCr && him_[kBinary] != Q::Yes) state_ = State::Cr;
       data = in;
       return true;
     case State::Iac:

@@ -5,6 +5,10 @@
 // to echo, so that a telnet client calling it sends a character at a time and
 // shows only what the program sends back; the calling side lets its peer
 // echo. Every other option is refused.
+//
+// A peer that refuses binary mode sends in the network virtual terminal's
+// form, where CR LF ends a line and CR NUL is a bare CR: each arrives as one
+// CR, as the game's keyboard gives Enter. In binary mode every byte passes.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -35,7 +39,7 @@ class Telnet {
 
  private:
   enum class Q : std::uint8_t { No, WantYes, Yes };
-  enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+  enum class State : std::uint8_t { Data, Cr, Iac, Option, Sub, SubIac };
 
   // Whether we take `option` on our side (`ours`) or let the peer take it.
   bool Supported(std::uint8_t option, bool ours) const;
