@@ -1,19 +1,15 @@
 // The SDL host: its key map, and a real window under Xvfb.
 #include "platform/host/sdl_host.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,10 +20,13 @@
 #include "platform/key_names.h"
 #include "platform/pc.h"
 #include "support/scratch.h"
+#include "support/xvfb.h"
 
 // Under LeakSanitizer: libdbus, opened by SDL's X11 video, keeps a buffer it
-// never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// never frees, and libX11 a few bytes of a window's title text.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
 
 namespace kestrane {
 namespace {
@@ -112,7 +111,8 @@ TEST(KeyMap, CoversTheScriptKeysOnce) {
 
 // ---------------------------------------------------------------- the window
 
-// A display for the window tests: the session's own, or an Xvfb started here.
+// A display for the window tests: an Xvfb of their own where it is installed
+// (its keymap may be changed then), else the session's.
 class XDisplay {
  public:
   static XDisplay& Get() {
@@ -121,33 +121,23 @@ class XDisplay {
   }
   bool ready() const { return ready_; }
   const std::string& reason() const { return reason_; }
-
-  ~XDisplay() {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
-  }
-
   // Whether the server is this program's own, so its keymap may be changed.
-  bool own() const { return server_ > 0; }
+  bool own() const { return server_ && !server_->display().empty(); }
 
  private:
-  // A server of our own where Xvfb is installed, else the session's.
   XDisplay() {
     const char* d = std::getenv("DISPLAY");
-    if (HasXvfb() || !d || !*d) StartServer();
-    if (reason_.empty()) Connect();
-  }
-
-  static std::string Xvfb() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
-        return std::string(dir) + "/Xvfb";
+    if (test::Xvfb::Installed() || !d || !*d) {
+      server_ = std::make_unique<test::Xvfb>();
+      if (server_->display().empty()) {
+        reason_ = server_->reason();
+        return;
+      }
+      ::setenv("DISPLAY", server_->display().c_str(), 1);
+      ::setenv("SDL_VIDEODRIVER", "x11", 1);
     }
-    return {};
+    Connect();
   }
-  static bool HasXvfb() { return !Xvfb().empty(); }
 
   // SDL's video stays up for the whole test program, as it does for the
   // game: taking X down and up again between tests leaks inside the X and
@@ -162,48 +152,7 @@ class XDisplay {
     ready_ = true;
   }
 
-  void StartServer() {
-    const std::string xvfb = Xvfb();
-    if (xvfb.empty()) {
-      reason_ = "no DISPLAY and Xvfb is not installed";
-      return;
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      reason_ = "no pipe for Xvfb";
-      return;
-    }
-    server_ = ::fork();
-    if (server_ == 0) {
-      ::close(fds[0]);
-      // Quiet, and gone with the test program even if that crashes.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      // Xvfb picks a free display number and writes it to the pipe. Without
-      // -noreset it would go back to the US keymap whenever its last client
-      // (setxkbmap) leaves.
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0",
-              "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      reason_ = "Xvfb did not start";
-      return;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  }
-
-  pid_t server_ = -1;
+  std::unique_ptr<test::Xvfb> server_;
   bool ready_ = false;
   std::string reason_;
 };
@@ -213,7 +162,7 @@ class SdlWindow : public ::testing::Test {
   void SetUp() override {
     if (!XDisplay::Get().ready()) GTEST_SKIP() << XDisplay::Get().reason();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Screenshots are saved in the current directory.
+    // What a test writes goes to its own directory.
     scratch.MakeCurrent();
   }
   void TearDown() override { host.reset(); }
@@ -288,12 +237,13 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   EXPECT_EQ(host->presented(), expected);
 
   // F12 saves into the desktop's pictures directory.
-  const std::filesystem::path pictures = dir / "Bilder";
+  const std::filesystem::path& home = scratch.path();
+  const std::filesystem::path pictures = home / "Bilder";
   std::filesystem::create_directories(pictures);
-  std::filesystem::create_directories(dir / "config");
-  { std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"; }
-  ::setenv("HOME", dir.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  std::filesystem::create_directories(home / "config");
+  { std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"; }
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   Push(SDL_KEYUP, SDL_SCANCODE_F12);
   host->Pump(pc);
@@ -314,7 +264,7 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   EXPECT_EQ(SDL_GetWindowTitle(host->window()), "Kestrane \u2014 screenshot saved as " + full);
   // The next screenshot takes the next free name: whatever is at a name is
   // left alone, a dangling link above all (nothing is written through it).
-  const std::filesystem::path target = dir / "planted.png";
+  const std::filesystem::path target = home / "planted.png";
   std::filesystem::create_symlink(target, pictures / "kestrane-002.png");
   std::filesystem::create_directory(pictures / "kestrane-003.png");
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
@@ -329,7 +279,7 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   Push(SDL_KEYUP, SDL_SCANCODE_F12);
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   host->Pump(pc);
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "kestrane-001.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(home / "kestrane-001.png"));
   // The title's note goes after a few seconds.
   SDL_Delay(SdlHost::kTitleNoteMillis + 100);
   host->Pump(pc);
@@ -480,10 +430,10 @@ TEST_F(SdlPicture, WholeScaleGivesExactPixelsInBlackBorders) {
 TEST_F(SdlWindow, HasTheShipAsItsIcon) {
   Open(Clock::Kind::Virtual);
   ASSERT_TRUE(host);
-  if (std::system("command -v xprop >/dev/null") != 0) GTEST_SKIP() << "xprop is not installed";
+  if (!test::HasTool("xprop")) GTEST_SKIP() << "xprop is not installed";
   const unsigned long id = XWindowOf(host->window());
   ASSERT_NE(id, 0u);
-  const std::string out = (dir / "icon.txt").string();
+  const std::string out = scratch.File("icon.txt");
   ASSERT_EQ(std::system(("xprop -id " + std::to_string(id) + " _NET_WM_ICON >" + out).c_str()), 0);
   std::ostringstream text;
   text << std::ifstream(out).rdbuf();
@@ -734,8 +684,7 @@ class LiveKeymap : public SdlWindow {
     if (IsSkipped()) return;
     if (!XDisplay::Get().own()) GTEST_SKIP() << "the keymap is changed on an Xvfb of our own only";
     for (const char* tool : {"setxkbmap", "xdotool"}) {
-      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed";
+      if (!test::HasTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
   }
   void TearDown() override {
