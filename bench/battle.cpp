@@ -95,9 +95,7 @@ void BM_TenMinuteBattle(benchmark::State& state) {
     std::string error;
     rig.pc.SetScript(Script::Parse(script, "bench", error));
     const std::uint32_t start = rig.pc.BiosTicks();
-    std::uint16_t result = 0;
-    RunBattle(rig.pc, rig.com, rig.battle, kName, 0, result);
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(RunBattle(rig.pc, rig.com, rig.battle, kName, 0));
     state.counters["battle_s"] = (rig.pc.BiosTicks() - start) / 18.2065;
   }
 }

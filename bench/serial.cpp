@@ -24,6 +24,7 @@
 #include "platform/line.h"
 #include "platform/line/make_line.h"
 #include "platform/pc.h"
+#include "platform/uart.h"
 
 namespace kestrane {
 namespace {
@@ -42,9 +43,11 @@ int FreePort() {
 
 // The far PC reads its UART by polling (the driver's state is one per
 // program, so only the near PC runs the driver).
-std::uint16_t PollByte(Pc& pc) {
+constexpr std::uint16_t kCom1 = Pc::kComBase[0];
+
+std::uint8_t PollByte(Pc& pc) {
   for (;;) {
-    if (pc.In(0x3FD) & 0x01) return pc.In(0x3F8);
+    if (pc.In(kCom1 + Uart::kLsr) & Uart::kDataReady) return pc.In(kCom1 + Uart::kData);
   }
 }
 
@@ -60,19 +63,17 @@ void BM_RoundTripOverTcp(benchmark::State& state) {
   Com com;
   ComOpen(near, com, 1, 10, 10);
   ComSetLine(near, com, 19200, 8, 1, 'N');
-  far.Out(0x3FB, 0x83);  // divisor 6, 8N1
-  far.Out(0x3F8, 6);
-  far.Out(0x3F9, 0);
-  far.Out(0x3FB, 0x03);
+  far.Out(kCom1 + Uart::kLcr, Uart::kDlab | 0x03);  // divisor 6, 8N1
+  far.Out(kCom1 + Uart::kData, 6);
+  far.Out(kCom1 + Uart::kIer, 0);
+  far.Out(kCom1 + Uart::kLcr, 0x03);
 
   std::uint8_t value = 0;
   for (auto _ : state) {
     ComSend(near, com, ++value);
-    far.Out(0x3F8, static_cast<std::uint8_t>(PollByte(far)));
-    std::uint16_t got = 0;
+    far.Out(kCom1 + Uart::kData, PollByte(far));
     while (com.RxRead == com.RxWrite) near.Poll();
-    ComReceive(near, com, got);
-    if (got != value) state.SkipWithError("wrong byte came back");
+    if (ComReceive(near, com) != value) state.SkipWithError("wrong byte came back");
   }
   ComClose(near, com);
 }
@@ -104,9 +105,7 @@ void BM_FloodIntoTheRing(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-      std::uint16_t byte = 0;
-      ComReceive(pc, com, byte);
-      if (byte != 0) {
+      if (ComReceive(pc, com) != 0) {
         ++bytes;
       } else {
         pc.Idle();

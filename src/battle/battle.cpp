@@ -35,7 +35,7 @@ std::uint16_t TickCount(Pc& pc) { return static_cast<std::uint16_t>(pc.BiosTicks
 
 void AnnounceBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName) {
   std::array<std::uint8_t, kNameBufferSize>& name = b.BattleState.NameBuffer;
-  ComTransmit(pc, com, kLinkStart);
+  ComSend(pc, com, kLinkStart);
   QueueMessage(b.MessageLine, "All systems go!");
   const std::size_t length = enemyName[0];
   if (length >= 1 && length <= kNameLimit) {
@@ -160,7 +160,7 @@ void BattleFrame(Pc& pc, Com& com, Battle& b) {
 std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b) {
   BattleStateRecord& s = b.BattleState;
   if (b.KeyState.KeyEsc || s.PlayerDead) {
-    ComTransmit(pc, com, kLinkLeave);
+    ComSend(pc, com, kLinkLeave);
     return kEndLost;
   }
   if (s.FinishCountdown != 0 && --s.FinishCountdown == 0) return kEndWon;
@@ -173,8 +173,8 @@ void BattleFinish(Pc& pc, Battle& b) {
   pc.Sti();
 }
 
-void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
-               std::uint16_t& battleResult) {
+std::uint16_t RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+                        std::uint8_t battleMode) {
   BattleEntry(pc, com, b, enemyName, battleMode);
   std::uint16_t endCode = 0;
   while (endCode == 0) {
@@ -182,7 +182,7 @@ void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::
     endCode = EndCheck(pc, com, b);
   }
   BattleFinish(pc, b);
-  battleResult = static_cast<std::uint16_t>(b.BattleState.BattlePoints | endCode);
+  return static_cast<std::uint16_t>(b.BattleState.BattlePoints | endCode);
 }
 
 }  // namespace kestrane

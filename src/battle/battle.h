@@ -16,8 +16,9 @@ constexpr std::uint16_t kEndWon = 0x0001;
 
 // One battle. `enemyName` is length-prefixed (length byte, then characters).
 // The caller has set up the battle screen and installed the keyboard handler.
-void RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName, std::uint8_t battleMode,
-               std::uint16_t& battleResult);
+// Returns the result word: the battle's points ORed with the end code.
+std::uint16_t RunBattle(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
+                        std::uint8_t battleMode);
 
 // A battle's set-up for `battleMode`: every record of the Battle afresh but
 // for what it keeps from the battle before (state/battle_state.h); `tick`,

@@ -1,20 +1,11 @@
 #include "link/com.h"
 
 #include "platform/pc.h"
+#include "platform/uart.h"
 
 namespace kestrane {
 
 namespace {
-
-constexpr std::uint16_t kRbr = 0;  // receive buffer / transmit holding / divisor low
-constexpr std::uint16_t kIer = 1;  // interrupt enable / divisor high
-constexpr std::uint16_t kLcr = 3;
-constexpr std::uint16_t kMcr = 4;
-constexpr std::uint16_t kLsr = 5;
-
-constexpr std::uint8_t kDataReady = 0x01;
-constexpr std::uint8_t kThrEmpty = 0x20;
-constexpr std::uint8_t kDlab = 0x80;
 
 constexpr std::uint8_t kXon = 0x11;
 constexpr std::uint8_t kXoff = 0x13;
@@ -48,14 +39,14 @@ void SetVectorQuietly(Pc& pc, std::uint8_t number, Vector vector) {
 void ComRxInterrupt(Pc& pc, void* context) {
   Com& com = *static_cast<Com*>(context);
   pc.Sti();
-  if (pc.In(Port(com, kLsr)) & kDataReady) {
-    const auto byte = static_cast<std::uint8_t>(pc.In(Port(com, kRbr)) & com.RxMask);
+  if (pc.In(Port(com, Uart::kLsr)) & Uart::kDataReady) {
+    const auto byte = static_cast<std::uint8_t>(pc.In(Port(com, Uart::kData)) & com.RxMask);
     if (byte == kXoff) com.RxFlag = 1;
     if (byte == kXon) com.RxFlag = 0;
     com.RxBuffer[com.RxWrite] = byte;
     com.RxWrite = Advance(com.RxWrite);
     if (FreeSpace(com) <= com.XoffLevel) {
-      ComTransmit(pc, com, kXoff);
+      ComSend(pc, com, kXoff);
       com.XonWatchOn = true;
     }
   }
@@ -64,12 +55,12 @@ void ComRxInterrupt(Pc& pc, void* context) {
 
 void XonWatch(Pc& pc, void* context) {
   Com& com = *static_cast<Com*>(context);
-  if (com.XonWatchOn && UnreadCount(com) <= com.XonLevel) ComTransmit(pc, com, kXon);
+  if (com.XonWatchOn && UnreadCount(com) <= com.XonLevel) ComSend(pc, com, kXon);
   pc.Call(com.SavedTickVector);
 }
 
 void Install(Pc& pc, Com& com, std::uint16_t port) {
-  com.CurrentPort = PortTable[port >= 1 && port <= 3 ? port - 1 : 3];
+  com.CurrentPort = PortTable[static_cast<std::size_t>(ComIndex(port))];
   const auto vector = static_cast<std::uint8_t>(com.CurrentPort.vector);
 
   com.SavedTickVector = pc.GetVector(kTickVector);
@@ -78,10 +69,10 @@ void Install(Pc& pc, Com& com, std::uint16_t port) {
   com.SavedPortVector = pc.GetVector(vector);
   pc.Cli();
   pc.SetVector(vector, Vector{ComRxInterrupt, &com});
-  pc.Out(Port(com, kIer), 0x01);  // received-data interrupt only
-  pc.Out(Port(com, kMcr), 0x0B);  // DTR, RTS, OUT2 (OUT2 gates the IRQ to the PIC)
+  pc.Out(Port(com, Uart::kIer), 0x01);  // received-data interrupt only
+  pc.Out(Port(com, Uart::kMcr), 0x0B);  // DTR, RTS, OUT2 (OUT2 gates the IRQ to the PIC)
   pc.Out(Pc::kPicMask, static_cast<std::uint8_t>(pc.In(Pc::kPicMask) & com.CurrentPort.mask));
-  (void)pc.In(Port(com, kRbr));  // a stale byte would hold the interrupt off
+  (void)pc.In(Port(com, Uart::kData));  // a stale byte would hold the interrupt off
   pc.Sti();
   com.Installed = true;
 }
@@ -100,31 +91,27 @@ void ComOpen(Pc& pc, Com& com, std::uint16_t port, std::uint16_t xoffLevel,
 
 void ComClose(Pc& pc, Com& com) {
   if (!com.Installed) return;
-  pc.Out(Port(com, kIer), 0);
+  pc.Out(Port(com, Uart::kIer), 0);
   SetVectorQuietly(pc, static_cast<std::uint8_t>(com.CurrentPort.vector), com.SavedPortVector);
   SetVectorQuietly(pc, kTickVector, com.SavedTickVector);
   com.Installed = false;
 }
 
-void ComReceive(Pc&, Com& com, std::uint16_t& result) {
-  if (com.RxRead == com.RxWrite) {
-    result = 0;
-    return;
-  }
-  result = com.RxBuffer[com.RxRead];
+std::uint8_t ComReceive(Pc&, Com& com) {
+  if (com.RxRead == com.RxWrite) return 0;
+  const std::uint8_t byte = com.RxBuffer[com.RxRead];
   com.RxRead = Advance(com.RxRead);
+  return byte;
 }
-
-void ComSend(Pc& pc, Com& com, std::uint8_t byte) { ComTransmit(pc, com, byte); }
 
 std::uint16_t ComPortBase(const Com& com) { return com.CurrentPort.base; }
 
-void ComTransmit(Pc& pc, Com& com, std::uint8_t byte) {
+void ComSend(Pc& pc, Com& com, std::uint8_t byte) {
   if (byte == kXon) com.XonWatchOn = false;
   // A slow line or a peer that stops reading holds the transmitter: wait, as
   // long as it takes, unless the program is asked to end (a peer that never
   // reads must not keep it from ending); the byte is then dropped.
-  while ((pc.In(Port(com, kLsr)) & kThrEmpty) == 0) {
+  while ((pc.In(Port(com, Uart::kLsr)) & Uart::kThrEmpty) == 0) {
     if (pc.QuitRequested()) return;
     pc.Idle();
   }
@@ -138,18 +125,18 @@ void ComTransmit(Pc& pc, Com& com, std::uint8_t byte) {
     case TxAdjustKind::None:
       break;
   }
-  pc.Out(Port(com, kRbr), byte);
+  pc.Out(Port(com, Uart::kData), byte);
 }
 
 void ComSetLine(Pc& pc, Com& com, std::uint16_t baud, std::uint16_t dataBits,
                 std::uint16_t stopBits, char parity) {
   pc.Cli();
-  pc.Out(Port(com, kLcr), kDlab);
+  pc.Out(Port(com, Uart::kLcr), Uart::kDlab);
   if (baud < 50) baud = 50;
   if (baud > 19200) baud = 19200;
   const auto divisor = static_cast<std::uint16_t>(115200u / baud);
-  pc.Out(Port(com, kRbr), static_cast<std::uint8_t>(divisor & 0xFF));
-  pc.Out(Port(com, kIer), static_cast<std::uint8_t>(divisor >> 8));
+  pc.Out(Port(com, Uart::kData), static_cast<std::uint8_t>(divisor & 0xFF));
+  pc.Out(Port(com, Uart::kIer), static_cast<std::uint8_t>(divisor >> 8));
 
   if (dataBits < 5) dataBits = 5;
   if (dataBits > 8) dataBits = 8;
@@ -172,33 +159,33 @@ void ComSetLine(Pc& pc, Com& com, std::uint16_t baud, std::uint16_t dataBits,
       lcr |= 0x18;
     }
   }
-  pc.Out(Port(com, kLcr), lcr);
+  pc.Out(Port(com, Uart::kLcr), lcr);
   pc.Sti();
 }
 
-void ComGetLine(Pc& pc, const Com& com, std::uint16_t& baud, std::uint16_t& dataBits,
-                std::uint16_t& stopBits, char& parity) {
-  const std::uint8_t lcr = pc.In(Port(com, kLcr));
-  dataBits = static_cast<std::uint16_t>((lcr & 0x03) + 5);
-  stopBits = static_cast<std::uint16_t>(((lcr & 0x04) >> 2) + 1);
-  parity = 'N';
-  if (lcr & 0x08) parity = 'O';
-  if ((lcr & 0x18) == 0x18) parity = 'E';
+LineFormat ComGetLine(Pc& pc, const Com& com) {
+  LineFormat line;
+  const std::uint8_t lcr = pc.In(Port(com, Uart::kLcr));
+  line.DataBits = static_cast<std::uint16_t>((lcr & 0x03) + 5);
+  line.StopBits = static_cast<std::uint16_t>(((lcr & 0x04) >> 2) + 1);
+  if (lcr & 0x08) line.Parity = 'O';
+  if ((lcr & 0x18) == 0x18) line.Parity = 'E';
 
   pc.Cli();
-  pc.Out(Port(com, kLcr), static_cast<std::uint8_t>(lcr | kDlab));
-  const std::uint8_t high = pc.In(Port(com, kIer));
-  const std::uint8_t low = pc.In(Port(com, kRbr));
-  pc.Out(Port(com, kLcr), static_cast<std::uint8_t>(lcr & ~kDlab));
+  pc.Out(Port(com, Uart::kLcr), static_cast<std::uint8_t>(lcr | Uart::kDlab));
+  const std::uint8_t high = pc.In(Port(com, Uart::kIer));
+  const std::uint8_t low = pc.In(Port(com, Uart::kData));
+  pc.Out(Port(com, Uart::kLcr), static_cast<std::uint8_t>(lcr & ~Uart::kDlab));
   pc.Sti();
 
   const unsigned divisor = (unsigned{high} << 8) | low;
-  baud = static_cast<std::uint16_t>(divisor >= 6 && divisor <= 32767 ? 115200u / divisor : 0u);
+  line.Baud = static_cast<std::uint16_t>(divisor >= 6 && divisor <= 32767 ? 115200u / divisor : 0u);
 
-  if (dataBits == 8 && parity == 'N' && com.TxAdjust != TxAdjustKind::None) {
-    dataBits = 7;
-    parity = com.TxAdjust == TxAdjustKind::SetBit7 ? 'M' : 'S';
+  if (line.DataBits == 8 && line.Parity == 'N' && com.TxAdjust != TxAdjustKind::None) {
+    line.DataBits = 7;
+    line.Parity = com.TxAdjust == TxAdjustKind::SetBit7 ? 'M' : 'S';
   }
+  return line;
 }
 
 }  // namespace kestrane

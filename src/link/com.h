@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "platform/uart.h"
 
 namespace kestrane {
 
@@ -26,11 +27,15 @@ struct ComPort {
 };
 
 inline constexpr std::array<ComPort, 4> PortTable = {{
-    {0x3F8, 0x0C, 0xEF, 0x64},  // COM1, IRQ 4
-    {0x2F8, 0x0B, 0xF7, 0x63},  // COM2, IRQ 3
-    {0x3E8, 0x0C, 0xEF, 0x64},  // COM3, IRQ 4
-    {0x2E8, 0x0B, 0xF7, 0x63},  // COM4, IRQ 3
+    {Pc::kComBase[0], 0x0C, 0xEF, 0x64},  // COM1, IRQ 4
+    {Pc::kComBase[1], 0x0B, 0xF7, 0x63},  // COM2, IRQ 3
+    {Pc::kComBase[2], 0x0C, 0xEF, 0x64},  // COM3, IRQ 4
+    {Pc::kComBase[3], 0x0B, 0xF7, 0x63},  // COM4, IRQ 3
 }};
+
+// The port a settings number stands for: 1, 2 and 3 are COM1 to COM3, any
+// other number COM4. Its index in PortTable and among the PC's UARTs.
+constexpr int ComIndex(std::uint16_t port) { return port >= 1 && port <= 3 ? port - 1 : 3; }
 
 enum class TxAdjustKind : std::uint8_t { None, SetBit7, ClearBit7 };
 
@@ -55,18 +60,25 @@ struct Com {
   bool XonWatchOn = false;
 };
 
+// The line's format as its UART is set.
+struct LineFormat {
+  std::uint16_t Baud = 0;  // 0 for a divisor outside 6..32767
+  std::uint16_t DataBits = 8;
+  std::uint16_t StopBits = 1;
+  char Parity = 'N';  // N, O, E, or M and S for mark and space parity
+};
+
 // Empties the ring and takes the flow-control levels, then installs the driver
-// on COM`port` (1, 2, 3; any other number is COM4) unless it is installed.
+// on the port ComIndex(`port`) unless it is installed.
 void ComOpen(Pc& pc, Com& com, std::uint16_t port, std::uint16_t xoffLevel, std::uint16_t xonLevel);
 void ComClose(Pc& pc, Com& com);
-// The next byte of the ring, or 0 when it is empty.
-void ComReceive(Pc& pc, Com& com, std::uint16_t& result);
+// The next byte of the ring, or 0 when it is empty; never waits.
+std::uint8_t ComReceive(Pc& pc, Com& com);
+// Sends one byte once the transmitter takes it, with the parity adjustment.
 void ComSend(Pc& pc, Com& com, std::uint8_t byte);
 void ComSetLine(Pc& pc, Com& com, std::uint16_t baud, std::uint16_t dataBits,
                 std::uint16_t stopBits, char parity);
-void ComGetLine(Pc& pc, const Com& com, std::uint16_t& baud, std::uint16_t& dataBits,
-                std::uint16_t& stopBits, char& parity);
-void ComTransmit(Pc& pc, Com& com, std::uint8_t byte);
+LineFormat ComGetLine(Pc& pc, const Com& com);
 // The UART base port of the port in use, for the battle's own transmit path.
 std::uint16_t ComPortBase(const Com& com);
 

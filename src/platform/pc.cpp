@@ -155,6 +155,10 @@ Micros Pc::Now() const { return interruptTime_ >= 0 ? interruptTime_ : clock_.No
 // ---------------------------------------------------------------- ports
 
 std::uint8_t Pc::In(std::uint16_t port) {
+  // The host's turn at this poll point is not the program's time: the
+  // status port answers for the moment the read began, or, right after an
+  // idle turn, for the moment the program woke.
+  const Micros at = wokeAt_ >= 0 ? wokeAt_ : Now();
   Poll();
   for (std::size_t i = 0; i < kComBase.size(); ++i) {
     if (port >= kComBase[i] && port < kComBase[i] + 8) return uarts_[i].Read(port - kComBase[i]);
@@ -168,7 +172,7 @@ std::uint8_t Pc::In(std::uint16_t port) {
       return port61_;
     case kCgaStatus:
       retraceWatched_ = true;
-      return video_.Status(Now());
+      return video_.Status(at);
     default:
       return 0xFF;
   }
@@ -291,6 +295,7 @@ void Pc::RunTimer() {
 // ---------------------------------------------------------------- poll points
 
 void Pc::Poll() {
+  wokeAt_ = -1;
   if ((g_quitSignal || (doorLine_ && doorLine_->CallerLeft())) && !quitRequested_) RequestQuit();
   const Micros now = clock_.Now();
   if (!pumping_) {
@@ -351,9 +356,14 @@ void Pc::WaitUntil(Micros due) {
 
 void Pc::Idle() {
   Poll();
-  WaitUntil(NextDue());
+  const Micros due = NextDue();
+  WaitUntil(due);
+  // A wait that ran its course woke the program at its due time, however
+  // late the host's sleep ended.
+  const Micros woke = std::min(clock_.Now(), due);
   retraceWatched_ = false;
   Poll();
+  wokeAt_ = woke;
 }
 
 void Pc::Delay(unsigned ms) {

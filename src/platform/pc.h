@@ -250,6 +250,7 @@ class Pc {
   bool quitRequested_ = false;
   const Line* doorLine_ = nullptr;  // the line of a door's one caller
   bool retraceWatched_ = false;     // the status port was read since the last idle turn
+  Micros wokeAt_ = -1;  // when the last idle turn's wait ended, until the next poll point
   bool pumping_ = false;
   Micros lastPump_ = -1000000;
 };

@@ -56,7 +56,7 @@ std::int64_t Uart::CharacterNanos() const {
 bool Uart::IrqLine() const { return dataReady_ && (ier_ & 0x01) && (mcr_ & 0x08); }
 
 std::uint8_t Uart::Read(std::uint16_t offset) {
-  const bool dlab = (lcr_ & 0x80) != 0;
+  const bool dlab = (lcr_ & kDlab) != 0;
   switch (offset) {
     case kData:
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
@@ -79,8 +79,8 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
       return mcr_;
     case kLsr: {
       std::uint8_t lsr = 0;
-      if (dataReady_) lsr |= 0x01;
-      if (line_->CanSend()) lsr |= 0x60;  // THR and shift register empty
+      if (dataReady_) lsr |= kDataReady;
+      if (line_->CanSend()) lsr |= kThrEmpty | kTransmitterIdle;
       return lsr;
     }
     case kMsr: {
@@ -96,7 +96,7 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
 }
 
 void Uart::Write(std::uint16_t offset, std::uint8_t value) {
-  const bool dlab = (lcr_ & 0x80) != 0;
+  const bool dlab = (lcr_ & kDlab) != 0;
   switch (offset) {
     case kData:
       if (dlab) {

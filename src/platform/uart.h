@@ -26,6 +26,11 @@ class Uart {
   static constexpr std::uint16_t kLsr = 5;
   static constexpr std::uint16_t kMsr = 6;
   static constexpr std::uint16_t kScratch = 7;
+  // Bits of the line control and line status registers.
+  static constexpr std::uint8_t kDlab = 0x80;             // LCR: the divisor latch at 0 and 1
+  static constexpr std::uint8_t kDataReady = 0x01;        // LSR: a byte waits in RBR
+  static constexpr std::uint8_t kThrEmpty = 0x20;         // LSR: THR takes a byte
+  static constexpr std::uint8_t kTransmitterIdle = 0x40;  // LSR: THR and shift register empty
 
   Uart();
 

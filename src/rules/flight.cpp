@@ -4,6 +4,7 @@
 #include "platform/pc.h"
 #include "render/stars.h"
 #include "rules/motion.h"
+#include "rules/protocol.h"
 #include "rules/weapons.h"
 #include "state/battle_state.h"
 #include "state/keys.h"
@@ -93,12 +94,12 @@ void SelectView(Battle& b) {
 void ChangeSpeed(BattleStateRecord& s, const KeyStateRecord& keys) {
   int speed = s.PlayerSpeed;
   if (keys.KeyFaster) {
-    s.ControlByte |= 0x44;
+    s.ControlByte |= Control::Events(Control::EventFaster);
     speed = SpeedUp(speed);
     s.VelocityStale = 1;
   }
   if (keys.KeySlower) {
-    s.ControlByte |= 0x48;
+    s.ControlByte |= Control::Events(Control::EventSlower);
     speed = SlowDown(speed);
     s.VelocityStale = 1;
   }
@@ -145,8 +146,7 @@ void PilotStep(Pc& pc, Battle& b) {
   int p = 0;
   int r = 0;
   if (s.ControlByte == 0) {
-    s.ControlByte = static_cast<std::uint8_t>(4 * keys.KeyDown + 8 * keys.KeyUp +
-                                              16 * keys.KeyRight + 32 * keys.KeyLeft);
+    s.ControlByte = Control::Steering(keys.KeyLeft, keys.KeyRight, keys.KeyUp, keys.KeyDown);
     p = keys.KeyDown - keys.KeyUp;
     r = keys.KeyRight - keys.KeyLeft;
   }

@@ -88,7 +88,7 @@ void SendTypedKey(Pc& pc, Com& com, Battle& b) {
   typed.Read = static_cast<std::uint8_t>((typed.Read + 1) % kTypedKeysSize);
   if (byte == 0) return;
   QueueChar(b.MessageLine, byte);
-  ComTransmit(pc, com, byte);
+  ComSend(pc, com, byte);
 }
 
 }  // namespace kestrane

@@ -37,7 +37,7 @@ void Strike(Pc& pc, Com& com, Battle& b, int slot) {
   }
   WorldObject& victim = b.ObjectTable[static_cast<std::size_t>(target)];
   if (victim.State & kRemoteOwned) return;
-  if (IsSharedObject(target, victim)) ComTransmit(pc, com, kLinkSharedLost);
+  if (IsSharedObject(target, victim)) ComSend(pc, com, kLinkSharedLost);
   const bool borrow = victim.Hits < 50;
   victim.Hits = static_cast<std::uint8_t>(victim.Hits - 50);
   if (borrow) DestroyObject(pc, b, target);
@@ -214,7 +214,7 @@ void Collisions(Pc& pc, Com& com, Battle& b) {
       b.BattleState.PlayerDead = 1;
       continue;
     }
-    if (IsSharedObject(slot, object)) ComTransmit(pc, com, kLinkSharedLost);
+    if (IsSharedObject(slot, object)) ComSend(pc, com, kLinkSharedLost);
     EraseBlip(pc, object);
     ChargeShields(b.BattleState, static_cast<std::int8_t>(object.Hits));
   }

@@ -12,12 +12,9 @@ namespace kestrane {
 class Pc;
 struct Com;
 
-// Bytes the engine sends on the line outside the lock-step control bytes.
-constexpr std::uint8_t kLinkStart = 0x80;
-constexpr std::uint8_t kLinkLeave = 0xC2;
-constexpr std::uint8_t kLinkSharedLost = 0x1C;
-
-// Bits of the control byte: steering form (EventForm clear) or event form.
+// The control byte, put together and read here alone. Its bits: the mark
+// (every control byte on the line has it), then the steering form (EventForm
+// clear: the turn keys held) or the event form (the frame's events).
 namespace Control {
 constexpr std::uint8_t Mark = 0x80;
 constexpr std::uint8_t EventForm = 0x40;
@@ -30,7 +27,47 @@ constexpr std::uint8_t SteerLeft = 0x20;
 constexpr std::uint8_t SteerRight = 0x10;
 constexpr std::uint8_t SteerUp = 0x08;
 constexpr std::uint8_t SteerDown = 0x04;
+
+// The event form with `events` (Event* bits), without the mark.
+constexpr std::uint8_t Events(std::uint8_t events) {
+  return static_cast<std::uint8_t>(EventForm | events);
+}
+// The steering form of the turn keys held, without the mark.
+constexpr std::uint8_t Steering(bool left, bool right, bool up, bool down) {
+  return static_cast<std::uint8_t>((left ? SteerLeft : 0) | (right ? SteerRight : 0) |
+                                   (up ? SteerUp : 0) | (down ? SteerDown : 0));
+}
+
+// A control byte read by its bits: its form, then the events of the event
+// form or the turn keys of the steering form (those of the other form false).
+struct Fields {
+  bool eventForm;
+  bool laser, missile, slower, faster, out;
+  bool left, right, up, down;
+};
+constexpr Fields Decode(std::uint8_t control) {
+  const bool events = (control & EventForm) != 0;
+  const auto event = [&](std::uint8_t bit) { return events && (control & bit) != 0; };
+  const auto steer = [&](std::uint8_t bit) { return !events && (control & bit) != 0; };
+  return {events,
+          event(EventLaser),
+          event(EventMissile),
+          event(EventSlower),
+          event(EventFaster),
+          event(EventOut),
+          steer(SteerLeft),
+          steer(SteerRight),
+          steer(SteerUp),
+          steer(SteerDown)};
+}
 }  // namespace Control
+
+// Bytes the engine sends on the line outside the lock-step control bytes: the
+// start (a control byte with no key held), the leave (the event "out") and the
+// shared object's loss (below the mark).
+constexpr std::uint8_t kLinkStart = Control::Mark | Control::Steering(false, false, false, false);
+constexpr std::uint8_t kLinkLeave = Control::Mark | Control::Events(Control::EventOut);
+constexpr std::uint8_t kLinkSharedLost = 0x1C;
 
 // Writes ControlByte with its mark straight to the transmitter once it is
 // free, bypassing the driver's parity adjustment; gives up, sending nothing,

@@ -11,34 +11,28 @@
 
 namespace kestrane {
 
-namespace {
-
-int Held(std::uint8_t control, std::uint8_t bit) { return (control & bit) ? 1 : 0; }
-
-}  // namespace
-
 void RemoteShip(Pc& pc, Battle& b, int slot) {
   BattleStateRecord& s = b.BattleState;
   WorldObject& ship = b.ObjectTable[static_cast<std::size_t>(slot)];
-  const std::uint8_t control = s.OpponentControl;
+  const Control::Fields c = Control::Decode(s.OpponentControl);
 
   int p = 0;
   int r = 0;
-  if (control & Control::EventForm) {
+  if (c.eventForm) {
     // The sender's own speed rule, so this copy keeps its speed exactly.
     int speed = ship.Speed;
-    if (control & Control::EventFaster) speed = SpeedUp(speed);
-    if (control & Control::EventSlower) speed = SlowDown(speed);
+    if (c.faster) speed = SpeedUp(speed);
+    if (c.slower) speed = SlowDown(speed);
     ship.Speed = static_cast<std::int8_t>(speed);
-    if (control & Control::EventLaser) {
+    if (c.laser) {
       b.IncomingLaserState.IncomingLaser = 1;
       b.IncomingLaserState.IncomingLaserSource = static_cast<std::uint8_t>(slot);
     }
-    if (control & Control::EventMissile) {
+    if (c.missile) {
       LaunchEnemyMissile(pc, b, slot);
       QueueMessage(b.MessageLine, "Incoming missile!\r");
     }
-    if (control & Control::EventOut) {
+    if (c.out) {
       // The opponent is out on its own computer: the lock-step stops here.
       s.FinishCountdown = kFinishFrames;
       s.ModeCopy = static_cast<std::uint8_t>(s.ModeCopy & ~kModeDuel);
@@ -49,8 +43,8 @@ void RemoteShip(Pc& pc, Battle& b, int slot) {
     // frame without keys.
   } else {
     // The opponent's Up dives: the opposite sign to the local pilot's input.
-    p = Held(control, Control::SteerUp) - Held(control, Control::SteerDown);
-    r = Held(control, Control::SteerRight) - Held(control, Control::SteerLeft);
+    p = int{c.up} - int{c.down};
+    r = int{c.right} - int{c.left};
   }
 
   const bool keyDamp = (s.ModeCopy & kModeEnemyKeyDamp) != 0;

@@ -48,7 +48,7 @@ void TryLaunch(Pc& pc, Battle& b) {
   // Holding Ctrl launches once; the next missile needs a new press.
   b.KeyState.KeyCtrl = 0;
   QueueMessage(b.MessageLine, "Missile launched.\r");
-  if (target == 0) s.ControlByte |= kEventMissile;
+  if (target == 0) s.ControlByte |= Control::Events(Control::EventMissile);
   --s.MissilesLeft;
   LaunchMissile(pc, b, target);
 }
@@ -59,7 +59,7 @@ void FireKeys(Pc& pc, Battle& b) {
   BattleStateRecord& s = b.BattleState;
   if (b.KeyState.KeyAlt == 1 && AimableView(s)) {
     b.WeaponState.LaserRequest = 1;
-    if (CrosshairTarget(b.ObjectTable) == 0) s.ControlByte |= kEventLaserHit;
+    if (CrosshairTarget(b.ObjectTable) == 0) s.ControlByte |= Control::Events(Control::EventLaser);
   }
   if (b.KeyState.KeyCtrl == 1 && AimableView(s) && s.MissilesLeft != 0) TryLaunch(pc, b);
 }
@@ -105,7 +105,7 @@ void LaserStep(Pc& pc, Com& com, Battle& b) {
     const bool borrow = object.Hits < 2;
     object.Hits = static_cast<std::uint8_t>(object.Hits - 2);
     if (borrow && !(object.State & kRemoteOwned)) {
-      if (IsSharedObject(target, object)) ComTransmit(pc, com, kLinkSharedLost);
+      if (IsSharedObject(target, object)) ComSend(pc, com, kLinkSharedLost);
       DestroyObject(pc, b, target);
     }
   }

@@ -19,9 +19,6 @@ inline constexpr std::array<std::uint16_t, 10> KindSize = {43, 25, 40, 26, 26, 2
 constexpr std::uint16_t kLaserCost = 3;
 constexpr std::uint16_t kLaserNeed = 4;
 constexpr std::uint16_t kJamChance = 500;
-// Event bits of the control byte.
-constexpr std::uint8_t kEventLaserHit = 0x60;
-constexpr std::uint8_t kEventMissile = 0x50;
 
 // Inside the pilot step: Alt requests a shot, Ctrl launches a missile at the
 // object under the crosshair.

@@ -67,7 +67,8 @@ void Choose(Pc& pc, ShellState& s, int col, int row) {
       settings.Port = static_cast<std::uint16_t>(row);
       ComClose(pc, s.Com);
       ComOpen(pc, s.Com, settings.Port, kRxXoffLevel, kRxXonLevel);
-      ComGetLine(pc, s.Com, settings.Baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+      s.CurrentLine = ComGetLine(pc, s.Com);
+      settings.Baud = s.CurrentLine.Baud;
       break;
     }
     case 2:

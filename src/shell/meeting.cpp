@@ -37,7 +37,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
   bool ready = false;
   std::uint8_t code = 0;  // the byte received, or a key read after it
   do {
-    code = ReceiveByte(pc, s.Com);
+    code = ComReceive(pc, s.Com);
     if (code == 0) {
       pc.Delay(kCallInterval);
       ComSend(pc, s.Com, kPlayWaiting);
@@ -74,7 +74,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
     } else if (IsDoor(s) && code == Code::CtrlX) {
       s.LeaveRequest = true;
     }
-    code = ReceiveByte(pc, s.Com);
+    code = ComReceive(pc, s.Com);
     if (KeyWaiting(pc, s)) {
       code = ReadCode(pc, s);
     } else if (code == 0) {

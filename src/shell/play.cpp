@@ -70,9 +70,8 @@ void Play(Pc& pc, ShellState& s) {
     std::array<std::uint8_t, 1 + decltype(s.EnemyName)::kCapacity> name{};
     name[0] = static_cast<std::uint8_t>(s.EnemyName.size());
     std::copy_n(s.EnemyName.chars.begin(), s.EnemyName.size(), name.begin() + 1);
-    std::uint16_t result = 0;
     InstallKeyboard(pc, s.Battle);
-    RunBattle(pc, s.Com, s.Battle, name.data(), BuildBattleMode(s), result);
+    const std::uint16_t result = RunBattle(pc, s.Com, s.Battle, name.data(), BuildBattleMode(s));
     RemoveKeyboard(pc, s.Battle);
     // A lost battle is followed by the speaker sample, except under DESQview.
     if ((result & kEndLost) && !DesqviewPresent(pc)) PlaySample(pc);

@@ -82,7 +82,7 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
   std::uint8_t received = 0;
   for (;;) {
     if (s.Settings.WarMode == kWarDuel && received != Code::F2) {
-      received = ReceiveByte(pc, s.Com);
+      received = ComReceive(pc, s.Com);
       if (received == kPlayWaiting) {
         s.PlayRequest = true;
       } else if (received == kTerminalOpened) {
@@ -116,23 +116,12 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
 
 }  // namespace
 
-int ComIndex(std::uint16_t port) {
-  // Any number but 1..3 is COM4, as for the serial driver.
-  return port >= 1 && port <= 3 ? port - 1 : 3;
-}
-
 std::uint16_t ModemStatusPort(std::uint16_t port) {
-  return static_cast<std::uint16_t>(Pc::kComBase[static_cast<std::size_t>(ComIndex(port))] +
+  return static_cast<std::uint16_t>(PortTable[static_cast<std::size_t>(ComIndex(port))].base +
                                     Uart::kMsr);
 }
 
 bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
-
-std::uint8_t ReceiveByte(Pc& pc, Com& com) {
-  std::uint16_t received = 0;
-  ComReceive(pc, com, received);
-  return static_cast<std::uint8_t>(received & 0xFF);
-}
 
 void ReadModemStatus(Pc& pc, ShellState& s) {
   s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));

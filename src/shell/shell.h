@@ -67,10 +67,8 @@ struct ShellState : TextConsole {
   kestrane::Com Com;
   // The battle's state, kept from one battle of the run to the next.
   kestrane::Battle Battle;
-  // Filled by ComGetLine.
-  std::uint16_t LineDataBits = 8;
-  std::uint16_t LineStopBits = 1;
-  char LineParity = 'N';
+  // The line's data bits, stop bits and parity, filled by ComGetLine.
+  LineFormat CurrentLine;
 };
 
 // The whole program: start-up, the menu until it ends, the exit; ends the
@@ -97,14 +95,10 @@ int ExitShell(Pc& pc, ShellState& s);
 // Sends `text` on the line, each "~" a 300 ms pause instead, then a carriage
 // return.
 void SendLine(Pc& pc, Com& com, std::string_view text);
-// The PC's index (0..3) of the serial port COM`port`.
-int ComIndex(std::uint16_t port);
 // The I/O address of the modem status register of COM`port`.
 std::uint16_t ModemStatusPort(std::uint16_t port);
 // The program runs as a BBS door.
 bool IsDoor(const ShellState& s);
-// The next received byte, 0 when none.
-std::uint8_t ReceiveByte(Pc& pc, Com& com);
 
 // Reads the modem status register of the settings' port into ModemStatus.
 void ReadModemStatus(Pc& pc, ShellState& s);

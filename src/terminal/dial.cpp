@@ -34,8 +34,7 @@ void DialNumber(Pc& pc, ShellState& s) {
   bool quit = EditField(pc, s, number, 39, 11, kNumberWidth).escaped;
   if (!quit) StartDialling(pc, s, number);
   while (!quit) {
-    std::uint16_t received = 0;
-    ComReceive(pc, s.Com, received);  // the modem's result texts are not shown here
+    const std::uint8_t received = ComReceive(pc, s.Com);  // result texts are not shown here
     const bool waiting = KeyWaiting(pc, s);
     const std::uint8_t key = waiting ? ReadCh(pc, s) : 0;
     if (key == Code::Esc) {

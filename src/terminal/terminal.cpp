@@ -94,10 +94,9 @@ struct TerminalScreen {
     DrawBox(pc, s, 5, 4, 74, 21);
     ReadModemStatus(pc, s);
     online = (s.ModemStatus & kCarrierDetect) != 0;
-    std::uint16_t baud = 0;
-    ComGetLine(pc, s.Com, baud, s.LineDataBits, s.LineStopBits, s.LineParity);
+    s.CurrentLine = ComGetLine(pc, s.Com);
     Label(6, std::string(1, kLabelOpen) + "COM" + std::to_string(s.Settings.Port) + kLabelClose);
-    Label(12, std::string(1, kLabelOpen) + std::to_string(baud) + kLabelClose);
+    Label(12, std::string(1, kLabelOpen) + std::to_string(s.CurrentLine.Baud) + kLabelClose);
     Label(53, kReturnLabel);
     Label(65, online ? kOnlineLabel : kOfflineLabel);
     if (Hayes() && !online) {
@@ -137,7 +136,7 @@ struct TerminalScreen {
     pc.Delay(1000);
     std::uint8_t next = 0;
     do {
-      next = ReceiveByte(pc, s.Com);
+      next = ComReceive(pc, s.Com);
     } while (next >= '0' && next <= '9');
     for (std::uint8_t byte : {kLineFeed, kReturn, kLineFeed, kReturn}) ComSend(pc, s.Com, byte);
     const std::string reached =
@@ -239,7 +238,7 @@ struct TerminalScreen {
   // One pass: a received byte, the requests, a key. False when nothing
   // happened, so the caller lets time pass.
   bool Pass() {
-    std::uint8_t byte = ReceiveByte(pc, s.Com);
+    std::uint8_t byte = ComReceive(pc, s.Com);
     const bool received = byte != 0;
     if (byte != 0 && byte != kPlayWaiting && byte != Code::CtrlX && byte != kTerminalOpened) {
       byte = Received(byte);

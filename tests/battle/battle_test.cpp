@@ -192,8 +192,7 @@ TEST_F(BattleTest, NameLengthLimit) {
 TEST_F(BattleTest, SingleResultCarriesThePointsAndTheLossBit) {
   const Vector divideError = pc.GetVector(0);
   pc.RequestQuit();  // ESC held, as when the window is closed
-  std::uint16_t result = 0;
-  RunBattle(pc, com, b, kName, 0, result);
+  const std::uint16_t result = RunBattle(pc, com, b, kName, 0);
   EXPECT_EQ(result, kEndLost);
   EXPECT_EQ(pc.GetVector(0), divideError);
   const std::vector<std::uint8_t> sent = Sent();

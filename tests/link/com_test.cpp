@@ -82,7 +82,7 @@ TEST_F(ComTest, PortNumberSelectsUartVectorAndIrq) {
     // The byte arrives through the port's own interrupt.
     Feed(*lines[c.uart], 1, 0x42);
     std::uint16_t byte = 0;
-    ComReceive(pc, com, byte);
+    byte = ComReceive(pc, com);
     EXPECT_EQ(byte, 0x42);
 
     ComClose(pc, com);
@@ -139,13 +139,11 @@ TEST_F(ComTest, GetLineReadsTheUartBack) {
        }) {
     SCOPED_TRACE(c.baud);
     ComSetLine(pc, com, c.baud, c.data, c.stop, c.parity);
-    std::uint16_t baud = 0, data = 0, stop = 0;
-    char parity = 0;
-    ComGetLine(pc, com, baud, data, stop, parity);
-    EXPECT_EQ(baud, c.gotBaud);
-    EXPECT_EQ(data, c.gotData);
-    EXPECT_EQ(stop, c.gotStop);
-    EXPECT_EQ(parity, c.gotParity);
+    const LineFormat line = ComGetLine(pc, com);
+    EXPECT_EQ(line.Baud, c.gotBaud);
+    EXPECT_EQ(line.DataBits, c.gotData);
+    EXPECT_EQ(line.StopBits, c.gotStop);
+    EXPECT_EQ(line.Parity, c.gotParity);
     EXPECT_EQ(pc.com(1).lcr() & 0x80, 0) << "divisor latch left open";
   }
 }
@@ -160,10 +158,7 @@ TEST_F(ComTest, GetLineReportsZeroOutsideTheDriversSpeeds) {
     pc.Out(0x3F8, static_cast<std::uint8_t>(divisor & 0xFF));
     pc.Out(0x3F9, static_cast<std::uint8_t>(divisor >> 8));
     pc.Out(0x3FB, 0x03);
-    std::uint16_t baud = 1, data = 0, stop = 0;
-    char parity = 0;
-    ComGetLine(pc, com, baud, data, stop, parity);
-    EXPECT_EQ(baud, 0);
+    EXPECT_EQ(ComGetLine(pc, com).Baud, 0);
     EXPECT_EQ(pc.com(0).divisor(), divisor);
   }
 }
@@ -183,8 +178,8 @@ TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
 
   EXPECT_EQ(lines[0]->sent, "\xC1\x41\xC1");
   std::uint16_t first = 0, second = 0;
-  ComReceive(pc, com, first);
-  ComReceive(pc, com, second);
+  first = ComReceive(pc, com);
+  second = ComReceive(pc, com);
   EXPECT_EQ(first, 0x41);
   EXPECT_EQ(second, 0xC2);
 }
@@ -192,20 +187,20 @@ TEST_F(ComTest, MarkAndSpaceForceTheTopBit) {
 TEST_F(ComTest, RingWrapsAndReadsZeroWhenEmpty) {
   Open(1);
   std::uint16_t byte = 7;
-  ComReceive(pc, com, byte);
+  byte = ComReceive(pc, com);
   EXPECT_EQ(byte, 0);
 
   // Walk the indices close to the end, then across it.
   for (int round = 0; round < 3; ++round) {
     Feed(*lines[0], 200, static_cast<std::uint8_t>(round + 1));
     for (int i = 0; i < 200; ++i) {
-      ComReceive(pc, com, byte);
+      byte = ComReceive(pc, com);
       ASSERT_EQ(byte, round + 1);
     }
   }
   EXPECT_EQ(com.RxRead, 600 - 501);
   EXPECT_EQ(com.RxWrite, com.RxRead);
-  ComReceive(pc, com, byte);
+  byte = ComReceive(pc, com);
   EXPECT_EQ(byte, 0);
 }
 
@@ -219,11 +214,10 @@ TEST_F(ComTest, XoffNearlyFullThenOneXonOnTheTickAfterDraining) {
   Feed(line, 5);
   EXPECT_EQ(Count(line, 0x13), 6u) << "every further byte repeats XOFF";
 
-  std::uint16_t byte = 0;
-  for (int i = 0; i < 484; ++i) ComReceive(pc, com, byte);
+  for (int i = 0; i < 484; ++i) ComReceive(pc, com);
   NextTick();
   EXPECT_EQ(Count(line, 0x11), 0u) << "11 unread is still too full";
-  ComReceive(pc, com, byte);
+  ComReceive(pc, com);
   EXPECT_EQ(Count(line, 0x11), 0u) << "XON waits for the tick";
   NextTick();
   EXPECT_EQ(Count(line, 0x11), 1u);
@@ -255,8 +249,8 @@ TEST_F(ComTest, ReceivedXoffAndXonOnlySetTheFlag) {
   EXPECT_EQ(com.RxFlag, 0);
 
   std::uint16_t first = 0, second = 0;
-  ComReceive(pc, com, first);
-  ComReceive(pc, com, second);
+  first = ComReceive(pc, com);
+  second = ComReceive(pc, com);
   EXPECT_EQ(first, 0x13);
   EXPECT_EQ(second, 0x11);
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless.h"
@@ -178,6 +180,38 @@ TEST(Video, RetraceComesSixtyTimesASecondAndAFullCopyUsesItUp) {
     ++presents;
   }
   EXPECT_NEAR(presents, 60, 1);
+}
+
+// A window's host on the real clock: drawing takes longer than the retrace
+// lasts, and its sleep ends late (a timer rounded up to whole milliseconds).
+class SlowHost final : public Host {
+ public:
+  void Pump(Pc&) override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+  void Wait(Pc& pc, Micros deadline, std::span<const int>) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(deadline - pc.clock().Now() + 1000));
+  }
+};
+
+TEST(Video, AHostsDrawingAndLateWakeUpsCostNoRetrace) {
+  Pc pc(Clock::Kind::Real, kNoon);
+  SlowHost host;
+  pc.SetHost(&host);
+  const std::vector<std::uint8_t> frame(8192, 0x55);
+  const Micros start = pc.clock().Now();
+  const Micros end = start + Seconds(0.5);
+  int presents = 0;
+  while (pc.clock().Now() < end) {
+    if (!(pc.In(Pc::kCgaStatus) & 0x08)) {
+      pc.Idle();
+      continue;
+    }
+    pc.Write(0, frame);
+    ++presents;
+  }
+  const double retraces = static_cast<double>(pc.clock().Now() - start) / Video::kFramePeriod;
+  EXPECT_GE(presents, retraces * 0.8);
+  EXPECT_LE(presents, retraces + 1);
+  pc.SetHost(nullptr);
 }
 
 // Scan codes as the keyboard controller hands them to a handler on int 9.

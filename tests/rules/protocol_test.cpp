@@ -24,14 +24,38 @@ class ProtocolTest : public CombatTest {
       com.RxWrite = static_cast<std::uint16_t>((com.RxWrite + 1) % com.RxBuffer.size());
     }
   }
-  std::uint8_t NextInRing() {
-    std::uint16_t byte = 0;
-    ComReceive(pc, com, byte);
-    return static_cast<std::uint8_t>(byte);
-  }
+  std::uint8_t NextInRing() { return ComReceive(pc, com); }
 };
 
 // The pilot step's byte as it goes out on the line.
+// The control byte's two forms on the wire, and each read back by its bits
+// alone (a bit of the other form reads as nothing).
+TEST(ControlByte, EachFieldHasItsBitAndReadsBackAlone) {
+  using F = Control::Fields;
+  const struct {
+    std::uint8_t byte, wire;
+    bool F::*field;
+  } cases[] = {
+      {Control::Events(Control::EventLaser), 0x60, &F::laser},
+      {Control::Events(Control::EventMissile), 0x50, &F::missile},
+      {Control::Events(Control::EventSlower), 0x48, &F::slower},
+      {Control::Events(Control::EventFaster), 0x44, &F::faster},
+      {Control::Events(Control::EventOut), 0x42, &F::out},
+      {Control::Steering(true, false, false, false), 0x20, &F::left},
+      {Control::Steering(false, true, false, false), 0x10, &F::right},
+      {Control::Steering(false, false, true, false), 0x08, &F::up},
+      {Control::Steering(false, false, false, true), 0x04, &F::down},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.byte, c.wire);
+    const F read = Control::Decode(static_cast<std::uint8_t>(c.byte | Control::Mark));
+    EXPECT_EQ(read.eventForm, (c.wire & Control::EventForm) != 0) << int{c.wire};
+    for (const auto& other : cases) EXPECT_EQ(read.*other.field, &other == &c) << int{c.wire};
+  }
+  EXPECT_EQ(kLinkStart, 0x80);
+  EXPECT_EQ(kLinkLeave, 0xC2);
+}
+
 TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
   struct Case {
     const char* name;
@@ -64,7 +88,7 @@ TEST_F(ProtocolTest, ControlByteOnTheWireFromTheHeldKeys) {
 }
 
 TEST_F(ProtocolTest, ControlByteBypassesTheParityAdjustment) {
-  ComSetLine(pc, com, 9600, 7, 1, 'S');  // ComTransmit would clear bit 7
+  ComSetLine(pc, com, 9600, 7, 1, 'S');  // ComSend would clear bit 7
   b.BattleState.ControlByte = 0x28;
   ASSERT_TRUE(SendControl(pc, com, b));
   EXPECT_EQ(Sent(), std::vector<std::uint8_t>{0xA8});

@@ -80,7 +80,7 @@ TEST_F(WeaponsTest, LaserOnTheOpponentSetsTheEventWhateverTheEnergy) {
   b.BattleState.ViewDirection = kViewRear;
   b.KeyState.KeyAlt = 1;
   FireKeys(pc, b);
-  EXPECT_EQ(b.BattleState.ControlByte, kEventLaserHit);
+  EXPECT_EQ(b.BattleState.ControlByte, 0x60);  // the event form, laser
   // Any other object under the crosshair: a request, no event.
   b.ObjectTable[0].Flags = 0;
   InView(b.ObjectTable, 2, 7, 0, 0, 2000);
@@ -236,7 +236,7 @@ TEST_F(MissileTest, AtTheOpponentSetsTheEvent) {
   b.ObjectTable[2] = {};
   NextRandom(1000);
   FireKeys(pc, b);
-  EXPECT_EQ(b.BattleState.ControlByte, kEventMissile);
+  EXPECT_EQ(b.BattleState.ControlByte, 0x50);  // the event form, missile
   EXPECT_EQ(b.ObjectTable[1].Target, 0);
 }
 

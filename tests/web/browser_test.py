@@ -95,11 +95,13 @@ class Server:
 class Page:
     """One browser with a new, empty profile, showing the page."""
 
-    def __init__(self, server, query="", before=None):
+    def __init__(self, server, query="", before=None, headless=True):
         self.server = server
         self.profile = tempfile.mkdtemp(prefix="kestrane-profile-")
         options = Options()
-        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        if headless:
+            options.add_argument("--headless")
+        for flag in ("--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--window-size=1024,768"):
             options.add_argument(flag)
