@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host/key_positions.h"
+#include "platform/host/window.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/script.h"
