@@ -7,6 +7,7 @@
 #include "render/models.h"
 #include "render/scene.h"
 #include "render/screen.h"
+#include "rules/sighting.h"
 #include "state/battle_state.h"
 #include "state/drawing.h"
 #include "state/world.h"
@@ -71,7 +72,8 @@ void Scene(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    ScenePass(pc, b, 0, 0, 0, 0);
+    SightObjects(pc, b, 0, 0, 0, 0);
+    DrawScene(b, 0, 0);
     benchmark::DoNotOptimize(b.Drawing.ViewBuffer.data());
   }
 }

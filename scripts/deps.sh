@@ -10,8 +10,9 @@ KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1
 # websockify to bridge a duel to a native player.
 KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium websockify)
 # What scripts/package and scripts/package-test need besides: CPack's DEB
-# generator (dpkg-shlibdeps, file) and the checkers of the package's files.
-KESTRANE_PACKAGING_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db)
+# generator (dpkg-shlibdeps, file), the checkers of the packages' files, and
+# python3 to find a free port for the installed exchange.
+KESTRANE_PACKAGING_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db python3)
 
 # Installs the packages named, by default KESTRANE_PACKAGES.
 kestrane_install_deps() {

@@ -9,9 +9,15 @@ mergeInto(LibraryManager.library, {
     gameKeys: null,    // KeyboardEvent.code names of the PC's keys
     wake: null,        // ends the wait in progress
     tick: null, onTick: null,  // a message to itself, and what it runs
+    clock: null, alarm: 0, onAlarm: null,  // the timer worker, the alarm set, what it runs
     canvas: null, context: null, source: null, sourceContext: null, image: null,
     audio: null, audioEnd: 0,
     shots: 0,
+    unsaved: false,    // a battle is under way: leaving the page loses it
+    leaveBy: 0,        // the page is going: the program runs on, up to then
+    leaving: function() { return KW.leaveBy !== 0 && performance.now() < KW.leaveBy; },
+    field: null,       // the focused hidden text field the layout types into
+    press: null,       // a key press waiting for its text: [code, text, timer]
     queue: function(kind, code, text) {
       KW.events.push([kind, code || '', text || '']);
       if (KW.wake) KW.wake(1);
@@ -22,9 +28,33 @@ mergeInto(LibraryManager.library, {
       var k = e.key || '';
       return k.length === 1 || (k.length === 2 && k.codePointAt(0) > 0xFFFF) ? k : '';
     },
+    // A press that can type, or take part in composing a character: a
+    // character's key, a dead key, a key an input method takes.
+    mayType: function(e) {
+      return KW.keyText(e) !== '' || e.isComposing || e.keyCode === 229 || e.key === 'Dead' ||
+          e.key === 'Process' || e.key === 'Unidentified';
+    },
+    // Such a press waits for what the layout makes of it: the field's input
+    // or an input method's commit, which follow the press. Any other key
+    // event first, or a short wait, means it typed nothing (a dead key, a
+    // key inside a composition). The first character goes with the press,
+    // the rest, and text without a press, follow on their own.
+    finishPress: function(text) {
+      var press = KW.press, chars = Array.from(text);
+      if (press) {
+        KW.press = null;
+        clearTimeout(press[2]);
+        KW.events.push([1, press[0], chars.length ? chars.shift() : press[1]]);
+      }
+      chars.forEach(function(c) { KW.events.push([6, '', c]); });
+      if (KW.wake && KW.events.length) KW.wake(1);
+    },
     onKey: function(e) {
       var down = e.type === 'keydown';
-      if (down) KW.startAudio();
+      if (down) {
+        KW.startAudio();
+        if (document.activeElement !== KW.field) KW.field.focus();
+      }
       if (e.code === 'F11' || e.code === 'F12') {
         e.preventDefault();
         if (down && !e.repeat) {
@@ -33,13 +63,58 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (!KW.gameKeys.has(e.code)) return;
-      e.preventDefault();
-      if (e.repeat) return;  // the PC's keyboard repeats by itself
-      if (!down) return KW.queue(3, e.code);
+      if (e.repeat) return e.preventDefault();  // the PC's keyboard repeats by itself
+      KW.finishPress('');
+      if (!down) {
+        e.preventDefault();
+        return KW.queue(3, e.code);
+      }
       // AltGr types the layout's characters: it is no Alt here.
       var altGr = e.getModifierState && e.getModifierState('AltGraph');
       var typing = altGr || !(e.ctrlKey || e.altKey);
-      KW.queue(typing ? 1 : 2, e.code, typing ? KW.keyText(e) : '');
+      if (typing && KW.mayType(e)) {
+        // Left to the browser, so that the field gets what the layout types
+        // (with the key's own character should the field not have the focus).
+        var own = document.activeElement === KW.field ? '' : KW.keyText(e);
+        KW.press = [e.code, own, setTimeout(function() { KW.finishPress(''); }, 50)];
+        return;
+      }
+      e.preventDefault();
+      KW.queue(typing ? 1 : 2, e.code, '');
+    },
+    // What the layout or an input method typed into the field; a
+    // composition's preview is not typed.
+    onInput: function(e) {
+      if (e.type === 'input' && (e.isComposing || e.inputType !== 'insertText')) return;
+      KW.finishPress(e.data || '');
+      KW.field.value = '';
+    },
+    // The page goes (its tab closed, another address) in a battle: as the
+    // window's close, the program is asked to quit and runs on, without
+    // giving the browser its turn, until the battle is booked (or for two
+    // seconds at most).
+    onLeave: function() {
+      if (!KW.unsaved || !KW.wake) return;
+      KW.leaveBy = performance.now() + 2000;
+      KW.queue(7);
+      KW.leaveBy = 0;
+    },
+    // What the program writes while the page goes cannot wait for IndexedDB:
+    // the files are kept in localStorage, which the browser writes at once,
+    // and the next start takes them back (kestrane_pre.js).
+    keepAtClose: function() {
+      var dir = Module['kestraneDir'], files = {};
+      FS.readdir(dir).forEach(function(name) {
+        var path = dir + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) return;
+        var bytes = FS.readFile(path), text = '';
+        for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+        files[name] = btoa(text);
+      });
+      try {
+        localStorage.setItem(Module['kestraneKeptKey'], JSON.stringify(files));
+      } catch (e) {}
+      FS.syncfs(false, function() {});
     },
     toggleFullscreen: function() {
       var box = KW.canvas.parentElement;
@@ -49,15 +124,17 @@ mergeInto(LibraryManager.library, {
     startAudio: function() {
       if (KW.audio && KW.audio.state === 'suspended') KW.audio.resume().catch(function() {});
     },
-    // The picture at 4:3, as large as fits, centred: a whole-number multiple
-    // of 640x200 with nearest pixels on the canvas, which the browser then
-    // scales smoothly to its place.
+    // The picture at 4:3, as large as fits, centred, and sharp: on the canvas
+    // a whole-number multiple of 640x200 with nearest pixels, the least that
+    // reaches the picture's size in device pixels, which the browser then
+    // scales down smoothly to its place, so every edge blends over one pixel
+    // at most.
     layout: function() {
       var box = KW.canvas.parentElement;
       var w = box.clientWidth, h = box.clientHeight;
       if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
       var ratio = window.devicePixelRatio || 1;
-      var sx = Math.max(1, Math.floor(w * ratio / 640)), sy = Math.max(1, Math.floor(h * ratio / 200));
+      var sx = Math.max(1, Math.ceil(w * ratio / 640)), sy = Math.max(1, Math.ceil(h * ratio / 200));
       KW.canvas.style.width = w + 'px';
       KW.canvas.style.height = h + 'px';
       if (KW.canvas.width !== 640 * sx || KW.canvas.height !== 200 * sy) {
@@ -81,6 +158,25 @@ mergeInto(LibraryManager.library, {
       if (sum !== hook['regionSum']) hook['changes']++;
       hook['regionSum'] = sum;
     },
+    // Runs `fn` after `ms` milliseconds, in place of any earlier alarm; 0
+    // cancels. The timer runs in a worker: a hidden tab's own timers fire at
+    // most once a second, and a duel's opponent would wait with it.
+    setAlarm: function(ms, fn) {
+      if (!KW.clock) {
+        var code = 'onmessage = function(e) {' +
+                   ' setTimeout(function() { postMessage(e.data[0]); }, e.data[1]); };';
+        KW.clock = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+        KW.clock.onmessage = function(e) {
+          if (e.data !== KW.alarm || !KW.onAlarm) return;
+          var run = KW.onAlarm;
+          KW.onAlarm = null;
+          run();
+        };
+      }
+      KW.alarm++;
+      KW.onAlarm = fn;
+      if (fn) KW.clock.postMessage([KW.alarm, ms]);
+    },
     draw: function() {
       KW.context.imageSmoothingEnabled = false;
       KW.context.drawImage(KW.source, 0, 0, KW.canvas.width, KW.canvas.height);
@@ -97,6 +193,19 @@ mergeInto(LibraryManager.library, {
     KW.sourceContext = KW.source.getContext('2d');
     KW.image = KW.sourceContext.createImageData(640, 200);
     Module['kestraneSource'] = KW.source;
+    // Every key goes through the focused field, so that dead keys, compose
+    // and input methods make their characters; it takes no room on the page.
+    KW.field = document.createElement('textarea');
+    KW.field.setAttribute('aria-hidden', 'true');
+    KW.field.setAttribute('autocomplete', 'off');
+    KW.field.setAttribute('autocapitalize', 'off');
+    KW.field.spellcheck = false;
+    KW.field.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; ' +
+        'opacity: 0; border: 0; padding: 0; resize: none; pointer-events: none';
+    document.body.appendChild(KW.field);
+    KW.field.addEventListener('input', KW.onInput);
+    KW.field.addEventListener('compositionend', KW.onInput);
+    KW.field.focus();
     window.addEventListener('keydown', KW.onKey, true);
     window.addEventListener('keyup', KW.onKey, true);
     window.addEventListener('blur', function() { KW.queue(5); });
@@ -104,7 +213,20 @@ mergeInto(LibraryManager.library, {
       window.addEventListener(type, KW.startAudio, true);
     });
     window.addEventListener('resize', KW.layout);
-    document.addEventListener('fullscreenchange', KW.layout);
+    // In full screen the keys the browser keeps for itself (ESC, Ctrl+W,
+    // Ctrl+Tab, ...) go to the game; holding ESC leaves full screen.
+    document.addEventListener('fullscreenchange', function() {
+      if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock) {
+        navigator.keyboard.lock().catch(function() {});
+      }
+      KW.layout();
+    });
+    window.addEventListener('beforeunload', function(e) {
+      if (!KW.unsaved) return;
+      e.preventDefault();
+      e.returnValue = '';
+    });
+    window.addEventListener('pagehide', KW.onLeave);
     var button = document.getElementById('fullscreen');
     if (button) button.addEventListener('click', KW.toggleFullscreen);
     try {
@@ -118,7 +240,8 @@ mergeInto(LibraryManager.library, {
 
   // The next queued event: 0 none, 1 a key press that types (its text in
   // `text`), 2 a key press with Ctrl or Alt, 3 a key release, 4 F12, 5 the
-  // page lost the focus.
+  // page lost the focus, 6 a character typed with no key press of its own
+  // (in `text`), 7 the page is going.
   kestrane_web_event__deps: ['$KW'],
   kestrane_web_event: function(code, codeSize, text, textSize) {
     var e = KW.events.shift();
@@ -140,15 +263,14 @@ mergeInto(LibraryManager.library, {
   kestrane_web_wait: function(deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
       if (KW.events.length) return wakeUp(1);
-      var timer = null;
+      if (KW.leaving()) return wakeUp(0);
       var precise = deadline - performance.now() < 20;
       var step = function() {
         if (!KW.wake) return;
-        timer = null;
         var left = deadline - performance.now();
         if (left <= 0) return KW.wake(0);
-        if (!precise) timer = setTimeout(function() { KW.wake(0); }, left);
-        else if (left > 1.5) timer = setTimeout(step, left - 1);
+        if (!precise) KW.setAlarm(left, function() { KW.wake(0); });
+        else if (left > 1.5) KW.setAlarm(left - 1, step);
         else KW.tick.postMessage(0);
       };
       if (!KW.tick) {
@@ -158,7 +280,7 @@ mergeInto(LibraryManager.library, {
       }
       KW.onTick = step;
       KW.wake = function(woken) {
-        if (timer !== null) clearTimeout(timer);
+        KW.setAlarm(0, null);
         KW.wake = null;
         KW.onTick = null;
         wakeUp(woken);
@@ -250,13 +372,23 @@ mergeInto(LibraryManager.library, {
         wakeUp(ok ? 1 : 0);
       };
       var onAbort = function() { finish(false); };
+      if (!Module['kestraneStorage']) return wakeUp(0);
+      if (KW.leaving()) {
+        KW.keepAtClose();
+        return wakeUp(1);
+      }
       var timer = setTimeout(onAbort, 10000);
       if (db) db.addEventListener('abort', onAbort);
-      if (!Module['kestraneStorage']) return finish(false);
       FS.syncfs(false, function(err) { finish(!err); });
     });
   },
-  kestrane_web_keep_files__deps: ['$IDBFS'],
+  kestrane_web_keep_files__deps: ['$IDBFS', '$KW'],
+
+  kestrane_web_unsaved__deps: ['$KW'],
+  kestrane_web_unsaved: function(unsaved) {
+    KW.unsaved = unsaved !== 0;
+    if (!KW.unsaved) KW.leaveBy = 0;
+  },
 
   // fsync: with ASYNCIFY, Emscripten's own writes the whole storage back at
   // each call, before the new file is in place, and waits for ever when the

@@ -5,6 +5,8 @@
 // "kestrane --com1=tcp:example.org:5001 --script=demo.txt MY.SET"; an option
 // without a value ("?help") is "--help".
 Module['kestraneDir'] = '/kestrane';
+// The files written while the page went (kestrane_lib.js, keepAtClose).
+Module['kestraneKeptKey'] = 'kestrane-files-at-close';
 Module['arguments'] = [];
 (function() {
   var settings = [];
@@ -27,6 +29,29 @@ Module['preRun'] = [function() {
   FS.syncfs(true, function(err) {
     Module['kestraneStorage'] = !err;
     if (err) Module['printErr']('kestrane: the browser keeps no files here: saves will fail');
+    if (err || !takeBackKeptFiles(fetchScript)) fetchScript();
+  });
+  // The files kept when the page last went in a battle replace those of the
+  // storage, which are written back before the program starts; false when
+  // there are none.
+  function takeBackKeptFiles(then) {
+    var key = Module['kestraneKeptKey'], kept = null;
+    try {
+      kept = JSON.parse(localStorage.getItem(key));
+    } catch (e) {}
+    if (!kept) return false;
+    Object.keys(kept).forEach(function(name) {
+      var text = atob(kept[name]), bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      FS.writeFile(name, bytes);
+    });
+    FS.syncfs(false, function(err) {
+      if (!err) localStorage.removeItem(key);
+      then();
+    });
+    return true;
+  }
+  function fetchScript() {
     var script = Module['kestraneScript'];
     if (!script) return removeRunDependency('kestrane-storage');
     // The script is served beside the page; one that cannot be fetched is
@@ -45,5 +70,5 @@ Module['preRun'] = [function() {
       }
       FS.writeFile(script, new Uint8Array(bytes));
     }).catch(function() {}).then(function() { removeRunDependency('kestrane-storage'); });
-  });
+  }
 }];

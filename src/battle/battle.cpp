@@ -14,6 +14,7 @@
 #include "rules/keyboard.h"
 #include "rules/motion.h"
 #include "rules/protocol.h"
+#include "rules/sighting.h"
 #include "rules/spawning.h"
 #include "rules/weapons.h"
 #include "state/battle_state.h"
@@ -142,19 +143,21 @@ void BattleEntry(Pc& pc, Com& com, Battle& b, const std::uint8_t* enemyName,
 // frame carries out.
 void BattleFrame(Pc& pc, Com& com, Battle& b) {
   BattleStateRecord& s = b.BattleState;
-  UpdatePanel(pc, s, b.PanelMemory);  // regeneration, then the gauges that changed
+  Regenerate(s);                      // shields and laser energy
+  UpdatePanel(pc, s, b.PanelMemory);  // the gauges that changed
   DrawStars(b);                       // the sky moves by the last turn
-  ScenePass(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // objects drawn
-  EnemyLaserEffect(b);                        // an opponent's hit from the last object pass
-  LaserStep(pc, com, b);                      // the pilot's pending shot
-  SendTypedKey(pc, com, b);                   // one typed key to the opponent
-  MessageStep(pc, b.MessageLine);             // one character of the message line
-  DrawCrosshair(b.Drawing, s.ViewDirection);  // front and rear views only
-  PresentView(pc, b.Drawing);                 // the picture, at vertical retrace
-  ObjectPass(pc, com, b);                     // every object's behaviour, then spawning
-  PilotStep(pc, b);                           // view, fire and speed keys, steering, world shift
-  LinkAndPace(pc, com, b);                    // a duel's lock-step, then the frame's ticks
-  Collisions(pc, com, b);                     // objects that reach the pilot
+  SightObjects(pc, b, s.PlayerPitch, s.PlayerYaw, s.PlayerRoll, s.ViewDirection);  // range, view
+  DrawScene(b, s.PlayerPitch, s.ViewDirection);  // the objects in view, far to near
+  EnemyLaserEffect(b);                           // an opponent's hit from the last object pass
+  LaserStep(pc, com, b);                         // the pilot's pending shot
+  SendTypedKey(pc, com, b);                      // one typed key to the opponent
+  MessageStep(pc, b.MessageLine);                // one character of the message line
+  DrawCrosshair(b.Drawing, s.ViewDirection);     // front and rear views only
+  PresentView(pc, b.Drawing);                    // the picture, at vertical retrace
+  ObjectPass(pc, com, b);                        // every object's behaviour, then spawning
+  PilotStep(pc, b);                              // view, fire and speed keys, steering, world shift
+  LinkAndPace(pc, com, b);                       // a duel's lock-step, then the frame's ticks
+  Collisions(pc, com, b);                        // objects that reach the pilot
 }
 
 std::uint16_t EndCheck(Pc& pc, Com& com, Battle& b) {

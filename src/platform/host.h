@@ -31,6 +31,11 @@ class Host {
   // The program can be stopped without its orderly exit (a browser tab
   // closed), so what it would write at the exit is written as it changes.
   virtual bool EndsWithoutExit() const { return false; }
+  // The program is doing what a stop would lose (a battle, until its result
+  // is written): a host that can be stopped without the orderly exit asks
+  // the player before it lets that happen and, stopped anyway, asks the PC
+  // to quit and lets it run until the work is written.
+  virtual void UnsavedWork(bool) {}
 };
 
 }  // namespace kestrane

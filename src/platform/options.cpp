@@ -12,15 +12,27 @@ namespace {
 // nothing could run headless: a page that never yields freezes).
 #ifdef __EMSCRIPTEN__
 #define KESTRANE_WINDOW "web"
-#define KESTRANE_VIDEO_CHOICE \
-  "  --video=web             host: the page (the only one in a browser)\n"
 #else
 #define KESTRANE_WINDOW "sdl"
-#define KESTRANE_VIDEO_CHOICE "  --video=sdl|none        host; none is headless (default sdl)\n"
 #endif
 
+#ifdef __EMSCRIPTEN__
+// In a browser the options come from the page's address, and only those a
+// page can use are offered: no other host, no line but a WebSocket, no
+// files outside the browser's storage.
 constexpr const char* kUsage =
-    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n" KESTRANE_VIDEO_CHOICE
+    "Usage: kestrane.html?OPTION=VALUE&OPTION=VALUE...\n"
+    "  com1=LINE ... com4=LINE what each serial port is wired to (default none):\n"
+    "                          none, or tcp:HOST:PORT (a WebSocket to HOST:PORT)\n"
+    "  script=FILE             feed input from a script served beside the page\n"
+    "  settings=FILE           the settings file (default KESTRANE.SET)\n"
+    "  clock=real|virtual      default real (virtual is for scripted runs)\n"
+    "  start-time=HH:MM:SS     time of day at start on the virtual clock (default 12:00:00)\n"
+    "  help, version\n";
+#else
+constexpr const char* kUsage =
+    "Usage: kestrane [OPTIONS] [SETTINGS-FILE]\n"
+    "  --video=sdl|none        host; none is headless (default sdl)\n"
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
@@ -40,6 +52,7 @@ constexpr const char* kUsage =
     "                          the XDG data home ($XDG_DATA_HOME when set)\n"
     "  -h, --help, --version\n"
     "  --                      ends the options: what follows is the settings file\n";
+#endif
 
 // The program's release, and the game's edition that peers exchange.
 constexpr auto kVersionText =
@@ -135,6 +148,13 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       return Usage("unknown option " + arg);
     }
   }
+#ifdef __EMSCRIPTEN__
+  // Time on the virtual clock jumps whenever the program waits: a player's
+  // page would race through every screen and end at once.
+  if (opt.clock == Clock::Kind::Virtual && opt.script.empty())
+    return Usage(
+        "--clock=virtual runs a script's time: name one (script=FILE) in the page's address");
+#endif
   return opt;
 }
 

@@ -30,6 +30,8 @@ class Pc;
 // Called from a SIGTERM/SIGHUP handler: the PC asks the program to end in
 // order at its next poll point.
 void NoteQuitSignal();
+// How many quit signals have come so far.
+int QuitSignals();
 
 // An interrupt handler: a routine and the data it works on.
 using IsrRoutine = void (*)(Pc& pc, void* context);
@@ -165,6 +167,8 @@ class Pc {
   bool QuitRequested() const { return quitRequested_; }
   // The program may be stopped without its orderly exit (see Host).
   bool EndsWithoutExit() const;
+  // From the start of what a stop would lose until it is written (see Host).
+  void SetUnsavedWork(bool unsaved);
   // A diagnostic line on standard error.
   void Report(std::string_view line);
   // Before a door takes its start-up carrier: when COM`index + 1`'s line

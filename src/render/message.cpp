@@ -33,15 +33,6 @@ void ResetMessages(MessageLineState& m) {
   m.MsgScroll = 0;
 }
 
-void QueueChar(MessageLineState& m, std::uint8_t byte) {
-  m.MessageRing[m.MsgWrite] = byte;
-  m.MsgWrite = static_cast<std::uint16_t>((m.MsgWrite + 1) % kMessageRingSize);
-}
-
-void QueueMessage(MessageLineState& m, const char* text) {
-  for (; *text != 0; ++text) QueueChar(m, static_cast<std::uint8_t>(*text));
-}
-
 std::size_t MessagePosition(std::uint16_t column, std::uint8_t row) {
   return TextPosition(kMessageWindowX, kMessageWindowY + 8 * row) + column;
 }

@@ -28,11 +28,6 @@ constexpr std::uint8_t kBackspace = 8;
 // ring's bytes and the window's pixels are left as they are.
 void ResetMessages(MessageLineState& m);
 
-// Appends the bytes of a zero-terminated text (not the zero). There is no full
-// test: more than 511 unshown characters wrap over the unshown text.
-void QueueMessage(MessageLineState& m, const char* text);
-void QueueChar(MessageLineState& m, std::uint8_t byte);
-
 // Screen byte of the window's column c, text row r (top pixel row).
 std::size_t MessagePosition(std::uint16_t column, std::uint8_t row);
 

@@ -139,8 +139,7 @@ void ResetPanelMemory(PanelMemoryRecord& m) {
   m = {kNeverShown, kNeverShown, kNeverShown, kNeverShown, kNeverShownMissiles};
 }
 
-void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m) {
-  Regenerate(s);
+void UpdatePanel(Pc& pc, const BattleStateRecord& s, PanelMemoryRecord& m) {
   UpdateGauges(pc, s, m);
 }
 

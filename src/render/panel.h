@@ -44,9 +44,8 @@ const char* ViewName(std::uint16_t viewDirection);
 // Battle set-up: values that never occur, so the first frame draws every gauge.
 void ResetPanelMemory(PanelMemoryRecord& m);
 
-// Once a frame: the shield and laser regeneration, then the gauges whose
-// values changed.
-void UpdatePanel(Pc& pc, BattleStateRecord& s, PanelMemoryRecord& m);
+// Once a frame: the gauges whose values changed.
+void UpdatePanel(Pc& pc, const BattleStateRecord& s, PanelMemoryRecord& m);
 
 // --- Crosshair ---
 // ORs the crosshair into ViewBuffer in the front and rear views.

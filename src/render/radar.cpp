@@ -60,9 +60,4 @@ void EraseBlip(Pc& pc, WorldObject& object) {
   object.State = static_cast<std::uint8_t>(object.State & ~kOnRadar);
 }
 
-void RemoveObject(Pc& pc, WorldObject& object) {
-  object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
-  EraseBlip(pc, object);
-}
-
 }  // namespace kestrane

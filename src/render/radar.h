@@ -1,6 +1,6 @@
 #pragma once
 // The cockpit's 3D radar: one XOR-drawn blip (a stalk and a head) per object
-// the scene pass has seen, straight in screen memory. The scene pass tells it
+// the sighting has seen, straight in screen memory. The sighting tells it
 // which object moved or left.
 #include <array>
 #include <cstdint>
@@ -34,9 +34,5 @@ void UpdateBlip(Pc& pc, WorldObject& object, std::int16_t x, std::int16_t y, std
 // Removes `object`'s radar blip if one is shown (OnRadar set), and clears
 // OnRadar.
 void EraseBlip(Pc& pc, WorldObject& object);
-
-// Takes an object out of the world: frees the slot and takes its blip off the
-// radar; the record is otherwise kept.
-void RemoveObject(Pc& pc, WorldObject& object);
 
 }  // namespace kestrane

@@ -1,81 +1,16 @@
 #include "render/scene.h"
 
-#include <algorithm>
-#include <cstdlib>
-
-#include "maths/trig.h"
 #include "render/models.h"
-#include "render/radar.h"
+#include "render/projection.h"
 #include "render/screen.h"
 #include "state/world.h"
 
 namespace kestrane {
 
-namespace {
-
-// The high word of the unsigned square.
-int HighSquare(std::int16_t v) {
-  const auto m = static_cast<std::uint32_t>(std::abs(v));
-  return static_cast<int>((m * m) >> 16);
-}
-
-}  // namespace
-
-void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playerYaw,
-               std::uint16_t playerRoll, std::uint16_t viewDirection) {
-  RotationRegisters& rot = b.Registers;
-  SinCos(playerPitch, rot.RotCamPitch);
-  SinCos(playerYaw, rot.RotCamYaw);
-  SinCos(playerRoll, rot.RotCamRoll);
-
+void DrawScene(Battle& b, std::uint16_t playerPitch, std::uint16_t viewDirection) {
   for (WorldObject& object : b.ObjectTable) {
     object.State = static_cast<std::uint8_t>(object.State & ~kDrawn);
-    if (!object.IsActive()) continue;
-    object.Flags = static_cast<std::uint8_t>(object.Flags & ~(kInRange | kInView));
-
-    // Out of radar range too long: the object leaves the world. Not a duel
-    // opponent's ship: only its own computer ends it, by its leave.
-    if (object.Unseen != 0 && (object.State & (kOnRadar | kRemoteOwned)) == 0) {
-      object.Unseen = static_cast<std::uint8_t>(object.Unseen + 1);
-      if (object.Unseen == 0) {
-        RemoveObject(pc, object);
-        continue;
-      }
-    }
-
-    // Range: a box of RangeLimit, then a sphere from the squares' high words.
-    if (!object.InWorld()) {
-      EraseBlip(pc, object);
-      continue;
-    }
-    auto x = static_cast<std::int16_t>(object.PosX);
-    auto y = static_cast<std::int16_t>(object.PosY);
-    auto z = static_cast<std::int16_t>(object.PosZ);
-    const int sx = HighSquare(x), sy = HighSquare(y), sz = HighSquare(z);
-    if (std::abs(x) >= RangeLimit || std::abs(y) >= RangeLimit || std::abs(z) >= RangeLimit ||
-        sx + sy >= RangeSquares || sx + sy + sz >= RangeSquares) {
-      EraseBlip(pc, object);
-      continue;
-    }
-    object.DistClass = static_cast<std::uint8_t>((sx + sy + sz) / 64);
-    object.Flags |= kInRange;
-
-    ToCamera(rot, x, y, z);
-    object.ViewZHigh = static_cast<std::uint8_t>(static_cast<std::uint16_t>(z) >> 8);
-    UpdateBlip(pc, object, x, y, z);
-
-    if (viewDirection != 0) {
-      SinCos(-viewDirection, rot.RotView);
-      Rotate(rot.RotView, x, z);
-    }
-    if (z < NearLimit) continue;
-    object.ViewX = x;
-    object.ViewY = y;
-    object.ViewZ = static_cast<std::uint16_t>(z);
-    if (2 * std::abs(x) > z || 2 * std::abs(y) > z) continue;
-    object.Flags |= kInView;
   }
-
   // Painter's order: farthest first; on equal depth the lower slot first.
   for (;;) {
     WorldObject* next = nullptr;
@@ -92,8 +27,8 @@ void ScenePass(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t playe
         PlotPixel(b.Drawing, dot.X, dot.Y);
       }
     } else if (next->Kind() < kModelKinds) {
-      DrawModel(b.Drawing, rot, ModelShapes[next->Kind()], next->Pitch, next->Yaw, next->Roll,
-                next->ViewX, next->ViewY, next->ViewZ, playerPitch, viewDirection);
+      DrawModel(b.Drawing, b.Registers, ModelShapes[next->Kind()], next->Pitch, next->Yaw,
+                next->Roll, next->ViewX, next->ViewY, next->ViewZ, playerPitch, viewDirection);
     }
   }
 }

@@ -9,10 +9,6 @@ namespace kestrane {
 
 namespace {
 
-std::int16_t HalfRandom(RandStateRecord& rand) {
-  return static_cast<std::int16_t>(static_cast<std::int16_t>(Random(rand)) >> 1);
-}
-
 // Visible stars move by d; one pushed out of the window comes back at the
 // opposite edge at a new place.
 void ShiftStars(StarField& stars, RandStateRecord& rand, int d) {
@@ -28,16 +24,6 @@ void ShiftStars(StarField& stars, RandStateRecord& rand, int d) {
 }
 
 }  // namespace
-
-void ScatterStars(StarField& stars, RandStateRecord& rand) {
-  for (Star& s : stars) {
-    s.x = HalfRandom(rand);
-    do {
-      s.y = HalfRandom(rand);
-    } while (s.y < -35 * 256 || s.y >= 36 * 256);
-    Random(rand);  // one more value per star, unused
-  }
-}
 
 void DrawStars(Battle& b) {
   const auto roll = static_cast<std::int8_t>(b.BattleState.StarMotion & 0xFF);

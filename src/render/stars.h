@@ -21,8 +21,6 @@ constexpr std::uint16_t ShiftMask(int d) {
   return static_cast<std::uint16_t>((1u << n) - 1);
 }
 
-// New random positions for all stars (battle set-up, view change).
-void ScatterStars(StarField& stars, RandStateRecord& rand);
 // Once a frame: moves the stars by this frame's turn (StarMotion, in the
 // view's direction) and plots the visible ones.
 void DrawStars(Battle& b);

@@ -1,6 +1,6 @@
 #include "rules/damage.h"
 
-#include "render/scene.h"
+#include "render/projection.h"
 #include "render/screen.h"
 #include "state/battle_state.h"
 #include "state/world.h"

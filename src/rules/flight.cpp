@@ -2,7 +2,6 @@
 
 #include "maths/trig.h"
 #include "platform/pc.h"
-#include "render/stars.h"
 #include "rules/motion.h"
 #include "rules/protocol.h"
 #include "rules/weapons.h"

@@ -2,7 +2,6 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
-#include "render/message.h"
 
 namespace kestrane {
 

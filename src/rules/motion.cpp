@@ -51,6 +51,11 @@ std::int8_t Scatter(std::int8_t v, unsigned bits) {
 
 }  // namespace
 
+void RemoveObject(Pc& pc, WorldObject& object) {
+  object.Flags = static_cast<std::uint8_t>(object.Flags & ~kActive);
+  EraseBlip(pc, object);
+}
+
 AimResult AimAngles(RotationRegisters& rot, std::int16_t x, std::int16_t y, std::int16_t z) {
   x = static_cast<std::int16_t>(x >> 2);
   y = static_cast<std::int16_t>(y >> 2);

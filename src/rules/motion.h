@@ -35,6 +35,9 @@ TurnResult TurnToward(WorldObject& object, std::uint16_t wantedPitch, std::uint1
 // True when |a|, |b| and |c| (as unsigned 16-bit values) are all below d.
 bool BoxTest(std::int16_t a, std::int16_t b, std::int16_t c, std::uint16_t d);
 bool IsRockKind(const WorldObject& object);
+// Takes an object out of the world: frees the slot and takes its blip off the
+// radar; the record is otherwise kept.
+void RemoveObject(Pc& pc, WorldObject& object);
 // Removes the object; in view it also credits its points and leaves fragments.
 void DestroyObject(Pc& pc, Battle& b, int slot);
 

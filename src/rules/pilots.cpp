@@ -1,7 +1,6 @@
 #include "rules/pilots.h"
 
 #include "maths/divide.h"
-#include "render/message.h"
 #include "rules/damage.h"
 #include "rules/motion.h"
 #include "rules/weapons.h"

@@ -3,7 +3,6 @@
 #include "link/com.h"
 #include "platform/pc.h"
 #include "platform/uart.h"
-#include "render/message.h"
 #include "state/battle_state.h"
 #include "state/keys.h"
 

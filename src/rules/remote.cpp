@@ -1,6 +1,5 @@
 #include "rules/remote.h"
 
-#include "render/message.h"
 #include "rules/damage.h"
 #include "rules/flight.h"
 #include "rules/motion.h"

@@ -3,7 +3,6 @@
 #include "link/com.h"
 #include "maths/divide.h"
 #include "maths/trig.h"
-#include "render/message.h"
 #include "render/radar.h"
 #include "render/screen.h"
 #include "rules/damage.h"

@@ -56,6 +56,8 @@ void Play(Pc& pc, ShellState& s) {
   DrawCockpitPanel(pc);
   for (const Label& label : kLabels) DrawEngineText(pc, label.position, label.text);
 
+  // From the meeting until the result is written, a stop loses the battle.
+  pc.SetUnsavedWork(true);
   bool ready = false;
   if (s.Settings.WarMode != kWarDuel) {
     ready = true;
@@ -83,6 +85,7 @@ void Play(Pc& pc, ShellState& s) {
       s.Bookings.clear();
     }
   }
+  pc.SetUnsavedWork(false);
 
   SetTextMode(pc);
   RestoreScreen(pc, s.SavedScreen);

@@ -11,4 +11,23 @@ void Regenerate(BattleStateRecord& s) {
   if (s.LaserEnergy != kLaserFull) ++s.LaserEnergy;
 }
 
+void ScatterStars(StarField& stars, RandStateRecord& rand) {
+  for (Star& s : stars) {
+    s.x = HalfRandom(rand);
+    do {
+      s.y = HalfRandom(rand);
+    } while (s.y < -35 * 256 || s.y >= 36 * 256);
+    Random(rand);  // one more value per star, unused
+  }
+}
+
+void QueueChar(MessageLineState& m, std::uint8_t byte) {
+  m.MessageRing[m.MsgWrite] = byte;
+  m.MsgWrite = static_cast<std::uint16_t>((m.MsgWrite + 1) % kMessageRingSize);
+}
+
+void QueueMessage(MessageLineState& m, const char* text) {
+  for (; *text != 0; ++text) QueueChar(m, static_cast<std::uint8_t>(*text));
+}
+
 }  // namespace kestrane

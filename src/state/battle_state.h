@@ -95,6 +95,8 @@ struct Star {
 };
 constexpr std::size_t kStarCount = 30;
 using StarField = std::array<Star, kStarCount>;
+// New random positions for all stars (battle set-up, view change).
+void ScatterStars(StarField& stars, RandStateRecord& rand);
 
 // The cockpit's message line (render/message.h): a ring of queued text and
 // the window's cursor.
@@ -107,6 +109,10 @@ struct MessageLineState {
   std::uint8_t MsgRow;      // text row of the next character
   std::uint8_t MsgScroll;   // one-pixel scroll steps still to do
 };
+// Appends the bytes of a zero-terminated text (not the zero) to the ring. There
+// is no full test: more than 511 unshown characters wrap over the unshown text.
+void QueueMessage(MessageLineState& m, const char* text);
+void QueueChar(MessageLineState& m, std::uint8_t byte);
 
 // The values the cockpit's gauges show now (render/panel.h); each is redrawn
 // only when it changes.

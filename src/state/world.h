@@ -112,6 +112,10 @@ struct RandStateRecord {
   std::uint16_t a, b, c;
 };
 std::uint16_t Random(RandStateRecord& rand);
+// A random value halved with its sign: -16384..16383.
+inline std::int16_t HalfRandom(RandStateRecord& rand) {
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(Random(rand)) >> 1);
+}
 
 // Fills the template's values into the slot; position, angles, velocity,
 // Behaviour, Age, Target, Life and the weaving fields keep their old values.

@@ -62,13 +62,15 @@ bool Caller::Run(Op&& op, Duration patience) {
   });
   io_.run_for(patience);
   timed_out_ = !finished;
-  if (!finished) {
-    // Cancelling a WebSocket operation closes the stream; so be it, the
-    // test has failed already.
+  // Cancelled until it ends: a composed operation (a whole write) may be
+  // between two of its steps, and start the next one after a cancel. A
+  // WebSocket operation cancelled closes the stream; so be it, the test has
+  // failed already.
+  while (!finished) {
     error_code ignored;
     std::visit([&](auto& s) { boost::beast::get_lowest_layer(s).cancel(ignored); }, stream_);
     io_.restart();
-    io_.run();
+    io_.run_for(Duration(10));
   }
   return finished && ok;
 }

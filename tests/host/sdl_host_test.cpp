@@ -22,12 +22,6 @@
 #include "support/scratch.h"
 #include "support/xvfb.h"
 
-// Under LeakSanitizer: libdbus, opened by SDL's X11 video, keeps a buffer it
-// never frees, and libX11 a few bytes of a window's title text.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libX11.so\n";
-}
-
 namespace kestrane {
 namespace {
 

@@ -186,31 +186,29 @@ TEST(Video, RetraceComesSixtyTimesASecondAndAFullCopyUsesItUp) {
 // lasts, and its sleep ends late (a timer rounded up to whole milliseconds).
 class SlowHost final : public Host {
  public:
-  void Pump(Pc&) override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+  void Pump(Pc&) override { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
   void Wait(Pc& pc, Micros deadline, std::span<const int>) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(deadline - pc.clock().Now() + 1000));
+    std::this_thread::sleep_for(std::chrono::microseconds(deadline - pc.clock().Now() + 2000));
   }
 };
 
+// Each frame waits for a retrace, then copies a full view: it catches the
+// retrace at the idle turn that was due there, however long the host took
+// since, and not a period later.
 TEST(Video, AHostsDrawingAndLateWakeUpsCostNoRetrace) {
   Pc pc(Clock::Kind::Real, kNoon);
   SlowHost host;
   pc.SetHost(&host);
   const std::vector<std::uint8_t> frame(8192, 0x55);
-  const Micros start = pc.clock().Now();
-  const Micros end = start + Seconds(0.5);
-  int presents = 0;
-  while (pc.clock().Now() < end) {
-    if (!(pc.In(Pc::kCgaStatus) & 0x08)) {
+  for (int f = 0; f < 10; ++f) {
+    int turns = 0;
+    // At most a timer tick's turn, then the retrace's.
+    while (!(pc.In(Pc::kCgaStatus) & 0x08)) {
+      ASSERT_LE(++turns, 2) << "frame " << f;
       pc.Idle();
-      continue;
     }
     pc.Write(0, frame);
-    ++presents;
   }
-  const double retraces = static_cast<double>(pc.clock().Now() - start) / Video::kFramePeriod;
-  EXPECT_GE(presents, retraces * 0.8);
-  EXPECT_LE(presents, retraces + 1);
   pc.SetHost(nullptr);
 }
 

@@ -168,6 +168,11 @@ TEST_F(PanelTest, BarLengths) {
 
 class GaugeTest : public PanelTest {
  protected:
+  // The frame's first two steps: the regeneration, then the gauges.
+  void PanelStep() {
+    Regenerate(b.BattleState);
+    UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  }
   int Pixels(int y) const {
     int n = 0;
     for (int x = kBarX; x < kBarX + 72; ++x) n += Lit(x, y) ? 1 : 0;
@@ -203,7 +208,7 @@ TEST_F(GaugeTest, GaugeLimits) {
     b.BattleState.Shields = c.shields;
     b.BattleState.LaserEnergy = c.laser;
     b.BattleState.ShieldRegenPattern = 0x0002;  // no shield gain this frame
-    UpdatePanel(pc, b.BattleState, b.PanelMemory);
+    PanelStep();
     for (int dy = 0; dy < 4; ++dy) {
       EXPECT_EQ(Pixels(kSpeedBarY + dy), c.speedPixels) << "speed " << c.speed;
       EXPECT_EQ(Pixels(kShieldBarY + dy), c.shieldPixels) << "shields " << c.shields;
@@ -216,7 +221,7 @@ TEST_F(GaugeTest, RegenerationRunsFirst) {
   b.BattleState.Shields = 50;
   b.BattleState.LaserEnergy = 10;
   b.BattleState.ShieldRegenPattern = 0x0001;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_EQ(b.BattleState.Shields, 51);
   EXPECT_EQ(b.BattleState.LaserEnergy, 11);
   EXPECT_EQ(Pixels(kShieldBarY), 52);
@@ -224,7 +229,7 @@ TEST_F(GaugeTest, RegenerationRunsFirst) {
 }
 
 TEST_F(GaugeTest, FirstFrameDrawsEveryGauge) {
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_EQ(Pixels(kSpeedBarY), 42);
   EXPECT_EQ(Pixels(kShieldBarY), 72);
   EXPECT_EQ(Pixels(kLaserBarY), 72);
@@ -241,27 +246,27 @@ TEST_F(GaugeTest, FirstFrameDrawsEveryGauge) {
 }
 
 TEST_F(GaugeTest, UnchangedGaugesAreNotRedrawn) {
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   const auto before = Screen();
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_EQ(Screen(), before);
 
   // Front to rear and back redraws the view name and nothing else.
   pc.Fill(ScreenRowOffset(kSpeedBarY) + 16, 0x33, 9);
   auto expected = Screen();
   b.BattleState.ViewDirection = kViewRear;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_TRUE(ShowsText(kViewNameY, "  REAR   "));
   b.BattleState.ViewDirection = kViewFront;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_EQ(Screen(), expected);
 }
 
 TEST_F(GaugeTest, MissileCountChanges) {
   b.BattleState.MissilesLeft = 6;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   b.BattleState.MissilesLeft = 2;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   const std::uint8_t iconRow = GlyphRows(kGlyphMissile)[4];
   EXPECT_EQ(ByteAt(136, kMissileRowY + 4), iconRow);
   EXPECT_EQ(ByteAt(144, kMissileRowY + 4), iconRow);
@@ -270,7 +275,7 @@ TEST_F(GaugeTest, MissileCountChanges) {
   // More missiles than the gauge holds never draws past its 72 pixels.
   pc.Fill(ScreenRowOffset(kMissileRowY + 4) + 25, 0x5A, 1);
   b.BattleState.MissilesLeft = 12;
-  UpdatePanel(pc, b.BattleState, b.PanelMemory);
+  PanelStep();
   EXPECT_EQ(ByteAt(192, kMissileRowY + 4), iconRow);
   EXPECT_EQ(ByteAt(200, kMissileRowY + 4), 0x5A);
 }

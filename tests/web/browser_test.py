@@ -14,6 +14,7 @@ with).
 """
 import functools
 import http.server
+import json
 import os
 import shutil
 import socket
@@ -27,7 +28,8 @@ import unittest
 
 WEB_DIR = os.environ.get("KESTRANE_WEB_DIR", "")
 EXE = os.environ.get("KESTRANE_EXE", "")
-PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm")
+PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm", "KESTRANE.DOC.txt", "KESTTECH.DOC.txt")
+DOC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc")
 SKIP = 77
 
 try:
@@ -106,6 +108,13 @@ class Page:
                      "--disable-sync", "--window-size=1024,768"):
             options.add_argument(flag)
         options.add_argument("--user-data-dir=" + self.profile)
+        # A player's browser throttles a hidden tab's timers: chromedriver
+        # turns that off unless told.
+        options.add_experimental_option("excludeSwitches", ["disable-background-timer-throttling",
+                                                            "disable-backgrounding-occluded-windows"])
+        # The DevTools events, for the page's questions (chromedriver answers
+        # a leave-page question itself, with "leave").
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -154,6 +163,37 @@ class Page:
 
     def release(self, key):
         ActionChains(self.driver).key_up(key).perform()
+
+    def key(self, kind, code, key, vk, modifiers=0, text=""):
+        """A key event through the DevTools protocol, as the browser gets it
+        from the system (modifiers: 1 Alt, 2 Ctrl, 8 Shift)."""
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
+            "modifiers": modifiers, "text": text})
+
+    def chord(self, keys):
+        """Presses (code, key, virtual key code) in order and releases them in
+        reverse, with Ctrl held while ControlLeft is down."""
+        mods = 0
+        for code, key, vk in keys:
+            if code == "ControlLeft":
+                mods |= 2
+            self.key("rawKeyDown", code, key, vk, mods)
+            time.sleep(0.1)
+        for code, key, vk in reversed(keys):
+            self.key("keyUp", code, key, vk, mods)
+            if code == "ControlLeft":
+                mods &= ~2
+            time.sleep(0.05)
+
+    def dialogs(self):
+        """The types of the dialogs the page opened since the last call."""
+        kinds = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Page.javascriptDialogOpening":
+                kinds.append(message["params"]["type"])
+        return kinds
 
     def close(self):
         self.driver.quit()
@@ -272,6 +312,53 @@ class Picture(PageTest):
         self.assertEqual(result["wrong"], 0, "first differing pixel %s" % result["first"])
 
 
+    # Page sizes whose picture is no whole multiple of 640x200.
+    SIZES = ((1270, 1000), (1000, 800), (700, 600))
+
+    def test_the_picture_is_sharp_at_any_size(self):
+        # Each edge of the picture blends over one pixel at most: there are no
+        # more pixels of a colour the picture lacks than the edges would
+        # give (as many as the picture's edges times its scale).
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        for width, height in self.SIZES:
+            with self.subTest("%dx%d" % (width, height)):
+                page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                time.sleep(0.5)
+                box = page.js("var r = document.getElementById('screen').getBoundingClientRect();"
+                              " return [r.x, r.y, r.width, r.height]")
+                shot = page.driver.execute_cdp_cmd("Page.captureScreenshot", {
+                    "format": "png", "clip": {"x": box[0], "y": box[1], "width": box[2],
+                                              "height": box[3], "scale": 1}})
+                ratio = page.driver.execute_async_script("""
+                    var done = arguments[arguments.length - 1];
+                    var src = window.kestrane.picture(), colours = new Set();
+                    function at(data, width, x, y) {
+                      var i = (y * width + x) * 4;
+                      return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+                    }
+                    for (var i = 0; i < src.length; i += 4) colours.add(at(src, 1, i / 4, 0));
+                    var across = 0, down = 0;
+                    for (var y = 0; y < 200; ++y) for (var x = 0; x < 640; ++x) {
+                      if (x < 639 && at(src, 640, x, y) !== at(src, 640, x + 1, y)) ++across;
+                      if (y < 199 && at(src, 640, x, y) !== at(src, 640, x, y + 1)) ++down;
+                    }
+                    var img = new Image();
+                    img.onload = function() {
+                      var c = document.createElement('canvas');
+                      c.width = img.width; c.height = img.height;
+                      var g = c.getContext('2d');
+                      g.drawImage(img, 0, 0);
+                      var shown = g.getImageData(0, 0, img.width, img.height).data, blended = 0;
+                      for (var y = 0; y < img.height; ++y) for (var x = 0; x < img.width; ++x) {
+                        if (!colours.has(at(shown, img.width, x, y))) ++blended;
+                      }
+                      done(blended / (across * img.height / 200 + down * img.width / 640));
+                    };
+                    img.src = 'data:image/png;base64,' + arguments[0];""", shot["data"])
+                self.assertLessEqual(ratio, 1.0)
+
     def test_f12_saves_the_screenshot_a_script_would(self):
         run, work = run_native(["--video=none", "--clock=virtual"],
                                "wait 1000\nscreenshot menu.png\nclose\n")
@@ -341,6 +428,56 @@ class Keyboard(PageTest):
         page.wait(lambda: any("Codename : éaonymous" in line for line in page.text().splitlines()), 5,
                   "the codename reads éaonymous")
 
+
+    # What a layout or an input method makes of keys, as the browser gets it:
+    # (DevTools command, arguments) in order, and the character it types.
+    DEAD, PROCESS = "Dead", "Process"
+    COMPOSED = (
+        ("dead key, then the composed letter's key", [
+            ("key", ("rawKeyDown", "Equal", DEAD, 187)), ("key", ("keyUp", "Equal", DEAD, 187)),
+            ("key", ("keyDown", "KeyE", "\u00e9", 69, 0, "\u00e9")),
+            ("key", ("keyUp", "KeyE", "e", 69))], "\u00e9"),
+        ("dead key composed by the input method", [
+            ("key", ("rawKeyDown", "BracketLeft", DEAD, 229)),
+            ("Input.imeSetComposition", {"text": "^", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "BracketLeft", DEAD, 219)),
+            ("key", ("rawKeyDown", "KeyO", PROCESS, 229)),
+            ("Input.insertText", {"text": "\u00f4"}), ("key", ("keyUp", "KeyO", "o", 79))], "\u00f4"),
+        ("compose, 1, 2", [
+            ("key", ("rawKeyDown", "AltRight", "Compose", 229)),
+            ("Input.imeSetComposition", {"text": "\u00b7", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "AltRight", "Compose", 18)),
+            ("key", ("rawKeyDown", "Digit1", PROCESS, 229)),
+            ("Input.imeSetComposition", {"text": "1", "selectionStart": 1, "selectionEnd": 1}),
+            ("key", ("keyUp", "Digit1", "1", 49)), ("key", ("rawKeyDown", "Digit2", PROCESS, 229)),
+            ("Input.insertText", {"text": "\u00bd"}), ("key", ("keyUp", "Digit2", "2", 50))],
+         "\u00bd"),
+        ("input method's commit, no key", [("Input.insertText", {"text": "\u00f1"})], "\u00f1"),
+    )
+
+    def test_codename_takes_what_the_layout_composes(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        for name, events, composed in self.COMPOSED:
+            with self.subTest(name):
+                page.tap(Keys.F4)
+                page.wait_text("Codename :")
+                for _ in range(4):
+                    page.tap(Keys.DOWN)
+                page.tap(Keys.ENTER, after=0.5)
+                page.tap("b")  # the first key after Enter types nothing
+                for command, args in events:
+                    if command == "key":
+                        page.key(*args)
+                    else:
+                        page.driver.execute_cdp_cmd(command, args)
+                    time.sleep(0.1)
+                page.tap(Keys.ENTER)
+                page.wait(lambda: any("Codename : %snonymous" % composed in line
+                                      for line in page.text().splitlines()), 5,
+                          "the codename reads %snonymous" % composed)
+                page.tap(Keys.ESCAPE)
+                page.wait_text("Quit to DOS")
 
     def test_leaving_the_page_releases_held_keys(self):
         # A held x repeats into the codename field until the page loses the
@@ -447,6 +584,89 @@ class Files(PageTest):
                 self.pages.remove(page)
 
 
+class Leaving(PageTest):
+    CTRL = ("ControlLeft", "Control", 17)
+
+    def battle_runs(self, page):
+        """The battle's view still changes (turning left)."""
+        page.press(Keys.LEFT)
+        page.js("window.kestrane.region = [64, 20, 512, 128]; window.kestrane.changes = 0")
+        time.sleep(1)
+        page.release(Keys.LEFT)
+        return page.js("return window.kestrane.changes") > 5
+
+    def scores_row(self, page):
+        page.tap(Keys.F7)
+        page.wait_text("Current High Scores")
+        return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
+
+    def test_the_browsers_close_keys_leave_a_battle_on(self):
+        # Ctrl+W (missile, then W) and Ctrl+F4 (missile, right view): the
+        # page stays, and so does the battle.
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F2)
+        time.sleep(1.5)
+        handles = page.driver.window_handles
+        page.chord([self.CTRL, ("KeyW", "w", 87)])
+        page.chord([self.CTRL, ("F4", "F4", 115)])
+        time.sleep(0.5)
+        self.assertEqual(page.driver.window_handles, handles)
+        self.assertIsNone(page.js("return window.kestrane.exitCode"))
+        self.assertTrue(self.battle_runs(page))
+
+    # How a battle's page goes: its address loaded again, or its tab closed
+    # (a second tab keeps the browser open and shows the page again).
+    CASES = ("reload", "close the tab")
+
+    def test_leaving_a_battle_asks_and_books_a_surrender(self):
+        for how in self.CASES:
+            with self.subTest(how):
+                page = self.page()
+                page.wait_text("Quit to DOS")
+                # In the menu the page goes without a question.
+                page.js("location.reload()")
+                page.wait(lambda: page.js("return window.kestrane.started !== null"), 20,
+                          "the program starts")
+                page.wait_text("Quit to DOS")
+                self.assertEqual(page.dialogs(), [])
+                page.tap(Keys.F2)
+                time.sleep(1.5)
+                if how == "reload":
+                    page.js("setTimeout(function() { location.reload(); }, 0)")
+                else:
+                    first = page.driver.current_window_handle
+                    page.driver.switch_to.new_window("tab")
+                    second = page.driver.current_window_handle
+                    page.driver.switch_to.window(first)
+                    page.driver.execute_cdp_cmd("Page.close", {})
+                    page.wait(lambda: first not in page.driver.window_handles, 10, "the tab closes")
+                    page.driver.switch_to.window(second)
+                    page.open()
+                page.wait(lambda: page.js("return window.kestrane && window.kestrane.started !== null"),
+                          20, "the program starts again")
+                self.assertEqual(page.dialogs(), ["beforeunload"])
+                page.wait_text("Quit to DOS")
+                self.assertIn("0       1       0.00", self.scores_row(page))
+                page.close()
+                self.pages.remove(page)
+
+    def test_esc_in_full_screen_surrenders(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.key("rawKeyDown", "F11", "F11", 122)
+        page.key("keyUp", "F11", "F11", 122)
+        page.wait(lambda: page.js("return document.fullscreenElement !== null"), 5, "full screen")
+        page.tap(Keys.F2)
+        time.sleep(1.5)
+        page.key("rawKeyDown", "Escape", "Escape", 27)
+        time.sleep(0.15)
+        page.key("keyUp", "Escape", "Escape", 27)
+        page.wait_text("Quit to DOS", timeout=20)
+        self.assertTrue(page.js("return document.fullscreenElement !== null"))
+        self.assertIn("0       1       0.00", self.scores_row(page))
+
+
 class Address(PageTest):
     # The page's address against the native command line: the same message.
     CASES = (
@@ -471,6 +691,26 @@ class Address(PageTest):
                 self.assertIn(native.stderr.splitlines()[0],
                               page.js("return document.getElementById('messages').textContent"))
 
+    def test_help_shows_the_pages_own_options(self):
+        page = self.page("?help")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the program ends")
+        shown = page.js("return [document.getElementById('output').textContent,"
+                        " document.getElementById('messages').textContent,"
+                        " document.getElementById('status').textContent]")
+        self.assertEqual(shown[1], "", "help is no error")
+        self.assertNotIn("exit code", shown[2])
+        self.assertIn("com1=LINE", shown[0])
+        self.assertIn("tcp:HOST:PORT", shown[0])
+        for native_only in ("--", "listen:", "modem", "pty", "video", "wav", "directory"):
+            self.assertNotIn(native_only, shown[0])
+
+    def test_a_page_opened_from_a_file_says_how_to_serve_it(self):
+        page = self.page()
+        page.driver.get("file://" + os.path.realpath(os.path.join(WEB_DIR, "kestrane.html")))
+        page.wait(lambda: "http://localhost" in page.js(
+            "return document.getElementById('status').textContent"), 5, "the page says why")
+        self.assertIsNone(page.js("return window.kestrane.started"))
+
     def test_a_line_a_browser_cannot_open_is_refused(self):
         page = self.page("?com1=listen:5000")
         page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
@@ -486,10 +726,36 @@ class Address(PageTest):
         self.assertEqual(page.js("return Module.FS.readdir('.').filter(function(n) {"
                                  " return n.endsWith('.SET'); })"), ["OTHER.SET"])
 
+    def test_the_virtual_clock_runs_a_scripts_time(self):
+        # Without a script there is nothing to run its time; with one, two
+        # minutes of the menu pass in moments, as in the native program.
+        page = self.page("?clock=virtual")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
+        self.assertIn("--clock=virtual runs a script's time", page.messages()[0])
+        self.server.put("idle.txt", "wait 150000\n")
+        page = self.page("?clock=virtual&script=idle.txt")
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the menu sleeps")
+        self.assertIn("2-minute sleep time exceeded!", page.messages())
+
     def test_a_script_beside_the_page_runs(self):
         self.server.put("demo.txt", "wait 300\ntap F4\n")
         page = self.page("?script=demo.txt")
         page.wait_text("War Settings")
+
+
+class Documents(PageTest):
+    def test_the_page_links_the_documents_the_instructions_name(self):
+        page = self.page()
+        links = page.js("return Array.from(document.querySelectorAll('#bar a'))"
+                        ".map(function(a) { return [a.textContent, a.href]; })")
+        self.assertEqual(len(links), 2)
+        for (text, href), name in zip(links, ("KESTRANE.DOC", "KESTTECH.DOC")):
+            with self.subTest(name):
+                self.assertTrue(text.startswith(name + ":"), text)
+                page.driver.get(href)
+                shown = page.js("return document.body.innerText")
+                with open(os.path.join(DOC_DIR, name), encoding="ascii") as f:
+                    self.assertEqual(shown.rstrip("\n"), f.read().rstrip("\n"))
 
 
 class Duel(PageTest):
@@ -533,6 +799,125 @@ class Duel(PageTest):
             if native.poll() is None:
                 native.kill()
                 native.wait()
+            if bridge:
+                bridge.terminate()
+                bridge.wait()
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class Relay(PageTest):
+    def test_the_first_websocket_stays_open(self):
+        # Behind the bridge, each WebSocket is one TCP connection: a relay
+        # pairing callers must see one caller who stays.
+        target = socket.socket()
+        target.bind(("127.0.0.1", 0))
+        target.listen(4)
+        target.settimeout(10)
+        ws_port = free_port()
+        bridge = start_bridge(ws_port, target.getsockname()[1])
+        try:
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page.wait_text("Quit to DOS")
+            caller, _ = target.accept()
+            caller.settimeout(2)
+            with self.assertRaises(socket.timeout, msg="the page hung up"):
+                caller.recv(1)
+            target.settimeout(0.5)
+            with self.assertRaises(socket.timeout, msg="the page called again"):
+                target.accept()
+            caller.close()
+        finally:
+            bridge.terminate()
+            bridge.wait()
+            target.close()
+
+
+class CountingRelay:
+    """Passes a TCP connection through to `port`, timing the bytes the first
+    caller sends: in a duel's lock-step, its frames."""
+
+    def __init__(self, port):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.times = []
+        threading.Thread(target=self.serve, args=(port,), daemon=True).start()
+
+    def serve(self, port):
+        caller, _ = self.listener.accept()
+        peer = socket.create_connection(("127.0.0.1", port))
+
+        def copy(source, sink, counted):
+            try:
+                while True:
+                    data = source.recv(4096)
+                    if not data:
+                        break
+                    if counted:
+                        self.times.extend([time.time()] * len(data))
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for s in (source, sink):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=copy, args=(peer, caller, False), daemon=True).start()
+        copy(caller, peer, True)
+
+    def rate(self, seconds):
+        """Bytes a second from the caller over the next `seconds`."""
+        start = time.time()
+        time.sleep(seconds)
+        return sum(1 for t in self.times if t >= start) / (time.time() - start)
+
+
+class HiddenTab(PageTest):
+    # Throttled as a player's browser throttles a hidden tab (timers at most
+    # once a second), the page's battle goes on at the pace it had in view,
+    # and so does its opponent's.
+    def test_a_duel_keeps_its_frame_rate_in_a_hidden_tab(self):
+        native_port, ws_port = free_port(), free_port()
+        work = tempfile.mkdtemp(prefix="kestrane-native-")
+        with open(os.path.join(work, "KESTRANE.SET"), "wb") as f:
+            f.write(settings_file(war_mode=1, codename="Native"))
+        with open(os.path.join(work, "s.txt"), "w") as f:
+            f.write("wait 40000\ntap F8\n")
+        native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
+                                   "--com1=listen:127.0.0.1:%d" % native_port],
+                                  cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bridge = None
+        try:
+            wait_for_port(native_port)
+            relay = CountingRelay(native_port)
+            bridge = start_bridge(ws_port, relay.port)
+            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port, before=(
+                "window.hiddenFor = 0; document.addEventListener('visibilitychange', function() {"
+                " if (document.hidden) window.hiddenAt = performance.now();"
+                " else window.hiddenFor += performance.now() - window.hiddenAt; });"))
+            page.wait_text("Quit to DOS")
+            choose_war_setting(page, 0, 1)  # Duel
+            page.tap(Keys.F2)
+            page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            time.sleep(2)
+            shown = relay.rate(3)
+            self.assertGreater(shown, 10, "the duel runs")
+            tab = page.driver.current_window_handle
+            page.driver.switch_to.new_window("tab")
+            time.sleep(1)
+            hidden = relay.rate(4)
+            page.driver.close()
+            page.driver.switch_to.window(tab)
+            self.assertGreater(page.js("return window.hiddenFor"), 4500, "the tab was hidden")
+            self.assertGreater(hidden, 0.8 * shown)
+            page.tap(Keys.ESCAPE, hold=0.15)
+            page.wait_text("Quit to DOS", timeout=20)
+        finally:
+            native.kill()
+            native.wait()
             if bridge:
                 bridge.terminate()
                 bridge.wait()

@@ -17,6 +17,14 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 
+// Under LeakSanitizer: libdbus, opened by SDL's video on a desktop, keeps
+// buffers it never frees, and libX11 a few bytes of a window's title text.
+// The program cannot free them, so they must not turn a clean exit into a
+// failed one.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
+
 namespace kestrane {
 
 namespace {

@@ -25,6 +25,7 @@ int kestrane_web_audio_queued();
 void kestrane_web_play(const std::int16_t* samples, int count);
 void kestrane_web_download(const char* path);
 int kestrane_web_keep_files();
+void kestrane_web_unsaved(int unsaved);
 }
 
 namespace kestrane {
@@ -35,7 +36,16 @@ namespace {
 const Pc* g_pc = nullptr;
 std::string g_dump;
 
-enum Event { kNone, kTypedPress, kPlainPress, kRelease, kScreenshot, kFocusLost };
+enum Event {
+  kNone,
+  kTypedPress,
+  kPlainPress,
+  kRelease,
+  kScreenshot,
+  kFocusLost,
+  kText,
+  kClosing,
+};
 
 // The KeyboardEvent.code names of the PC's keys, blank-separated: the page
 // keeps these from the browser.
@@ -47,6 +57,12 @@ std::string GameKeyNames() {
     names += key.dom;
   }
   return names;
+}
+
+// The first character of UTF-8 `text` in CP437 (0 for one it lacks).
+std::uint8_t FirstChar(std::string_view text) {
+  std::size_t pos = 0;
+  return Cp437Code(NextUtf8(text, pos));
 }
 
 }  // namespace
@@ -98,6 +114,8 @@ bool WebHost::Yield(double ms) {
 
 bool WebHost::KeepFiles() { return kestrane_web_keep_files() != 0; }
 
+void WebHost::UnsavedWork(bool unsaved) { kestrane_web_unsaved(unsaved ? 1 : 0); }
+
 void WebHost::HandleEvents(Pc& pc) {
   char code[32];
   char text[16];
@@ -106,15 +124,11 @@ void WebHost::HandleEvents(Pc& pc) {
     if (event == kNone) return;
     const KeyCode key = KeyByDomCode(code);
     switch (event) {
-      case kTypedPress: {
-        const std::string_view typed(text);
-        std::size_t pos = 0;
+      case kTypedPress:
         // No text is a dead key's, or a key that types nothing.
-        pc.KeyDown(key, typed.empty()
-                            ? LayoutText{LayoutText::Kind::kNothing, 0}
-                            : LayoutText{LayoutText::Kind::kChar, Cp437Code(NextUtf8(typed, pos))});
+        pc.KeyDown(key, text[0] == 0 ? LayoutText{LayoutText::Kind::kNothing, 0}
+                                     : LayoutText{LayoutText::Kind::kChar, FirstChar(text)});
         break;
-      }
       case kPlainPress:
         pc.KeyDown(key);
         break;
@@ -127,6 +141,13 @@ void WebHost::HandleEvents(Pc& pc) {
       case kFocusLost:
         // After a quit request the PC holds ESC on purpose: leave it.
         if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+        break;
+      case kText:
+        pc.TypeText(FirstChar(text));
+        break;
+      case kClosing:
+        // As the window's close: the battle under way ends and is booked.
+        pc.RequestQuit();
         break;
       default:
         break;

@@ -13,6 +13,11 @@
 // reach the PC. The browser's own key repeats are dropped, and every held key
 // is released when the page loses the focus. The sound starts with the
 // player's first key or click, as browsers require.
+//
+// While a battle is under way the page asks before it is left; left anyway,
+// the battle ends as the window's close ends it, booked before the page
+// goes. In full screen the page locks the keyboard, so ESC and the keys a
+// browser keeps for itself reach the game (a held ESC leaves full screen).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +47,7 @@ class WebHost final : public Host {
   void Wait(Pc& pc, Micros deadline, std::span<const int> handles) override;
   bool KeepFiles() override;
   bool EndsWithoutExit() const override { return true; }
+  void UnsavedWork(bool unsaved) override;
 
  private:
   void HandleEvents(Pc& pc);

@@ -33,7 +33,12 @@ class TcpLine final : public StreamLine {
     for (std::size_t i = 0; i < addresses_.size() && !Connected(); ++i) {
       Start();
       if (connecting_ < 0) continue;
-      if (CheckConnect(connecting_, kFirstConnectMillis) == ConnectState::Connected) Established();
+      const ConnectState state = CheckConnect(connecting_, kFirstConnectMillis);
+      if (state == ConnectState::Connected) Established();
+      // The last address's attempt goes on in Maintain: a browser's socket
+      // cannot be waited for here, and a peer hung up at once sees a caller
+      // who hangs up.
+      if (state == ConnectState::Pending && i + 1 == addresses_.size()) return;
       Abandon();
     }
     nextAttempt_ = LineMillis() + kRetryMillis;

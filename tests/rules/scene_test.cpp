@@ -1,11 +1,16 @@
-#include "render/scene.h"
+// The frame's sighting and the scene drawn from it, run as the frame runs
+// them: SightObjects, then DrawScene.
+#include "rules/sighting.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "maths/trig.h"
+#include "platform/pc.h"
 #include "render/models.h"
+#include "render/projection.h"
+#include "render/scene.h"
 #include "render/screen.h"
 #include "state/world.h"
 #include "support/objects.h"
@@ -13,36 +18,11 @@
 namespace kestrane {
 namespace {
 
-TEST(ProjectPoint, TruncatesAndModelPointsRound) {
-  const ScreenPoint p = ProjectPoint(100, -50, 1000);
-  EXPECT_EQ(p.X, 307);
-  EXPECT_EQ(p.Y, 52);
-  ModelPointArray points{};
-  points[0] = {100, -50, 1000};
-  ProjectModelPoints(points, 1);
-  EXPECT_EQ(points[0].X, 307);
-  EXPECT_EQ(points[0].Y, 51);  // 12.8 rounds to 13
-}
-
-TEST(ProjectModelPoints, RoundsHalvesTowardZeroAndMarksNearPoints) {
-  const struct {
-    ModelPoint in;
-    std::int16_t x, y;
-  } cases[] = {
-      {{1, 2, 1024}, 256, 64},  // 0.5 and 0.5: halves go toward zero
-      {{3, 6, 1024}, 257, 65},  // 1.5 -> 1
-      {{-3, -6, 1024}, 255, 63},       {{3, 10, 1000}, 258, 67},  // 1.536 -> 2, 2.56 -> 3
-      {{0, 0, 40}, 256, 64},  // the nearest point still projected
-      {{5, 5, 39}, kInvisibleMark, 5}, {{5, 5, -200}, kInvisibleMark, 5},
-      {{20000, 0, 40}, 32766, 64},  // far off the screen, never the mark
-  };
-  ModelPointArray points{};
-  for (std::size_t i = 0; i < std::size(cases); ++i) points[i] = cases[i].in;
-  ProjectModelPoints(points, static_cast<int>(std::size(cases)));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(points[i].X, cases[i].x) << i;
-    EXPECT_EQ(points[i].Y, cases[i].y) << i;
-  }
+// One frame's scene, as the frame runs it.
+void Scene(Pc& pc, Battle& b, std::uint16_t pitch, std::uint16_t yaw, std::uint16_t roll,
+           std::uint16_t viewDirection) {
+  SightObjects(pc, b, pitch, yaw, roll, viewDirection);
+  DrawScene(b, pitch, viewDirection);
 }
 
 class ScenePassTest : public ::testing::Test {
@@ -54,7 +34,7 @@ class ScenePassTest : public ::testing::Test {
     return o;
   }
   void Pass(std::uint16_t viewDirection = 0, std::uint16_t yaw = 0) {
-    ScenePass(pc, b, 0, yaw, 0, viewDirection);
+    Scene(pc, b, 0, yaw, 0, viewDirection);
   }
   static bool InView(const WorldObject& o) { return (o.Flags & kInView) != 0; }
   static bool InRange(const WorldObject& o) { return (o.Flags & kInRange) != 0; }
@@ -265,8 +245,8 @@ TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
       o.DetailRange = static_cast<std::uint8_t>(slot * 3);
     }
     const auto view = static_cast<std::uint16_t>(512 * (frame % 4));
-    ScenePass(pc, b, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
-              static_cast<std::uint16_t>(angle(rng)), view);
+    Scene(pc, b, static_cast<std::uint16_t>(angle(rng)), static_cast<std::uint16_t>(angle(rng)),
+          static_cast<std::uint16_t>(angle(rng)), view);
     for (const WorldObject& o : b.ObjectTable) {
       if (o.State & kDrawn) {
         ASSERT_NE(o.Flags & kInView, 0);
