@@ -4,13 +4,16 @@
 Each test loads build-web/kestrane.html from a local server into a fresh
 browser profile and presses real keys (the browser makes KeyboardEvents with
 their codes). It reads the page through its test hook, window.kestrane: the
-pictures shown, the text screen, the program's messages.
+pictures shown, the text screen, the program's messages. Key events through
+the DevTools protocol never meet the browser's own keys (Ctrl+W, ESC in full
+screen): RealKeys shows Chromium in a real window on an Xvfb of its own and
+types with xdotool, as a keyboard does.
 
 Run by CTest as `browser_test.py Class.test`; without a built browser edition
 it exits 77 (skipped). `browser_test.py --list` names every case for CTest, one
 a line, with "serial" after a case that must run alone. Environment: KESTRANE_WEB_DIR (the build), KESTRANE_EXE
 (the native program, for the pictures, messages and duels it is compared
-with).
+with), KESTRANE_EXCHANGE_EXE (the exchange where players meet by number).
 """
 import functools
 import http.server
@@ -28,6 +31,7 @@ import unittest
 
 WEB_DIR = os.environ.get("KESTRANE_WEB_DIR", "")
 EXE = os.environ.get("KESTRANE_EXE", "")
+EXCHANGE_EXE = os.environ.get("KESTRANE_EXCHANGE_EXE", "")
 PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm", "KESTRANE.DOC.txt", "KESTTECH.DOC.txt")
 DOC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc")
 SKIP = 77
@@ -65,6 +69,23 @@ def start_bridge(ws_port, tcp_port):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for_port(ws_port)
     return bridge
+
+
+class Exchange:
+    """The build's kestrane-exchange on loopback: TCP for native players,
+    WebSocket for the page."""
+
+    def __init__(self):
+        self.tcp_port, self.ws_port = free_port(), free_port()
+        self.process = subprocess.Popen([EXCHANGE_EXE, "--tcp=127.0.0.1:%d" % self.tcp_port,
+                                         "--ws=127.0.0.1:%d" % self.ws_port],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_port(self.tcp_port)
+        wait_for_port(self.ws_port)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
 
 
 class Server:
@@ -247,6 +268,23 @@ def choose_war_setting(page, row, steps):
     page.tap(Keys.ENTER)
     page.tap(Keys.ESCAPE)
     page.wait_text("Quit to DOS")
+
+
+def open_codename_field(page):
+    """From the menu, War Settings' codename field, ready for what is typed."""
+    page.tap(Keys.F4)
+    page.wait_text("Codename :")
+    for _ in range(4):
+        page.tap(Keys.DOWN)
+    page.tap(Keys.ENTER, after=0.5)
+    page.tap("b")  # the first key after Enter types nothing
+
+
+def single_battle_scores(page):
+    """From the menu, the score table's row of the battles against one ship."""
+    page.tap(Keys.F7)
+    page.wait_text("Current High Scores")
+    return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
 
 
 class PageTest(unittest.TestCase):
@@ -460,12 +498,7 @@ class Keyboard(PageTest):
         page.wait_text("Quit to DOS")
         for name, events, composed in self.COMPOSED:
             with self.subTest(name):
-                page.tap(Keys.F4)
-                page.wait_text("Codename :")
-                for _ in range(4):
-                    page.tap(Keys.DOWN)
-                page.tap(Keys.ENTER, after=0.5)
-                page.tap("b")  # the first key after Enter types nothing
+                open_codename_field(page)
                 for command, args in events:
                     if command == "key":
                         page.key(*args)
@@ -484,12 +517,7 @@ class Keyboard(PageTest):
         # focus: then the PC's keyboard has it released.
         page = self.page()
         page.wait_text("Quit to DOS")
-        page.tap(Keys.F4)
-        page.wait_text("Codename :")
-        for _ in range(4):
-            page.tap(Keys.DOWN)
-        page.tap(Keys.ENTER, after=0.5)
-        page.tap("b")  # the first key after Enter types nothing
+        open_codename_field(page)
 
         def codename():
             line = next(line for line in page.text().splitlines() if "Codename :" in line)
@@ -595,11 +623,6 @@ class Leaving(PageTest):
         page.release(Keys.LEFT)
         return page.js("return window.kestrane.changes") > 5
 
-    def scores_row(self, page):
-        page.tap(Keys.F7)
-        page.wait_text("Current High Scores")
-        return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
-
     def test_the_browsers_close_keys_leave_a_battle_on(self):
         # Ctrl+W (missile, then W) and Ctrl+F4 (missile, right view): the
         # page stays, and so does the battle.
@@ -647,7 +670,7 @@ class Leaving(PageTest):
                           20, "the program starts again")
                 self.assertEqual(page.dialogs(), ["beforeunload"])
                 page.wait_text("Quit to DOS")
-                self.assertIn("0       1       0.00", self.scores_row(page))
+                self.assertIn("0       1       0.00", single_battle_scores(page))
                 page.close()
                 self.pages.remove(page)
 
@@ -664,7 +687,145 @@ class Leaving(PageTest):
         page.key("keyUp", "Escape", "Escape", 27)
         page.wait_text("Quit to DOS", timeout=20)
         self.assertTrue(page.js("return document.fullscreenElement !== null"))
-        self.assertIn("0       1       0.00", self.scores_row(page))
+        self.assertIn("0       1       0.00", single_battle_scores(page))
+
+
+class XServer:
+    """An Xvfb of its own, for a browser in a real window that xdotool types
+    into as a keyboard does: the browser's own keys then act as they do for
+    a player (the DevTools protocol's key events bypass them)."""
+
+    def __init__(self):
+        self.server, self.before = None, None
+        if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "setxkbmap")):
+            raise unittest.SkipTest("Xvfb, xdotool and setxkbmap are not installed")
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.close()
+            raise unittest.SkipTest("Xvfb did not start")
+        self.before = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number
+
+    def focus(self):
+        """Focuses the browser's window (there is no window manager) and, with
+        a click on the picture, the page in it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "chromium"],
+                               capture_output=True, text=True).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[-1]], check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", found[-1], "512", "360", "click", "1"],
+                       check=True)
+        time.sleep(0.3)
+
+    def keys(self, *names, hold=0.0):
+        """Presses each key (xdotool's names, "ctrl+w" a chord) in turn; with
+        `hold`, keeps each down that long."""
+        for name in names:
+            if hold:
+                subprocess.run(["xdotool", "keydown", name], check=True)
+                time.sleep(hold)
+                subprocess.run(["xdotool", "keyup", name], check=True)
+            else:
+                subprocess.run(["xdotool", "key", "--delay", "100", name], check=True)
+            time.sleep(0.3)
+
+    def close(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+        if self.before is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.before
+
+
+class RealKeys(PageTest):
+    def setUp(self):
+        super().setUp()
+        self.x = XServer()
+        self.addCleanup(self.x.close)
+
+    def window_page(self):
+        page = Page(self.server, headless=False)
+        self.pages.append(page)
+        page.wait_text("Quit to DOS")
+        self.x.focus()
+        return page
+
+    # The browser's keys that close the tab: Ctrl+W (missile, then W) and
+    # Ctrl+F4 (missile, right view).
+    CLOSE_KEYS = ("ctrl+w", "ctrl+F4")
+
+    def test_the_browsers_close_keys_ask_in_a_battle(self):
+        # Asked, chromedriver answers "leave": the tab goes, and the battle is
+        # booked as a surrender, each one a death more (a second tab keeps
+        # the browser open and shows the page again).
+        page = self.window_page()
+        for deaths, chord in enumerate(self.CLOSE_KEYS, 1):
+            with self.subTest(chord):
+                first = page.driver.current_window_handle
+                page.driver.switch_to.new_window("tab")
+                second = page.driver.current_window_handle
+                page.driver.switch_to.window(first)
+                self.x.focus()
+                page.dialogs()
+                self.x.keys("F2")
+                time.sleep(1.5)
+                self.x.keys(chord)
+                page.wait(lambda: first not in page.driver.window_handles, 10, "the tab goes")
+                page.driver.switch_to.window(second)
+                self.assertEqual(page.dialogs(), ["beforeunload"])
+                page.open()
+                page.wait_text("Quit to DOS")
+                self.assertIn("0       %d       0.00" % deaths, single_battle_scores(page))
+                page.tap(Keys.ESCAPE)
+                page.wait_text("Quit to DOS")
+
+    # X keyboard layouts (setxkbmap's arguments), the keys typed, and the
+    # character the layout composes of them.
+    LAYOUTS = (
+        (["de"], ["dead_acute", "e"], "\u00e9"),
+        (["fr"], ["dead_circumflex", "o"], "\u00f4"),
+        (["us", "-variant", "intl"], ["dead_acute", "e"], "\u00e9"),
+        (["us", "-option", "compose:ralt"], ["Multi_key", "1", "2"], "\u00bd"),
+    )
+
+    def test_the_codename_takes_what_the_layout_composes(self):
+        for layout, keys, composed in self.LAYOUTS:
+            with self.subTest(" ".join(layout)):
+                # Set before the browser starts, which reads it then.
+                subprocess.run(["setxkbmap"] + layout, check=True)
+                page = self.window_page()
+                open_codename_field(page)
+                self.x.keys(*keys)
+                page.tap(Keys.ENTER)
+                page.wait(lambda: any("Codename : %snonymous" % composed in line
+                                      for line in page.text().splitlines()), 5,
+                          "the codename reads %snonymous" % composed)
+                page.close()
+                self.pages.remove(page)
+
+    def test_esc_in_full_screen_reaches_the_game_and_a_held_esc_leaves(self):
+        page = self.window_page()
+        self.x.keys("F11")
+        page.wait(lambda: page.js("return document.fullscreenElement !== null"), 5, "full screen")
+        self.x.keys("F2")
+        time.sleep(1.5)
+        self.x.keys("Escape")
+        page.wait_text("Quit to DOS", timeout=20)
+        self.assertTrue(page.js("return document.fullscreenElement !== null"))
+        self.x.keys("F2")
+        time.sleep(1.5)
+        # The browser leaves full screen after a second and a half of ESC
+        # (and the held ESC, repeating, goes on to leave the game too).
+        self.x.keys("Escape", hold=2.5)
+        page.wait(lambda: page.js("return document.fullscreenElement === null"), 5,
+                  "full screen ends")
 
 
 class Address(PageTest):
@@ -715,7 +876,8 @@ class Address(PageTest):
         page = self.page("?com1=listen:5000")
         page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
         self.assertEqual(page.messages()[0], 'kestrane: --com1=listen:5000: line "listen:5000" '
-                                             'cannot be opened in a browser (none, tcp:HOST:PORT)')
+                                             'cannot be opened in a browser (none, tcp:HOST:PORT, '
+                                             'exchange:HOST:PORT/NUMBER)')
 
     def test_the_settings_file_is_named_in_the_address(self):
         page = self.page("?settings=OTHER.SET")
@@ -758,35 +920,43 @@ class Documents(PageTest):
                     self.assertEqual(shown.rstrip("\n"), f.read().rstrip("\n"))
 
 
+def score_file(page):
+    return bytes(page.js("return Array.from(window.kestrane.readFile('KESTRANE.SCO'))"))
+
+
+def fly_and_surrender(page):
+    """In a duel just begun: turns a while (each frame of the lock-step changes
+    the view), then surrenders."""
+    time.sleep(1.5)
+    page.press(Keys.LEFT)
+    page.js("window.kestrane.region = [64, 20, 512, 128]")
+    time.sleep(3)
+    page.release(Keys.LEFT)
+    assert page.js("return window.kestrane.changes") > 20, "the duel runs"
+    page.tap(Keys.ESCAPE, hold=0.15)
+
+
 class Duel(PageTest):
-    def test_browser_player_meets_a_native_listener_through_websockify(self):
-        native_port, ws_port = free_port(), free_port()
+    def meet_native(self, native_line, query):
+        """A native player in Duel on `native_line`, then the page opened with
+        the address `query()` gives: the page presses F2, both play; the page
+        surrenders, and each books the other."""
         work = tempfile.mkdtemp(prefix="kestrane-native-")
         with open(os.path.join(work, "KESTRANE.SET"), "wb") as f:
             f.write(settings_file(war_mode=1, codename="Native"))
         with open(os.path.join(work, "s.txt"), "w") as f:
             f.write("wait 30000\ntap F8\n")
         native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
-                                   "--com1=listen:127.0.0.1:%d" % native_port],
+                                   "--com1=" + native_line],
                                   cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        bridge = None
         try:
-            wait_for_port(native_port)
-            bridge = start_bridge(ws_port, native_port)
-            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page = self.page(query())
             page.wait_text("Quit to DOS")
             choose_war_setting(page, 0, 1)  # Duel
             # F2 here: the native menu sees the call and plays too.
             page.tap(Keys.F2)
             page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
-            # Frames of the lock-step: turning, each changes the view.
-            time.sleep(1.5)
-            page.press(Keys.LEFT)
-            page.js("window.kestrane.region = [64, 20, 512, 128]")
-            time.sleep(3)
-            page.release(Keys.LEFT)
-            self.assertGreater(page.js("return window.kestrane.changes"), 20, "the duel runs")
-            page.tap(Keys.ESCAPE, hold=0.15)
+            fly_and_surrender(page)
             page.wait_text("Quit to DOS", timeout=20)
             page.tap(Keys.F7)
             page.wait_text("Current High Scores")
@@ -799,10 +969,51 @@ class Duel(PageTest):
             if native.poll() is None:
                 native.kill()
                 native.wait()
-            if bridge:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def test_browser_player_meets_a_native_listener_through_websockify(self):
+        native_port, ws_port = free_port(), free_port()
+        bridges = []
+
+        def bridged():
+            wait_for_port(native_port)
+            bridges.append(start_bridge(ws_port, native_port))
+            return "?com1=tcp:127.0.0.1:%d" % ws_port
+        try:
+            self.meet_native("listen:127.0.0.1:%d" % native_port, bridged)
+        finally:
+            for bridge in bridges:
                 bridge.terminate()
                 bridge.wait()
-            shutil.rmtree(work, ignore_errors=True)
+
+    def test_browser_player_meets_a_native_player_at_the_exchange(self):
+        exchange = Exchange()
+        try:
+            self.meet_native("exchange:127.0.0.1:%d/4711" % exchange.tcp_port,
+                             lambda: "?com1=exchange:127.0.0.1:%d/4711" % exchange.ws_port)
+        finally:
+            exchange.close()
+
+    def test_two_browser_players_meet_at_the_exchange(self):
+        exchange = Exchange()
+        try:
+            query = "?com1=exchange:127.0.0.1:%d/4711" % exchange.ws_port
+            leaver, winner = self.page(query), self.page(query)
+            for page in (leaver, winner):
+                page.wait_text("Quit to DOS")
+                choose_war_setting(page, 0, 1)  # Duel
+            for page in (leaver, winner):
+                page.tap(Keys.F2)
+            for page in (leaver, winner):
+                page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            fly_and_surrender(leaver)
+            for page in (leaver, winner):
+                page.wait_text("Quit to DOS", timeout=20)
+            # Each tab booked the battle against the other (both "Anonymous").
+            self.assertEqual(score_row(score_file(leaver), 5), (0, 1, "Anonymous"))
+            self.assertEqual(score_row(score_file(winner), 5), (1, 0, "Anonymous"))
+        finally:
+            exchange.close()
 
 
 class Relay(PageTest):
