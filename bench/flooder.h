@@ -1,7 +1,8 @@
 #pragma once
 // A peer for the benchmarks: listens on a loopback port, takes every call and
-// sends 'A' without pause from a thread of its own, dropping what it is sent,
-// until the caller hangs up or the flooder is dropped.
+// sends `pattern` ('A' unless told) over and over without pause from a thread
+// of its own, dropping what it is sent, until the caller hangs up or the
+// flooder is dropped.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,7 +16,8 @@ namespace kestrane {
 
 class Flooder {
  public:
-  Flooder() {
+  explicit Flooder(const std::string& pattern = "A") {
+    while (chunk_.size() < 65536) chunk_ += pattern;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -40,7 +42,6 @@ class Flooder {
 
  private:
   void Run(const std::stop_token& stop) {
-    const std::string chunk(65536, 'A');
     char drop[4096];
     while (!stop.stop_requested()) {
       pollfd l{listener_, POLLIN, 0};
@@ -51,13 +52,14 @@ class Flooder {
         if (::poll(&p, 1, 50) != 1) continue;
         if ((p.revents & POLLIN) && ::read(fd, drop, sizeof drop) <= 0) break;
         if (p.revents & (POLLERR | POLLHUP)) break;
-        if ((p.revents & POLLOUT) && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0)
+        if ((p.revents & POLLOUT) && ::send(fd, chunk_.data(), chunk_.size(), MSG_NOSIGNAL) < 0)
           break;
       }
       if (fd >= 0) ::close(fd);
     }
   }
 
+  std::string chunk_;
   int listener_ = -1;
   int port_ = 0;
   std::jthread thread_;

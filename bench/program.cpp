@@ -106,6 +106,17 @@ void BM_FloodedMenuHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_FloodedMenuHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
+// The idle menu on a telnet line whose peer sends nothing but IAC NOP: no
+// data byte, so only the line's read allowance holds it back.
+void BM_TelnetNopFloodedMenuHeadless(benchmark::State& state) {
+  const kestrane::Flooder flooder("\xFF\xF1");
+  IdleMenu(state, {"--video=none", "--com1=" + flooder.DialLine() + ",telnet"});
+}
+BENCHMARK(BM_TelnetNopFloodedMenuHeadless)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
 // The window needs a display: run under Xvfb (`xvfb-run bench_program`).
 void BM_IdleMenuWindow(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {

@@ -17,21 +17,21 @@ if(NOT changelog_top MATCHES "^kestrane \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "data/changelog begins \"${changelog_top}\": add an entry for ${PROJECT_VERSION}")
 endif()
 
+# A game's program goes where Debian's policy puts games; the manual page
+# and the menu entry name it there.
+set(KESTRANE_GAMES_DIR games)
+set(KESTRANE_PROGRAM ${CMAKE_INSTALL_PREFIX}/${KESTRANE_GAMES_DIR}/kestrane)
+
 configure_file(${KESTRANE_DATA}/kestrane.6.in ${KESTRANE_SHARE}/kestrane.6 @ONLY)
-configure_file(${KESTRANE_DATA}/changelog ${KESTRANE_SHARE}/changelog COPYONLY)
+configure_file(${KESTRANE_DATA}/kestrane.desktop.in ${KESTRANE_SHARE}/kestrane.desktop @ONLY)
 configure_file(${KESTRANE_DATA}/${KESTRANE_APPSTREAM_ID}.metainfo.xml.in
   ${KESTRANE_SHARE}/${KESTRANE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# Debian wants the manual page and the changelog compressed, without a time
-# stamp so that the package comes out the same each time.
-set(compressed)
-foreach(file kestrane.6 changelog)
-  add_custom_command(OUTPUT ${KESTRANE_SHARE}/${file}.gz
-    COMMAND gzip -9nkf ${KESTRANE_SHARE}/${file}
-    DEPENDS ${KESTRANE_SHARE}/${file}
-    COMMENT "Compressing ${file}")
-  list(APPEND compressed ${KESTRANE_SHARE}/${file}.gz)
-endforeach()
+kestrane_compress(${KESTRANE_SHARE}/kestrane.6 compressed)
+kestrane_debian_docs(kestrane docs
+  COPYRIGHT ${KESTRANE_DATA}/copyright
+  CHANGELOG ${KESTRANE_DATA}/changelog
+  DOCS ${PROJECT_SOURCE_DIR}/doc/KESTRANE.DOC ${PROJECT_SOURCE_DIR}/doc/KESTTECH.DOC)
 
 # The icons: the first computer ship, drawn at each size by tools/ship_icon.
 set(icon_arguments)
@@ -46,17 +46,13 @@ add_custom_command(OUTPUT ${icons}
   COMMAND ship_icon ${icon_arguments}
   DEPENDS ship_icon
   COMMENT "Drawing the icons")
-add_custom_target(kestrane_share ALL DEPENDS ${icons} ${compressed})
+add_custom_target(kestrane_share ALL DEPENDS ${icons} ${compressed} ${docs})
 
-install(TARGETS kestrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KESTRANE_SHARE}/kestrane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${KESTRANE_DATA}/kestrane.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+kestrane_install_program(kestrane ${KESTRANE_GAMES_DIR})
+install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${KESTRANE_SHARE}/kestrane.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(DIRECTORY ${KESTRANE_SHARE}/icons DESTINATION ${CMAKE_INSTALL_DATAROOTDIR})
 install(FILES ${KESTRANE_SHARE}/${KESTRANE_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KESTRANE_DATA}/copyright ${KESTRANE_SHARE}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${KESTRANE_DATA}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-  RENAME kestrane)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

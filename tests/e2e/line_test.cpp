@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ const std::string kDoorStartTexts =
     "(Or enter Ctrl-X to quit back to the BBS)\n\r";
 const std::string kDoorQuitText = "\n\rKestranC quitting, wait...\n\r";
 const std::string kCarrierMessage = "Carrier signal lost during Kestrane!";
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 enum WarMode : char { kSingle = 0, kDuel = 1 };
 
@@ -75,6 +79,14 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   std::string ComOption() const { return "--com1=tcp:127.0.0.1:" + std::to_string(port_); }
+
+  // Plays the caller on a connection handed to a door (one end of a socket
+  // pair), instead of waiting for the game's call.
+  void Adopt(int fd) {
+    ::close(listener_);
+    listener_ = -1;
+    fd_ = fd;
+  }
 
   // Calls a game that listens on `port`, instead of waiting for its call.
   bool Call(int port) {
@@ -130,12 +142,13 @@ class Peer {
   // Hangs up on the game (its side reads end of stream) but keeps reading.
   void HangUp() { ::shutdown(fd_, SHUT_WR); }
 
-  // From now on a thread of its own sends `byte` over and over, as fast as
-  // the connection takes it, until the game hangs up; when `reading`, it
+  // From now on a thread of its own sends `pattern` over and over, as fast
+  // as the connection takes it, until the game hangs up; when `reading`, it
   // takes and drops what the game sends. The other reads are then unused.
-  void Flood(char byte, bool reading) {
-    flooder_ = std::jthread([this, byte, reading](const std::stop_token& stop) {
-      const std::string chunk(65536, byte);
+  void Flood(const std::string& pattern, bool reading) {
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += pattern;
+    flooder_ = std::jthread([this, chunk, reading](const std::stop_token& stop) {
       char drop[4096];
       const auto events = static_cast<short>(POLLOUT | (reading ? POLLIN : 0));
       while (!stop.stop_requested()) {
@@ -164,6 +177,10 @@ class Peer {
   bool ended_ = false;
   std::jthread flooder_;
 };
+
+std::string ListenOption(int port, const std::string& option = "") {
+  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
+}
 
 // ---------------------------------------------------------------- not a door
 
@@ -254,6 +271,27 @@ TEST(PlayRequest, EveryReceived0xEERunsPlayAndRedrawsTheMenu) {
   EXPECT_EQ(peer.received().find(kTerminalByte), std::string::npos);
 }
 
+// A caller rings the game's modem, which does not answer (auto-answer is
+// off), sends the duel's call byte and hangs up: the byte went with the call,
+// so the Duel menu stays where it was.
+TEST(PlayRequest, AnUnansweredModemCallerLeavesTheMenuAlone) {
+  const test::ReservedPort reserved;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+  RunningGame running =
+      game.Start("wait 500\ndump-text before.txt\nwait 3000\ndump-text after.txt\ntap Esc\n",
+                 {"--com1=modem:127.0.0.1:" + reserved.str(), "--clock=real"});
+  Peer caller;
+  ASSERT_TRUE(caller.Call(reserved.port()));
+  ASSERT_TRUE(caller.Send(kPlayByte));
+  std::this_thread::sleep_for(milliseconds(500));
+  caller.HangUp();
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  ASSERT_TRUE(run.Has("before.txt"));
+  EXPECT_EQ(run.File("after.txt"), run.File("before.txt"));
+}
+
 // ---------------------------------------------------------------- a flood
 
 // A peer that sends without pause, reading what the game sends or never
@@ -265,9 +303,6 @@ enum class QuitBy { ScriptClose, Sigterm };
 using FloodCase = std::tuple<FloodedIn, bool, QuitBy>;
 
 class Flood : public ::testing::TestWithParam<FloodCase> {};
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 // From the quit to the end of the program: tens of milliseconds from a menu,
 // half a second from a battle (the held ESC reaches the menu by its key
@@ -300,7 +335,7 @@ TEST_P(Flood, CloseAndSigtermStillEndTheProgramInOrder) {
     ASSERT_TRUE(peer.ReadUntil(parameters + "\x80")) << "the battle's start byte";
   }
   // In the battle the opponent's control bytes, in a menu plain text.
-  peer.Flood(where == FloodedIn::DuelBattle ? '\x80' : 'A', reading);
+  peer.Flood(where == FloodedIn::DuelBattle ? "\x80" : "A", reading);
   Clock::time_point quit = started + closeAt;
   if (quitBy == QuitBy::Sigterm) {
     std::this_thread::sleep_for(milliseconds(1000));
@@ -333,6 +368,80 @@ INSTANTIATE_TEST_SUITE_P(
                                          FloodedIn::DuelBattle),
                        ::testing::Bool(), ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
     FloodCaseName);
+
+// A telnet peer that sends nothing but commands: no data byte reaches the
+// receive queue, yet the line reads no faster than a line's speed, so the
+// menu still answers a key, close or SIGTERM end the program in order, and
+// the program does not spin on the commands (an idle menu costs a few
+// hundredths of its time; a line that read the flood through would cost all
+// of it).
+enum class TelnetLine { Listen, Stdio };
+enum class Commands { Nop, EndlessSubnegotiation };
+using TelnetFloodCase = std::tuple<TelnetLine, Commands, QuitBy>;
+
+class TelnetFlood : public ::testing::TestWithParam<TelnetFloodCase> {};
+
+// A quit from a menu takes tens of milliseconds.
+constexpr milliseconds kMenuQuitBound{1000};
+
+TEST_P(TelnetFlood, TheMenuAnswersAndTheProgramEndsInOrder) {
+  const auto [kind, commands, quitBy] = GetParam();
+  const milliseconds closeAt{3000};
+  std::string script = "wait 1500\ntap F4\nwait 300\ndump-text war.txt\n";
+  if (quitBy == QuitBy::ScriptClose) script += "wait 1200\nclose\n";
+  Peer peer;
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kSingle, false));
+  const test::ReservedPort reserved;
+  int pair[2] = {-1, -1};
+  std::vector<std::string> args = {"--clock=real"};
+  if (kind == TelnetLine::Listen) {
+    args.push_back(ListenOption(reserved.port(), ",telnet"));
+  } else {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    game.HandOver(pair[1]);
+    args.push_back("--com1=stdio,telnet");
+  }
+  const Clock::time_point started = Clock::now();
+  RunningGame running = game.Start(script, args);
+  if (kind == TelnetLine::Listen) {
+    ASSERT_TRUE(peer.Call(reserved.port()));
+  } else {
+    ::close(pair[1]);
+    peer.Adopt(pair[0]);
+  }
+  peer.Flood(commands == Commands::Nop ? "\xFF\xF1" : "\xFF\xFA\x18" + std::string(4093, 'x'),
+             false);
+  Clock::time_point quit = started + closeAt;
+  if (quitBy == QuitBy::Sigterm) {
+    std::this_thread::sleep_for(closeAt);
+    quit = Clock::now();
+    running.Signal(SIGTERM);
+  }
+  const GameRun run = running.Wait(20);
+  const auto quitToEnd = std::chrono::duration_cast<milliseconds>(Clock::now() - quit);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_LT(quitToEnd, kMenuQuitBound) << quitToEnd.count() << " ms";
+  EXPECT_NE(run.File("war.txt").find("Codename : Anonymous"), std::string::npos)
+      << run.File("war.txt");
+  EXPECT_EQ(run.File("KESTRANE.SCO").size(), 462u);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_LT(run.cpuSeconds, seconds / 3) << run.cpuSeconds << " s of CPU in " << seconds << " s";
+}
+
+std::string TelnetFloodCaseName(const ::testing::TestParamInfo<TelnetFloodCase>& param) {
+  const auto [kind, commands, quitBy] = param.param;
+  return std::string(kind == TelnetLine::Listen ? "Listen" : "Stdio") +
+         (commands == Commands::Nop ? "Nop" : "EndlessSubnegotiation") +
+         (quitBy == QuitBy::ScriptClose ? "Close" : "Sigterm");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TelnetFlood,
+    ::testing::Combine(::testing::Values(TelnetLine::Listen, TelnetLine::Stdio),
+                       ::testing::Values(Commands::Nop, Commands::EndlessSubnegotiation),
+                       ::testing::Values(QuitBy::ScriptClose, QuitBy::Sigterm)),
+    TelnetFloodCaseName);
 
 // ---------------------------------------------------------------- a door
 
@@ -428,9 +537,6 @@ TEST(DoorLine, HangUpEndsWithTheCarrierMessageAndOne) {
 
 // ---------------------------------------------------------------- a listening door
 
-std::string ListenOption(int port, const std::string& option = "") {
-  return "--com1=listen:127.0.0.1:" + std::to_string(port) + option;
-}
 std::string WaitMessage(int port) {
   return "kestrane: COM1 waits for a caller on 127.0.0.1:" + std::to_string(port) + "\n";
 }
@@ -724,11 +830,17 @@ class PseudoTerminal {
     EXPECT_EQ(::unlockpt(master_), 0);
     path_ = ::ptsname(master_);
   }
-  ~PseudoTerminal() { ::close(master_); }
+  ~PseudoTerminal() { Close(); }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& path() const { return path_; }
+  int master() const { return master_; }
+  // The far end goes: the device's reads fail from now on.
+  void Close() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
 
   termios Settings() const {
     termios t{};
@@ -773,6 +885,51 @@ TEST(LineSettingsOnADevice, ChoosingASpeedProgramsTheDivisorAtOnce) {
     ASSERT_EQ(saved.size(), 36u);
     EXPECT_EQ(saved.substr(31, 2), std::string(c.savedBaud, 2));
   }
+}
+
+// The far end of the game's device closes (an adapter unplugged): a hang-up,
+// not a device to read without pause, so the idle menu stays idle. A device
+// that comes back under the same name is opened again: a 0xEE sent on it
+// runs Play, which calls back.
+TEST(LineOnADevice, AClosedFarEndCostsNothingAndADeviceThatComesBackIsFound) {
+  Game game;
+  game.Put("KESTRANE.SET", SettingsFile(kDuel, false));
+  const std::filesystem::path link = game.dir() / "serial";
+  auto first = std::make_unique<PseudoTerminal>();
+  std::filesystem::create_symlink(first->path(), link);
+  const Clock::time_point started = Clock::now();
+  RunningGame running =
+      game.Start("wait 6000\ntap Esc\n", {"--com1=tty:" + link.string(), "--clock=real"});
+  std::this_thread::sleep_for(milliseconds(500));
+  first->Close();
+  std::this_thread::sleep_for(milliseconds(3000));
+  PseudoTerminal second;
+  // Raw before the game opens it, or the device's own echo would answer.
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(second.master(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(second.master(), TCSANOW, &raw), 0);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(second.path(), link);
+  // Asked until the game calls back: it looks for the device once a second.
+  std::string received;
+  const Clock::time_point asked = Clock::now();
+  while (received.find(kPlayByte) == std::string::npos &&
+         Clock::now() - asked < std::chrono::seconds(2)) {
+    ASSERT_EQ(::write(second.master(), kPlayByte.data(), 1), 1);
+    pollfd p{second.master(), POLLIN, 0};
+    char chunk[256];
+    if (::poll(&p, 1, 100) == 1) {
+      const ssize_t n = ::read(second.master(), chunk, sizeof chunk);
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_NE(received.find(kPlayByte), std::string::npos) << "the device is used again";
+  ASSERT_EQ(::write(second.master(), "\x1B", 1), 1);
+  const GameRun run = running.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_LT(run.cpuSeconds, seconds / 3) << run.cpuSeconds << " s of CPU in " << seconds << " s";
 }
 
 }  // namespace

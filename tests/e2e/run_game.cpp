@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,25 +47,28 @@ GameRun RunningGame::Wait(int seconds) {
   run.dir = dir_;
   if (pid_ <= 0) return run;
   int status = 0;
+  rusage usage{};
   // Polled, so that a program that never ends fails the test instead of
   // hanging it.
-  for (int waited = 0; ::waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
+  for (int waited = 0; ::wait4(pid_, &status, WNOHANG, &usage) == 0; waited += 10) {
     if (waited >= seconds * 1000) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
+      ::wait4(pid_, &status, 0, &usage);
       break;
     }
     ::usleep(10000);
   }
   pid_ = -1;
   run.exitCode = ExitCode(status);
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.stderrText = ReadWhole(stderrPath_);
   return run;
 }
 
 bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
   for (int waited = 0; waited < seconds * 1000; waited += 10) {
-    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    if (ReadWhole(stderrPath_).find(text) != std::string::npos) return true;
     // Looked at, not reaped: Wait still collects the exit code.
     siginfo_t info{};
     const int options = WEXITED | WNOHANG | WNOWAIT;
@@ -122,6 +126,7 @@ RunningGame Game::Exec(const std::vector<std::string>& args,
   for (auto& v : vars) cenv.push_back(v.data());
   cenv.push_back(nullptr);
   const auto errPath = dir_ / (prefix_ + "stderr.txt");
+  const int handOver = handOver_;
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -130,6 +135,11 @@ RunningGame Game::Exec(const std::vector<std::string>& args,
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     (void)err;
     (void)in;
+    // dup2 clears close-on-exec on the copies.
+    if (handOver >= 0 && (::dup2(handOver, 0) < 0 || ::dup2(handOver, 1) < 0 ||
+                          (handOver != 3 && ::dup2(handOver, 3) < 0))) {
+      ::_exit(127);
+    }
     ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }

@@ -17,6 +17,7 @@ namespace kestrane::e2e {
 struct GameRun {
   std::filesystem::path dir;  // the run's current directory
   int exitCode = -1;          // 128 + signal when killed
+  double cpuSeconds = 0;      // user and system time the program used
   std::string stderrText;
 
   // A file the run wrote (or was given), read whole; empty when missing.
@@ -60,6 +61,10 @@ class Game {
   // the door from one directory; its script and standard error files are
   // named with `name` in front.
   static Game Beside(const Game& other, const std::string& name);
+  // The caller's connection that a BBS hands its door: the descriptor the
+  // next program started gets as its standard input and output, and as
+  // descriptor 3 (for fd:3).
+  void HandOver(int fd) { handOver_ = fd; }
   // Puts a file into the run's directory before it starts.
   void Put(const std::string& name, const std::string& bytes);
   // Starts `kestrane --video=none --clock=virtual --start-time=START
@@ -82,6 +87,7 @@ class Game {
   std::optional<test::ScratchDir> scratch_;  // a program beside another has none
   std::filesystem::path dir_;
   std::string prefix_;  // of the script and standard error files
+  int handOver_ = -1;
 };
 
 // Text of a dump-text file as 25 lines (without their line ends).

@@ -367,6 +367,27 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   EXPECT_EQ(TakeUntil("early"), "early");
 }
 
+// A caller that rings unanswered, sends and hangs up passes nothing: what it
+// sent goes with its call.
+TEST_F(ModemTest, AnUnansweredCallersBytesGoWithItsCall) {
+  const test::ReservedPort reserved;
+  const int port = reserved.port();
+  Open("modem:127.0.0.1:" + std::to_string(port));
+  Type("ATE0\r");
+  Take();
+  const int caller = Keep(ConnectRaw(port));
+  ASSERT_EQ(write(caller, "\xEEunanswered", 11), 11);
+  EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+  Pass(kSecond);
+  close(caller);
+  fds_.erase(std::find(fds_.begin(), fds_.end(), caller));
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "");
+  Type("AT\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+  EXPECT_FALSE(modem_->Carrier());
+}
+
 // Through the PC's UART on the virtual clock: a caller's CONNECT line reaches
 // the receive register one character time after another, after the
 // handshake, and the carrier is up only once its last byte is there.

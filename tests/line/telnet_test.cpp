@@ -117,6 +117,17 @@ TEST_F(TelnetCodec, CommandsAndSubnegotiationsCarryNoData) {
   EXPECT_TRUE(replies.bytes.empty());
 }
 
+// A subnegotiation that never ends is dropped after a few kilobytes (4096
+// bytes after IAC SB, and the one that goes past them): what follows is data
+// again.
+TEST_F(TelnetCodec, AnEndlessSubnegotiationIsDropped) {
+  Bytes in = {kIac, kSb, kTerminalType};
+  in.resize(2 + 4097, 'x');
+  EXPECT_TRUE(Decode(in).empty());
+  EXPECT_EQ(Decode({'y', 'z'}), (Bytes{'y', 'z'}));
+  EXPECT_TRUE(replies.bytes.empty());
+}
+
 TEST_F(TelnetCodec, RefusesOtherOptionsAndAgreesWithoutLooping) {
   struct Case {
     Bytes in;

@@ -28,7 +28,8 @@ import unittest
 
 WEB_DIR = os.environ.get("KESTRANE_WEB_DIR", "")
 EXE = os.environ.get("KESTRANE_EXE", "")
-PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm")
+PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm", "KESTRANE.DOC.txt", "KESTTECH.DOC.txt")
+DOC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc")
 SKIP = 77
 
 try:
@@ -740,6 +741,21 @@ class Address(PageTest):
         self.server.put("demo.txt", "wait 300\ntap F4\n")
         page = self.page("?script=demo.txt")
         page.wait_text("War Settings")
+
+
+class Documents(PageTest):
+    def test_the_page_links_the_documents_the_instructions_name(self):
+        page = self.page()
+        links = page.js("return Array.from(document.querySelectorAll('#bar a'))"
+                        ".map(function(a) { return [a.textContent, a.href]; })")
+        self.assertEqual(len(links), 2)
+        for (text, href), name in zip(links, ("KESTRANE.DOC", "KESTTECH.DOC")):
+            with self.subTest(name):
+                self.assertTrue(text.startswith(name + ":"), text)
+                page.driver.get(href)
+                shown = page.js("return document.body.innerText")
+                with open(os.path.join(DOC_DIR, name), encoding="ascii") as f:
+                    self.assertEqual(shown.rstrip("\n"), f.read().rstrip("\n"))
 
 
 class Duel(PageTest):

@@ -30,8 +30,6 @@ class ModemLine final : public StreamLine {
     if (listener_ >= 0) close(listener_);
   }
 
-  void SetClock(const Clock& clock) override { clock_ = &clock; }
-
   void Poll() override {
     StreamLine::Poll();
     Apply(hayes_.Tick(Now()));
@@ -48,8 +46,9 @@ class ModemLine final : public StreamLine {
   }
 
   std::optional<std::uint8_t> Receive() override {
-    // The modem's own texts first, then online data and what a peer sent
-    // before it hung up; a caller's bytes wait until the call is answered.
+    // The modem's own texts first, then online data and what the peer of a
+    // call that was up sent before it hung up; a caller's bytes wait until
+    // the call is answered.
     // The NO CARRIER of a peer's hang-up follows its last bytes.
     if (!responses_.empty()) {
       if (untilCarrier_ > 0) --untilCarrier_;
@@ -86,8 +85,6 @@ class ModemLine final : public StreamLine {
   }
 
  private:
-  Micros Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
-
   void Put(std::string_view text) {
     for (char ch : text) responses_.Push(static_cast<std::uint8_t>(ch));
   }
@@ -125,9 +122,12 @@ class ModemLine final : public StreamLine {
     }
   }
 
-  // The peer hung up: what it sent before is still delivered.
+  // The peer hung up: what it sent in a call that was up is still delivered;
+  // what a caller sent while its call rang or was being answered goes with it.
   void HungUp() override {
+    const bool connected = hayes_.Carrier();
     lostCarrier_ = hayes_.PeerHungUp();
+    if (!connected) DropReceived();
     Disconnect();
   }
 
@@ -135,9 +135,13 @@ class ModemLine final : public StreamLine {
   void Drop() {
     AbandonDial();
     untilCarrier_ = 0;
+    DropReceived();
+    Disconnect();
+  }
+
+  void DropReceived() {
     while (StreamLine::Receive()) {
     }
-    Disconnect();
   }
 
   // --- dialling ---
@@ -185,7 +189,6 @@ class ModemLine final : public StreamLine {
     dialing_ = -1;
   }
 
-  const Clock* clock_ = nullptr;
   int listener_;
   Hayes hayes_;
   bool lostCarrier_ = false;  // a NO CARRIER waits for the peer's last bytes

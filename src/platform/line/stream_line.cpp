@@ -3,8 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include "platform/line/transports.h"
 
 namespace kestrane {
 
@@ -29,6 +32,8 @@ void StreamLine::Connect(int in, int out, bool owned, Telnet::Side side) {
   owned_ = owned;
   rx_.clear();
   tx_.clear();
+  readCredit_ = kReadBurst * kReadNanos;
+  lastRefill_ = Now();
   if (telnet_) {
     Output output(*this);
     codec_.Start(side, output);
@@ -88,12 +93,23 @@ void StreamLine::Flush() {
   }
 }
 
+Micros StreamLine::Now() const { return clock_ ? clock_->Now() : LineMillis() * 1000; }
+
+void StreamLine::Refill() {
+  const Micros now = Now();
+  const std::int64_t full = static_cast<std::int64_t>(kReadBurst) * kReadNanos;
+  if (now > lastRefill_) readCredit_ = std::min(full, readCredit_ + (now - lastRefill_) * 1000);
+  lastRefill_ = now;
+}
+
 void StreamLine::Fill() {
   std::array<std::uint8_t, 4096> chunk{};
-  while (Connected() && rx_.room() > 0) {
+  Refill();
+  while (Connected() && rx_.room() > 0 && readCredit_ >= kReadNanos) {
     // Telnet never makes more data bytes than it reads, so this never
     // overfills the queue.
-    const std::size_t want = rx_.room() < chunk.size() ? rx_.room() : chunk.size();
+    const auto allowed = static_cast<std::size_t>(readCredit_ / kReadNanos);
+    const std::size_t want = std::min({rx_.room(), chunk.size(), allowed});
     const ssize_t n = read(in_, chunk.data(), want);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
@@ -101,6 +117,7 @@ void StreamLine::Fill() {
       return;
     }
     Output output(*this);
+    const std::size_t before = rx_.size();
     for (ssize_t i = 0; i < n; ++i) {
       std::uint8_t data = 0;
       if (!telnet_) {
@@ -109,6 +126,10 @@ void StreamLine::Fill() {
         rx_.Push(data);
       }
     }
+    // Data bytes are held to the line's pace by the queue the UART drains;
+    // the rest by the allowance.
+    readCredit_ -=
+        static_cast<std::int64_t>(n - static_cast<ssize_t>(rx_.size() - before)) * kReadNanos;
     if (telnet_) Flush();
     if (static_cast<std::size_t>(n) < want) return;
   }

@@ -28,6 +28,7 @@ class StreamLine : public Line {
   std::optional<std::uint8_t> Receive() override;
   bool Carrier() override { return Connected(); }
   int WaitHandle() const override { return ReadHandle(); }
+  void SetClock(const Clock& clock) override { clock_ = &clock; }
 
  protected:
   // Runs at each poll before bytes move: connect, accept, watch the device.
@@ -44,16 +45,31 @@ class StreamLine : public Line {
   bool Connected() const { return in_ >= 0; }
   int descriptor() const { return in_; }
   // The descriptor to wake on for received bytes; none while the receive
-  // queue is full, as nothing would be read (a flooding peer must not keep
-  // the PC awake).
-  int ReadHandle() const { return rx_.room() > 0 ? in_ : -1; }
+  // queue is full or the read allowance is spent, as nothing would be read (a
+  // flooding peer must not keep the PC awake; the next timer tick looks again).
+  int ReadHandle() const { return rx_.room() > 0 && readCredit_ >= kReadNanos ? in_ : -1; }
+  // PC time (host time before a clock is handed over).
+  Micros Now() const;
 
  private:
   class Output;
   void Flush();
   void Fill();
 
+  void Refill();
+
   static constexpr std::size_t kCanSendBelow = 4096;
+  // The line reads no faster than the fastest UART line carries characters
+  // (115200 baud, seven bits), after a burst of one full receive queue: data
+  // bytes wait in the queue for the UART to take them at its pace, and every
+  // other byte read (a telnet command, which fills no queue) is charged to an
+  // allowance that grows at that rate, so a peer sending only commands cannot
+  // keep the line reading.
+  static constexpr std::int64_t kReadNanos = 7'000'000'000 / 115200;
+  static constexpr std::size_t kReadBurst = 8192;
+  const Clock* clock_ = nullptr;
+  std::int64_t readCredit_ = kReadBurst * kReadNanos;
+  Micros lastRefill_ = 0;
   bool telnet_;
   Telnet codec_;
   int in_ = -1, out_ = -1;

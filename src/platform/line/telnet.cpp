@@ -89,6 +89,7 @@ bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
         state_ = State::Option;
       } else if (in == kSb) {
         state_ = State::Sub;
+        subBytes_ = 0;
       }
       return false;  // NOP, GA, AYT and the rest carry nothing
     case State::Option:
@@ -97,6 +98,7 @@ bool Telnet::Decode(std::uint8_t in, std::uint8_t& data, Sink& out) {
       return false;
     case State::Sub:
       if (in == kIac) state_ = State::SubIac;
+      if (++subBytes_ > kMaxSubnegotiation) state_ = State::Data;
       return false;
     case State::SubIac:
       state_ = in == kSe ? State::Data : State::Sub;

@@ -10,6 +10,7 @@
 // form, where CR LF ends a line and CR NUL is a bare CR: each arrives as one
 // CR, as the game's keyboard gives Enter. In binary mode every byte passes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -45,8 +46,13 @@ class Telnet {
   bool Supported(std::uint8_t option, bool ours) const;
   void Negotiate(std::uint8_t verb, std::uint8_t option, Sink& out);
 
+  // A subnegotiation longer than any this side would take part in is
+  // dropped: what follows it is data again.
+  static constexpr std::size_t kMaxSubnegotiation = 4096;
+
   Side side_ = Side::Calling;
   State state_ = State::Data;
+  std::size_t subBytes_ = 0;
   std::uint8_t verb_ = 0;
   std::array<Q, 256> us_{};   // our side of each option (WILL / WONT)
   std::array<Q, 256> him_{};  // the peer's side (DO / DONT)

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/line/stream_line.h"
 #include "platform/line/transports.h"
@@ -51,13 +53,44 @@ speed_t NearestSpeed(std::uint16_t divisor) {
   return best.code;
 }
 
+// Opens a serial device raw, without waiting for its carrier; -1 with
+// `error` set when it cannot be opened or is no serial device.
+int OpenDevice(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) {
+    error = path + " is not a serial device";
+    close(fd);
+    return -1;
+  }
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;  // the carrier is read, not obeyed
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
 // A real serial device: the UART's format is the device's, DTR and RTS follow
 // the modem control register, the carrier is the device's DCD.
+//
+// A device whose far end has gone (a pseudo-terminal's other side closed, an
+// adapter unplugged) fails every read at once: that is a hang-up. The device
+// is closed, the carrier is low, and it is opened again once a second, so a
+// device that comes back is found without the PC spinning on a dead one.
 class TtyLine final : public StreamLine {
  public:
-  explicit TtyLine(int fd) : StreamLine(false) { Connect(fd, fd, true, Telnet::Side::Calling); }
+  TtyLine(int fd, std::string path) : StreamLine(false), path_(std::move(path)) {
+    Connect(fd, fd, true, Telnet::Side::Calling);
+  }
 
   bool Carrier() override {
+    if (!Connected()) return false;
     int bits = 0;
     if (ioctl(descriptor(), TIOCMGET, &bits) != 0) return true;  // no modem lines (a pty)
     return (bits & TIOCM_CD) != 0;
@@ -65,6 +98,9 @@ class TtyLine final : public StreamLine {
 
   void Configure(std::uint16_t divisor, std::uint8_t lcr) override {
     if (lcr & 0x80) return;  // the divisor is being written; the LCR write follows
+    divisor_ = divisor;
+    lcr_ = lcr;
+    if (!Connected()) return;
     termios t{};
     if (tcgetattr(descriptor(), &t) != 0) return;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
@@ -82,37 +118,46 @@ class TtyLine final : public StreamLine {
   }
 
   void ModemControl(std::uint8_t mcr) override {
+    mcr_ = mcr;
+    if (!Connected()) return;
     int dtr = TIOCM_DTR, rts = TIOCM_RTS;
     ioctl(descriptor(), (mcr & 0x01) ? TIOCMBIS : TIOCMBIC, &dtr);
     ioctl(descriptor(), (mcr & 0x02) ? TIOCMBIS : TIOCMBIC, &rts);
   }
 
  private:
-  // The device stays open whatever its peer does; the carrier tells.
-  void HungUp() override {}
+  static constexpr long long kReopenMillis = 1000;
+
+  void HungUp() override {
+    Disconnect();
+    nextOpen_ = LineMillis() + kReopenMillis;
+  }
+
+  void Maintain() override {
+    if (Connected() || LineMillis() < nextOpen_) return;
+    nextOpen_ = LineMillis() + kReopenMillis;
+    std::string error;
+    const int fd = OpenDevice(path_, error);
+    if (fd < 0) return;
+    Connect(fd, fd, true, Telnet::Side::Calling);
+    Configure(divisor_, lcr_);
+    ModemControl(mcr_);
+  }
+
+  std::string path_;
+  long long nextOpen_ = 0;
+  // The UART's settings, given to the device again when it is opened again.
+  std::uint16_t divisor_ = 12;
+  std::uint8_t lcr_ = 0x03;
+  std::uint8_t mcr_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Line> MakeTtyLine(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) {
-    error = path + " is not a serial device";
-    close(fd);
-    return nullptr;
-  }
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;  // the carrier is read, not obeyed
-  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &t);
-  return std::make_unique<TtyLine>(fd);
+  const int fd = OpenDevice(path, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<TtyLine>(fd, path);
 }
 
 }  // namespace kestrane
