@@ -9,7 +9,8 @@ mergeInto(LibraryManager.library, {
     gameKeys: null,    // KeyboardEvent.code names of the PC's keys
     wake: null,        // ends the wait in progress
     tick: null, onTick: null,  // a message to itself, and what it runs
-    clock: null, alarm: 0, onAlarm: null,  // the timer worker, the alarm set, what it runs
+    alarm: 0, alarmAt: 0, onAlarm: null,  // the alarm set, when, and what it runs
+    alarmTimer: null, clock: null,        // its timer: the page's, or the worker's
     canvas: null, context: null, source: null, sourceContext: null, image: null,
     audio: null, audioEnd: 0,
     shots: 0,
@@ -158,24 +159,39 @@ mergeInto(LibraryManager.library, {
       if (sum !== hook['regionSum']) hook['changes']++;
       hook['regionSum'] = sum;
     },
-    // Runs `fn` after `ms` milliseconds, in place of any earlier alarm; 0
-    // cancels. The timer runs in a worker: a hidden tab's own timers fire at
-    // most once a second, and a duel's opponent would wait with it.
-    setAlarm: function(ms, fn) {
+    // Runs `fn` once `at` (milliseconds of performance.now()) has come, in
+    // place of any earlier alarm; a null `fn` cancels. A shown page takes its
+    // own timer, the cheapest; a hidden one, whose timers fire at most once a
+    // second (and a duel's opponent would wait with it), a worker's.
+    setAlarm: function(at, fn) {
+      KW.alarmAt = at;
+      KW.onAlarm = fn;
+      KW.armAlarm();
+    },
+    armAlarm: function() {
+      if (KW.alarmTimer !== null) clearTimeout(KW.alarmTimer);
+      KW.alarmTimer = null;
+      var id = ++KW.alarm;
+      if (!KW.onAlarm) return;
+      var left = Math.max(0, KW.alarmAt - performance.now());
+      if (!document.hidden) {
+        KW.alarmTimer = setTimeout(function() { KW.ring(id); }, left);
+        return;
+      }
       if (!KW.clock) {
         var code = 'onmessage = function(e) {' +
                    ' setTimeout(function() { postMessage(e.data[0]); }, e.data[1]); };';
         KW.clock = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
-        KW.clock.onmessage = function(e) {
-          if (e.data !== KW.alarm || !KW.onAlarm) return;
-          var run = KW.onAlarm;
-          KW.onAlarm = null;
-          run();
-        };
+        KW.clock.onmessage = function(e) { KW.ring(e.data); };
       }
-      KW.alarm++;
-      KW.onAlarm = fn;
-      if (fn) KW.clock.postMessage([KW.alarm, ms]);
+      KW.clock.postMessage([id, left]);
+    },
+    ring: function(id) {
+      if (id !== KW.alarm || !KW.onAlarm) return;
+      var run = KW.onAlarm;
+      KW.onAlarm = null;
+      KW.alarmTimer = null;
+      run();
     },
     draw: function() {
       KW.context.imageSmoothingEnabled = false;
@@ -209,6 +225,7 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keydown', KW.onKey, true);
     window.addEventListener('keyup', KW.onKey, true);
     window.addEventListener('blur', function() { KW.queue(5); });
+    document.addEventListener('visibilitychange', function() { if (KW.onAlarm) KW.armAlarm(); });
     ['mousedown', 'touchstart'].forEach(function(type) {
       window.addEventListener(type, KW.startAudio, true);
     });
@@ -269,8 +286,8 @@ mergeInto(LibraryManager.library, {
         if (!KW.wake) return;
         var left = deadline - performance.now();
         if (left <= 0) return KW.wake(0);
-        if (!precise) KW.setAlarm(left, function() { KW.wake(0); });
-        else if (left > 1.5) KW.setAlarm(left - 1, step);
+        if (!precise) KW.setAlarm(deadline, function() { KW.wake(0); });
+        else if (left > 1.5) KW.setAlarm(deadline - 1, step);
         else KW.tick.postMessage(0);
       };
       if (!KW.tick) {
