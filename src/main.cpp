@@ -1,8 +1,11 @@
 // Kestrane: builds the emulated PC and its host from the command line, wires
 // the serial ports, and runs the shell.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -19,6 +22,7 @@
 #include "platform/line/make_line.h"
 #include "platform/options.h"
 #include "platform/pc.h"
+#include "platform/regular_file.h"
 #include "platform/script.h"
 #include "platform/wav_writer.h"
 #include "shell/shell.h"
@@ -31,21 +35,38 @@ constexpr int kWavRate = 44100;
 
 void OnSignal(int) { NoteQuitSignal(); }
 
-// The whole of a script file. stdio, not a stream: reading a directory must
-// fail, and a stream buffer takes it for an empty file.
+// Longer than any script written by hand or recorded; a longer file is
+// taken for a mistake rather than read into memory.
+constexpr std::size_t kMaxScriptBytes = 4 << 20;
+
+// The whole of a script file. Regular files only, opened without waiting: a
+// FIFO would hold the start-up, a device like /dev/zero never ends.
 bool ReadScript(const std::string& name, std::string& text, std::string& error) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) {
-    error = std::strerror(errno);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return false;
+  }
+  const Fd fd = OpenRegular(name, O_RDONLY);
+  if (!fd.valid()) {
+    error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
     return false;
   }
   char chunk[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  const bool ok = std::ferror(f) == 0;
-  if (!ok) error = std::strerror(errno);
-  std::fclose(f);
-  return ok;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+      error = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, not a script";
+      return false;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 // The script named on the command line, parsed; false (said on standard

@@ -11,11 +11,12 @@
 namespace kestrane {
 
 namespace {
-// Set by the SIGTERM/SIGHUP handler that main installs.
+// Counted by the SIGTERM/SIGHUP/SIGINT handler that main installs.
 volatile std::sig_atomic_t g_quitSignal = 0;
 }  // namespace
 
-void NoteQuitSignal() { g_quitSignal = 1; }
+void NoteQuitSignal() { g_quitSignal = g_quitSignal + 1; }
+int QuitSignals() { return g_quitSignal; }
 
 // The BIOS's own interrupt handlers.
 struct PcBios {

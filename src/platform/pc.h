@@ -30,6 +30,8 @@ class Pc;
 // Called from a SIGTERM/SIGHUP handler: the PC asks the program to end in
 // order at its next poll point.
 void NoteQuitSignal();
+// How many quit signals have come so far.
+int QuitSignals();
 
 // An interrupt handler: a routine and the data it works on.
 using IsrRoutine = void (*)(Pc& pc, void* context);

@@ -4,67 +4,28 @@
 // or lets two programs' updates of one file undo each other.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <thread>
-#include <utility>
 
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/regular_file.h"
 
 namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
 
-// How long an update waits for another program's lock: far longer than one
-// read-modify-rename of a small file takes.
-constexpr auto kLockWait = 5s;
-
-// A file descriptor, closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() { Close(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // False when closing reports an error (a write that failed late).
-  bool Close() {
-    if (fd_ < 0) return true;
-    const bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
-
- private:
-  int fd_;
-};
-
-bool IsRegularName(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Opens without blocking (a FIFO would wait for a writer, a serial device for
-// its carrier) and keeps the descriptor only if it is a regular file: the
-// name may have changed since it was looked at.
-Fd OpenRegular(const std::string& name, int flags, mode_t mode = 0) {
-  Fd fd(::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-  struct stat st {};
-  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return Fd();
-  return fd;
-}
+// How long an update waits for another program's lock before it says so:
+// far longer than one read-modify-rename of a small file takes.
+constexpr auto kLockPatience = 1s;
 
 // Creates NAME.XXXXXXXX.tmp exclusively: O_EXCL never follows a link planted
 // under the name, and the random part keeps anyone from planting the name in
@@ -104,27 +65,45 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 // lock file is made once and never written, moved or removed, so every
 // program locks the same inode. flock rather than fcntl, whose lock is
 // dropped when any descriptor of the file in the process is closed.
-// Best effort: where no lock can be had (a read-only directory, a file system
-// without locks, something other than a regular file under the lock's name)
-// or another program keeps it past kLockWait, the update goes on without it.
+// An update without the lock could undo another program's, so it waits as
+// long as the lock is held, and gives up (the file unwritten) only when a
+// quit signal comes meanwhile or something other than a regular file sits
+// under the lock's name. Where no lock can be made at all (a read-only
+// directory, a file system without locks) nobody else can hold one either,
+// and the update goes on.
 class UpdateLock {
  public:
-  UpdateLock(Pc& pc, const std::string& name)
-      : fd_(OpenRegular(name + ".lock", O_RDONLY | O_CREAT | O_NOFOLLOW, 0666)) {
+  UpdateLock(Pc& pc, const std::string& name) {
+    const std::string lockName = name + ".lock";
+    if (!IsMissingName(lockName) && !IsRegularName(lockName)) {
+      refusal_ = lockName + " is not a regular file";
+      return;
+    }
+    fd_ = OpenRegular(lockName, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666);
     if (!fd_.valid()) return;
-    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    const int signals = QuitSignals();
+    const auto sayAt = std::chrono::steady_clock::now() + kLockPatience;
+    bool said = false;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) return;
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        pc.Report(name + ".lock: still held by another program; writing without it");
+      if (QuitSignals() != signals) {
+        refusal_ = lockName + " is still held by another program";
         return;
+      }
+      if (!said && std::chrono::steady_clock::now() >= sayAt) {
+        pc.Report("kestrane: " + lockName + " is held by another program; waiting for it");
+        said = true;
       }
       std::this_thread::sleep_for(10ms);
     }
   }
 
+  // Why the update must not be written, or empty.
+  const std::string& refusal() const { return refusal_; }
+
  private:
   Fd fd_;
+  std::string refusal_;
 };
 
 }  // namespace
@@ -151,23 +130,37 @@ bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
 }
 
 bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  // Said on standard error as well as by the caller's box on the screen,
+  // which a headless run never shows.
+  const auto fail = [&](const std::string& reason) {
+    Report("kestrane: cannot write " + name + ": " + reason);
+    return false;
+  };
   // A missing name, or a link to nothing, is created; a regular file (or a
   // link to one) is replaced; anything else is left as it is.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+  if (!IsMissingName(name) && !IsRegularName(name)) return fail("not a regular file");
   std::string temp;
   Fd fd = CreateTemporary(name, temp);
-  if (!fd.valid()) return false;
+  if (!fd.valid()) return fail(std::strerror(errno));
   bool ok = WriteAll(fd.get(), bytes);
   ok = ::fsync(fd.get()) == 0 && ok;
   ok = fd.Close() && ok;
   if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok && host_->KeepFiles();
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
+  }
+  if (!host_->KeepFiles()) return fail("the browser's storage refused it");
+  return true;
 }
 
 bool Pc::UpdateFile(const std::string& name, const FileUpdate& update) {
   const UpdateLock lock(*this, name);
+  if (!lock.refusal().empty()) {
+    Report("kestrane: cannot write " + name + ": " + lock.refusal());
+    return false;
+  }
   std::vector<std::uint8_t> present;
   const bool readable = ReadFile(name, present);
   return WriteFile(name, update(readable ? &present : nullptr));

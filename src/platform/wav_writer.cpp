@@ -1,8 +1,12 @@
 #include "platform/wav_writer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include "platform/regular_file.h"
 
 namespace kestrane {
 
@@ -22,8 +26,14 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 WavWriter::WavWriter(const std::string& path, int rate) : pcm_(rate) {
-  file_ = std::fopen(path.c_str(), "wb");
+  // A new or regular file only: a FIFO would hold the start-up until
+  // something reads it, and a device is not a recording.
+  if (!IsMissingName(path) && !IsRegularName(path)) return;
+  Fd fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd.valid()) return;
+  file_ = ::fdopen(fd.get(), "wb");
   if (!file_) return;
+  fd.Release();
   ok_ = true;
   WriteHeader(0);  // sizes are patched by Finish
 }
@@ -71,6 +81,7 @@ void WavWriter::RenderTo(Micros t) {
 }
 
 void WavWriter::Flush() {
+  if (buffer_.empty()) return;  // fwrite must not be handed a null buffer
   std::vector<std::uint8_t> bytes(buffer_.size() * 2);
   for (std::size_t i = 0; i < buffer_.size(); ++i)
     Put16(&bytes[2 * i], static_cast<std::uint16_t>(buffer_[i]));

@@ -1,10 +1,14 @@
 // The settings and score files in a directory that others write into too: a
 // door directory shared by two BBS nodes, or by a hostile user.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -143,6 +147,97 @@ TEST(FilesE2e, TwoProgramsInOneDirectoryBothBook) {
   ASSERT_EQ(ranA.exitCode, 0) << ranA.stderrText;
   ASSERT_EQ(ranB.exitCode, 0) << ranB.stderrText;
   EXPECT_EQ(ScoresIn(ranB).Deaths[0], 2);
+}
+
+// A score file that cannot be written is said on standard error, naming the
+// file and the reason, besides the Disk Error box that a headless run never
+// shows; the run still ends as it would.
+TEST(FilesE2e, AScoreFileThatCannotBeWrittenIsSaid) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& at);
+  };
+  const Case kCases[] = {
+      {"Fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"Directory", [](const fs::path& at) { fs::create_directory(at); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Game game;
+    c.plant(game.dir() / kScoreFileName);
+    const GameRun run = game.Run(kOneBattle);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_TRUE(Shows(run.stderrText, "kestrane: cannot write KESTRANE.SCO: not a regular file\n"))
+        << run.stderrText;
+  }
+}
+
+// Holds the score file's lock as another program would, until dropped.
+class HeldLock {
+ public:
+  explicit HeldLock(const Game& game)
+      : fd_(::open((game.dir() / "KESTRANE.SCO.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC,
+                   0644)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+const std::string kWaitingForTheLock =
+    "kestrane: KESTRANE.SCO.lock is held by another program; waiting for it\n";
+
+// Four nodes of a BBS in one directory, three battles each, while a fifth
+// program keeps the lock a long while: each waits, says so once, and every
+// battle is booked once the lock is free.
+TEST(FilesE2e, ProgramsWaitForALockHeldLongAndBookEveryBattle) {
+  std::string threeBattles;
+  for (int i = 0; i < 3; ++i) threeBattles += "wait 300\ntap F2\nwait 1000\ntap Esc\nwait 3000\n";
+  threeBattles += "close\n";
+  Game first;
+  HeldLock lock(first);
+  Game second = Game::Beside(first, "b"), third = Game::Beside(first, "c"),
+       fourth = Game::Beside(first, "d");
+  std::vector<RunningGame> running;
+  for (Game* game : {&first, &second, &third, &fourth})
+    running.push_back(game->Start(threeBattles));
+  for (RunningGame& r : running) ASSERT_TRUE(r.WaitForStderr(kWaitingForTheLock, 60));
+  lock.Release();
+  int deaths = 0;
+  for (RunningGame& r : running) {
+    const GameRun run = r.Wait(60);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText, kWaitingForTheLock);
+    deaths = ScoresIn(run).Deaths[0];
+  }
+  EXPECT_EQ(deaths, 12);
+}
+
+// A quit signal during the wait ends it: the program ends in order and says
+// that the table was not written, rather than write without the lock.
+TEST(FilesE2e, ASignalEndsTheWaitForTheLock) {
+  Game game;
+  HeldLock lock(game);
+  RunningGame running = game.Start(kOneBattle);
+  ASSERT_TRUE(running.WaitForStderr(kWaitingForTheLock));
+  running.Signal(SIGTERM);
+  const GameRun run = running.Wait(5);
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_TRUE(
+      Shows(run.stderrText,
+            "kestrane: cannot write KESTRANE.SCO: KESTRANE.SCO.lock is still held by another "
+            "program\n"))
+      << run.stderrText;
+  EXPECT_FALSE(run.Has(kScoreFileName));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The whole program refuses at once what it cannot run: a script it cannot
 // read or understand, and a window with no display to show it on.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,6 +45,35 @@ TEST(BadScript, ADirectoryIsRefused) {
       game.Exec({"--video=none", "--clock=virtual", "--script=keys"}).Wait(kRefusalSeconds);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.stderrText, "kestrane: cannot read script keys: Is a directory\n");
+}
+
+// What cannot be a script or a recording is refused at once, never waited
+// on (a FIFO's open would wait for its other end) nor read without end.
+TEST(BadFile, AFifoDeviceOrHugeFileIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::string option, message;
+  };
+  const Case kCases[] = {
+      {"FifoScript", "--script=fifo", "kestrane: cannot read script fifo: not a regular file\n"},
+      {"ZeroScript", "--script=/dev/zero",
+       "kestrane: cannot read script /dev/zero: not a regular file\n"},
+      {"HugeScript", "--script=huge",
+       "kestrane: cannot read script huge: longer than 4 MiB, not a script\n"},
+      {"FifoWav", "--wav=fifo", "kestrane: --wav: cannot write fifo\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Game game;
+    ASSERT_EQ(::mkfifo((game.dir() / "fifo").c_str(), 0600), 0);
+    game.Put("huge", std::string((4 << 20) + 1, '#'));
+    const auto started = std::chrono::steady_clock::now();
+    const GameRun run =
+        game.Exec({"--video=none", "--clock=virtual", c.option}).Wait(kRefusalSeconds);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.stderrText, c.message);
+  }
 }
 
 // As over SSH on a server: no X or Wayland display, a runtime directory with

@@ -68,7 +68,7 @@ GameRun RunningGame::Wait(int seconds) {
 
 bool RunningGame::WaitForStderr(const std::string& text, int seconds) {
   for (int waited = 0; waited < seconds * 1000; waited += 10) {
-    if (ReadWhole(dir_ / "stderr.txt").find(text) != std::string::npos) return true;
+    if (ReadWhole(stderrPath_).find(text) != std::string::npos) return true;
     // Looked at, not reaped: Wait still collects the exit code.
     siginfo_t info{};
     const int options = WEXITED | WNOHANG | WNOWAIT;

@@ -21,10 +21,6 @@
 #include "platform/pc.h"
 #include "support/scratch.h"
 
-// Under LeakSanitizer: libdbus, opened by SDL's X11 video, keeps a buffer it
-// never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace kestrane {
 namespace {
 

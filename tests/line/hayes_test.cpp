@@ -43,6 +43,9 @@ Step Dialled(Micros ms) {
 Step DialFailed() {
   return [](Hayes& h) { return h.DialFailed(); };
 }
+Step DialBusy() {
+  return [](Hayes& h) { return h.DialBusy(); };
+}
 Step DtrOff() {
   return [](Hayes& h) { return h.Dtr(false); };
 }
@@ -139,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
              {Type(0, "ATE0\r"), Type(0, "ATD h:1\r"), DialFailed()},
              "ATE0\r" + kOk + kNoCarrier,
              "Dial(h:1)",
+             Mode::Command},
+        // A number in a call is BUSY where the extended results are on.
+        Case{"DialFindsTheNumberBusy",
+             {Type(0, "ATE0\r"), Type(0, "ATD 4711\r"), DialBusy()},
+             "ATE0\r" + kOk + "\r\nBUSY\r\n",
+             "Dial(4711)",
+             Mode::Command},
+        Case{"BusyIsCodeSeven",
+             {Type(0, "ATE0V0\r"), Type(0, "ATD 4711\r"), DialBusy()},
+             "ATE0V0\r0\r7\r",
+             "Dial(4711)",
+             Mode::Command},
+        Case{"BusyWithTheBasicResultsIsNoCarrier",
+             {Type(0, "ATE0X0\r"), Type(0, "ATD 4711\r"), DialBusy()},
+             "ATE0X0\r" + kOk + kNoCarrier,
+             "Dial(4711)",
              Mode::Command},
         Case{"DialTimesOutAfterS7",
              {Type(0, "ATE0S7=3\r"), Type(0, "ATD h:1\r"), At(2999), At(3000)},

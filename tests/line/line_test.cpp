@@ -283,6 +283,18 @@ TEST(MakeLine, RefusesWhatCannotBeUsed) {
            "none:1",
            "modem:99999",
            "modem:127.0.0.1:" + std::to_string(port),
+           "exchange:127.0.0.1:5000",
+           "exchange:127.0.0.1:5000/",
+           "exchange:127.0.0.1:5000/12a",
+           "exchange:127.0.0.1:5000/123456789012345678901",
+           "exchange:127.0.0.1/4711",
+           "exchange:127.0.0.1:5000/4711,telnet",
+           "exchange:127.0.0.1:5000/4711,exchange=127.0.0.1:5000",
+           "tcp:127.0.0.1:1,number=4711",
+           "modem,number=4711",
+           "modem,exchange=",
+           "modem,exchange=127.0.0.1",
+           "modem,exchange=127.0.0.1:5000,number=47x1",
        }) {
     SCOPED_TRACE(what);
     std::string error;

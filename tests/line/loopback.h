@@ -3,6 +3,7 @@
 // deadline, plain sockets for the far end (ports from support/net.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +57,47 @@ inline int ListenRaw(int& port) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   port = ntohs(a.sin_port);
   return fd;
+}
+
+// The next caller on `listener`, while the lines are polled; -1 after the
+// deadline.
+inline int AcceptPolling(std::vector<Line*> lines, int listener) {
+  int fd = -1;
+  PumpUntil(std::move(lines), [&] {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) fd = accept(listener, nullptr, nullptr);
+    return fd >= 0;
+  });
+  return fd;
+}
+
+// What the far end of a socket receives while the lines are polled, until
+// at least `length` bytes, the end of a line (`toLineEnd`), or the
+// connection's end.
+inline std::string ReadPolling(std::vector<Line*> lines, int fd, std::size_t length,
+                               bool toLineEnd = false) {
+  std::string text;
+  PumpUntil(std::move(lines), [&] {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+      char buffer[256];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text.size() >= length || (toLineEnd && !text.empty() && text.back() == '\n');
+  });
+  return text;
+}
+
+// True when the far end of a socket sees it closed while the lines are
+// polled.
+inline bool HangUpSeen(std::vector<Line*> lines, int fd) {
+  return PumpUntil(std::move(lines), [&] {
+    char byte;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && read(fd, &byte, 1) <= 0;
+  });
 }
 
 }  // namespace kestrane

@@ -82,36 +82,11 @@ class ModemTest : public ::testing::Test {
 
   // What the far end of a socket received, polled until `length` bytes.
   std::string PeerReads(int fd, std::size_t length) {
-    std::string text;
-    PumpUntil({modem_.get()}, [&] {
-      char buffer[256];
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-      }
-      return text.size() >= length;
-    });
-    return text;
+    return ReadPolling({modem_.get()}, fd, length);
   }
   // True when the far end sees the connection closed.
-  bool PeerSeesHangUp(int fd) {
-    return PumpUntil({modem_.get()}, [&] {
-      char byte;
-      pollfd p{fd, POLLIN, 0};
-      return poll(&p, 1, 0) > 0 && read(fd, &byte, 1) == 0;
-    });
-  }
-  int Accept(int listener) {
-    int fd = -1;
-    PumpUntil({modem_.get()}, [&] {
-      pollfd p{listener, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) fd = accept(listener, nullptr, nullptr);
-      return fd >= 0;
-    });
-    return Keep(fd);
-  }
+  bool PeerSeesHangUp(int fd) { return HangUpSeen({modem_.get()}, fd); }
+  int Accept(int listener) { return Keep(AcceptPolling({modem_.get()}, listener)); }
   // Dials a listening test socket; returns the far end of the call.
   int DialPeer() {
     int port = 0;
@@ -365,6 +340,180 @@ TEST_F(ModemTest, WithoutAutoAnswerItRingsUntilAnswered) {
   Pass(2 * kSecond);
   TakeConnectLine();
   EXPECT_EQ(TakeUntil("early"), "early");
+}
+
+// A modem with an exchange on its line, the test playing the exchange.
+class ModemExchangeTest : public ModemTest {
+ protected:
+  void OpenWith(const std::string& options) {
+    exchange_ = Keep(ListenRaw(exchangePort_));
+    Open("modem,exchange=127.0.0.1:" + std::to_string(exchangePort_) + options);
+  }
+  // The modem's next call at the exchange: its socket, once the request
+  // (expected to be `request`) has been read.
+  int NextCall(const std::string& request) {
+    const int fd = Accept(exchange_);
+    EXPECT_EQ(ReadPolling({modem_.get()}, fd, 64, true), request);
+    return fd;
+  }
+  void Say(int fd, const std::string& text) {
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // No call comes to the exchange while the modem is polled a while.
+  bool NoCall() {
+    for (int i = 0; i < 200; ++i) {
+      modem_->Poll();
+      pollfd p{exchange_, POLLIN, 0};
+      if (poll(&p, 1, 1) > 0) return false;
+    }
+    return true;
+  }
+
+  int exchange_ = -1;
+  int exchangePort_ = 0;
+};
+
+// A dial string of digits, blanks, dashes and parentheses is a number for the
+// exchange; one with a colon or a letter is a host, dialled over TCP.
+struct NumberCase {
+  const char* name;
+  const char* dial;
+  const char* request;
+};
+
+class ModemNumberTest : public ModemExchangeTest,
+                        public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ModemNumberTest, IsCalledAtTheExchange) {
+  OpenWith("");
+  Type("ATE0\r");
+  Take();
+  Type(std::string("AT") + GetParam().dial + "\r");
+  const int call = NextCall(GetParam().request);
+  Say(call, "WAITING\r\n");
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "");  // ringing at the far end: nothing yet
+  EXPECT_FALSE(modem_->Carrier());
+  // The partner's first bytes come right behind the exchange's CONNECT.
+  Say(call, "CONNECT\r\nhello");
+  TakeConnectLine();
+  EXPECT_EQ(TakeUntil("hello"), "hello");
+  Type("hi");
+  EXPECT_EQ(PeerReads(call, 2), "hi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modem, ModemNumberTest,
+    ::testing::Values(NumberCase{"Tone", "DT 4711", "CALL 4711\r\n"},
+                      NumberCase{"DashesAndParentheses", "DT (555) 47-11", "CALL 5554711\r\n"},
+                      NumberCase{"PulseTheOpenTable", "DP0", "CALL 0\r\n"},
+                      NumberCase{"NoToneLetter", "D 4711", "CALL 4711\r\n"}),
+    [](const ::testing::TestParamInfo<NumberCase>& c) { return std::string(c.param.name); });
+
+TEST_F(ModemExchangeTest, AHostIsStillDialledOverTcp) {
+  OpenWith("");
+  const int peer = DialPeer();
+  EXPECT_TRUE(modem_->Carrier());
+  EXPECT_TRUE(NoCall());
+  Type("x");
+  EXPECT_EQ(PeerReads(peer, 1), "x");
+}
+
+// How a dialled number's call can end before anyone is there.
+struct UnreachedCase {
+  const char* name;
+  const char* answer;  // the exchange's, then it hangs up
+  const char* result;
+};
+
+class ModemUnreachedTest : public ModemExchangeTest,
+                           public ::testing::WithParamInterface<UnreachedCase> {};
+
+TEST_P(ModemUnreachedTest, EndsTheDialWithItsResult) {
+  OpenWith("");
+  Type("ATE0\r");
+  Take();
+  Type("ATDT 4711\r");
+  const int call = NextCall("CALL 4711\r\n");
+  Say(call, GetParam().answer);
+  close(call);
+  fds_.erase(std::find(fds_.begin(), fds_.end(), call));
+  const std::string result = GetParam().result;
+  EXPECT_EQ(TakeUntil(result), result);
+  EXPECT_FALSE(modem_->Carrier());
+  Type("AT\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modem, ModemUnreachedTest,
+    ::testing::Values(UnreachedCase{"Busy", "BUSY\r\n", "\r\nBUSY\r\n"},
+                      UnreachedCase{"TimedOut", "WAITING\r\nTIMEOUT\r\n", "\r\nNO CARRIER\r\n"},
+                      UnreachedCase{"Refused", "ERROR too many dial attempts\r\n",
+                                    "\r\nNO CARRIER\r\n"},
+                      UnreachedCase{"HungUp", "WAITING\r\n", "\r\nNO CARRIER\r\n"}),
+    [](const ::testing::TestParamInfo<UnreachedCase>& c) { return std::string(c.param.name); });
+
+// Nobody comes to the number: the dial ends after S7 seconds, and the modem
+// hangs up at the exchange.
+TEST_F(ModemExchangeTest, AWaitingDialEndsAfterS7) {
+  OpenWith("");
+  Type("ATE0S7=3\r");
+  Take();
+  Type("ATDT 4711\r");
+  const int call = NextCall("CALL 4711\r\n");
+  Say(call, "WAITING\r\n");
+  Pass(2 * kSecond);
+  EXPECT_EQ(Take(), "");
+  Pass(kSecond);
+  EXPECT_EQ(Take(), "\r\nNO CARRIER\r\n");
+  EXPECT_TRUE(PeerSeesHangUp(call));
+}
+
+TEST_F(ModemExchangeTest, AnExchangeOutOfReachIsNoCarrier) {
+  const test::ReservedPort refusing;
+  Open("modem,exchange=127.0.0.1:" + refusing.str());
+  Type("ATE0\rATDT 4711\r");
+  EXPECT_EQ(TakeUntil("\r\nOK\r\n\r\nNO CARRIER\r\n"), "ATE0\r\r\nOK\r\n\r\nNO CARRIER\r\n");
+}
+
+// With a number of its own the modem waits on it at the exchange while it
+// answers by itself; a caller there rings and is answered as a listening
+// port's caller is.
+TEST_F(ModemExchangeTest, AutoAnswerWaitsOnTheOwnNumberAndAnswersItsCallers) {
+  OpenWith(",number=4711,telnet");
+  Type("ATE0\r");
+  Take();
+  EXPECT_TRUE(NoCall());
+
+  Type("ATS0=1\r");
+  EXPECT_EQ(Take(), "\r\nOK\r\n");
+  for (int caller = 0; caller < 2; ++caller) {
+    SCOPED_TRACE(caller);
+    const int call = NextCall("CALL 4711\r\n");
+    Say(call, "WAITING\r\n");
+    Pass(kSecond);
+    EXPECT_EQ(Take(), "");
+    // Joined: the caller rings, and is answered after the handshake; the
+    // telnet offers of the answering side go to it.
+    Say(call, "CONNECT\r\nearly");
+    EXPECT_EQ(TakeUntil("\r\nRING\r\n"), "\r\nRING\r\n");
+    EXPECT_FALSE(modem_->Carrier());
+    Pass(2 * kSecond);
+    TakeConnectLine();
+    EXPECT_EQ(TakeUntil("early"), "early");
+    const std::string offers = PeerReads(call, 15);
+    EXPECT_EQ(offers.substr(offers.size() - 3), "\xff\xfb\x01");  // IAC WILL ECHO
+    // The caller hangs up: NO CARRIER, and the modem waits on its number again.
+    close(call);
+    fds_.erase(std::find(fds_.begin(), fds_.end(), call));
+    EXPECT_EQ(TakeUntil("\r\nNO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+  }
+  // Auto-answer off: the wait at the exchange ends.
+  const int call = NextCall("CALL 4711\r\n");
+  Type("ATS0=0\r");
+  EXPECT_TRUE(PeerSeesHangUp(call));
+  EXPECT_TRUE(NoCall());
 }
 
 // A caller that rings unanswered, sends and hangs up passes nothing: what it

@@ -158,19 +158,45 @@ TEST_F(DosFiles, UpdateReadsWhatTheLockHolderWroteBeforeItLetGo) {
   EXPECT_EQ(Contents(name), "theirs+mine");
 }
 
-TEST_F(DosFiles, ALockKeptTooLongIsPassedOverWithALine) {
+// Writing without the lock could undo the holder's update: a lock kept long
+// is waited for, said once, and the update written once it is free.
+TEST_F(DosFiles, ALockKeptLongIsWaitedForWithOneLine) {
   const std::string name = At("SCORES");
   const int other = ::open((name + ".lock").c_str(), O_RDONLY | O_CREAT, 0644);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   ::testing::internal::CaptureStderr();
+  std::atomic<bool> written{false};
+  std::thread updater([&] {
+    written = pc_.UpdateFile(name, [](const std::vector<std::uint8_t>*) { return Bytes("mine"); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::filesystem::exists(name));
+  ::close(other);
+  updater.join();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Contents(name), "mine");
+  const std::string line = "SCORES.lock is held by another program; waiting for it\n";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+}
+
+// Something other than a regular file under the lock's name is neither
+// opened nor passed over: the update is refused, and said.
+TEST_F(DosFiles, ALockNameThatIsNoFileRefusesTheUpdate) {
+  const std::string name = At("SCORES");
+  ASSERT_EQ(::mkfifo((name + ".lock").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
   const bool written =
       pc_.UpdateFile(name, [](const std::vector<std::uint8_t>*) { return Bytes("mine"); });
   const std::string said = ::testing::internal::GetCapturedStderr();
-  ::close(other);
-  EXPECT_TRUE(written);
-  EXPECT_EQ(Contents(name), "mine");
-  EXPECT_NE(said.find("SCORES.lock: still held by another program"), std::string::npos) << said;
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_NE(said.find("cannot write " + name + ": " + name + ".lock is not a regular file"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ Run by CTest as `browser_test.py Class.test`; without a built browser edition
 it exits 77 (skipped). `browser_test.py --list` names every case for CTest, one
 a line, with "serial" after a case that must run alone. Environment: KESTRANE_WEB_DIR (the build), KESTRANE_EXE
 (the native program, for the pictures, messages and duels it is compared
-with).
+with), KESTRANE_EXCHANGE_EXE (the exchange where players meet by number).
 """
 import functools
 import http.server
@@ -28,6 +28,7 @@ import unittest
 
 WEB_DIR = os.environ.get("KESTRANE_WEB_DIR", "")
 EXE = os.environ.get("KESTRANE_EXE", "")
+EXCHANGE_EXE = os.environ.get("KESTRANE_EXCHANGE_EXE", "")
 PAGE_FILES = ("kestrane.html", "kestrane.js", "kestrane.wasm", "KESTRANE.DOC.txt", "KESTTECH.DOC.txt")
 DOC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc")
 SKIP = 77
@@ -65,6 +66,23 @@ def start_bridge(ws_port, tcp_port):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for_port(ws_port)
     return bridge
+
+
+class Exchange:
+    """The build's kestrane-exchange on loopback: TCP for native players,
+    WebSocket for the page."""
+
+    def __init__(self):
+        self.tcp_port, self.ws_port = free_port(), free_port()
+        self.process = subprocess.Popen([EXCHANGE_EXE, "--tcp=127.0.0.1:%d" % self.tcp_port,
+                                         "--ws=127.0.0.1:%d" % self.ws_port],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_port(self.tcp_port)
+        wait_for_port(self.ws_port)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
 
 
 class Server:
@@ -715,7 +733,8 @@ class Address(PageTest):
         page = self.page("?com1=listen:5000")
         page.wait(lambda: page.js("return window.kestrane.exitCode") == 2, 10, "the program ends")
         self.assertEqual(page.messages()[0], 'kestrane: --com1=listen:5000: line "listen:5000" '
-                                             'cannot be opened in a browser (none, tcp:HOST:PORT)')
+                                             'cannot be opened in a browser (none, tcp:HOST:PORT, '
+                                             'exchange:HOST:PORT/NUMBER)')
 
     def test_the_settings_file_is_named_in_the_address(self):
         page = self.page("?settings=OTHER.SET")
@@ -758,35 +777,43 @@ class Documents(PageTest):
                     self.assertEqual(shown.rstrip("\n"), f.read().rstrip("\n"))
 
 
+def score_file(page):
+    return bytes(page.js("return Array.from(window.kestrane.readFile('KESTRANE.SCO'))"))
+
+
+def fly_and_surrender(page):
+    """In a duel just begun: turns a while (each frame of the lock-step changes
+    the view), then surrenders."""
+    time.sleep(1.5)
+    page.press(Keys.LEFT)
+    page.js("window.kestrane.region = [64, 20, 512, 128]")
+    time.sleep(3)
+    page.release(Keys.LEFT)
+    assert page.js("return window.kestrane.changes") > 20, "the duel runs"
+    page.tap(Keys.ESCAPE, hold=0.15)
+
+
 class Duel(PageTest):
-    def test_browser_player_meets_a_native_listener_through_websockify(self):
-        native_port, ws_port = free_port(), free_port()
+    def meet_native(self, native_line, query):
+        """A native player in Duel on `native_line`, then the page opened with
+        the address `query()` gives: the page presses F2, both play; the page
+        surrenders, and each books the other."""
         work = tempfile.mkdtemp(prefix="kestrane-native-")
         with open(os.path.join(work, "KESTRANE.SET"), "wb") as f:
             f.write(settings_file(war_mode=1, codename="Native"))
         with open(os.path.join(work, "s.txt"), "w") as f:
             f.write("wait 30000\ntap F8\n")
         native = subprocess.Popen([EXE, "--video=none", "--clock=real", "--script=s.txt",
-                                   "--com1=listen:127.0.0.1:%d" % native_port],
+                                   "--com1=" + native_line],
                                   cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        bridge = None
         try:
-            wait_for_port(native_port)
-            bridge = start_bridge(ws_port, native_port)
-            page = self.page("?com1=tcp:127.0.0.1:%d" % ws_port)
+            page = self.page(query())
             page.wait_text("Quit to DOS")
             choose_war_setting(page, 0, 1)  # Duel
             # F2 here: the native menu sees the call and plays too.
             page.tap(Keys.F2)
             page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
-            # Frames of the lock-step: turning, each changes the view.
-            time.sleep(1.5)
-            page.press(Keys.LEFT)
-            page.js("window.kestrane.region = [64, 20, 512, 128]")
-            time.sleep(3)
-            page.release(Keys.LEFT)
-            self.assertGreater(page.js("return window.kestrane.changes"), 20, "the duel runs")
-            page.tap(Keys.ESCAPE, hold=0.15)
+            fly_and_surrender(page)
             page.wait_text("Quit to DOS", timeout=20)
             page.tap(Keys.F7)
             page.wait_text("Current High Scores")
@@ -799,10 +826,51 @@ class Duel(PageTest):
             if native.poll() is None:
                 native.kill()
                 native.wait()
-            if bridge:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def test_browser_player_meets_a_native_listener_through_websockify(self):
+        native_port, ws_port = free_port(), free_port()
+        bridges = []
+
+        def bridged():
+            wait_for_port(native_port)
+            bridges.append(start_bridge(ws_port, native_port))
+            return "?com1=tcp:127.0.0.1:%d" % ws_port
+        try:
+            self.meet_native("listen:127.0.0.1:%d" % native_port, bridged)
+        finally:
+            for bridge in bridges:
                 bridge.terminate()
                 bridge.wait()
-            shutil.rmtree(work, ignore_errors=True)
+
+    def test_browser_player_meets_a_native_player_at_the_exchange(self):
+        exchange = Exchange()
+        try:
+            self.meet_native("exchange:127.0.0.1:%d/4711" % exchange.tcp_port,
+                             lambda: "?com1=exchange:127.0.0.1:%d/4711" % exchange.ws_port)
+        finally:
+            exchange.close()
+
+    def test_two_browser_players_meet_at_the_exchange(self):
+        exchange = Exchange()
+        try:
+            query = "?com1=exchange:127.0.0.1:%d/4711" % exchange.ws_port
+            leaver, winner = self.page(query), self.page(query)
+            for page in (leaver, winner):
+                page.wait_text("Quit to DOS")
+                choose_war_setting(page, 0, 1)  # Duel
+            for page in (leaver, winner):
+                page.tap(Keys.F2)
+            for page in (leaver, winner):
+                page.wait(lambda: "Quit to DOS" not in page.text(), 10, "the duel starts")
+            fly_and_surrender(leaver)
+            for page in (leaver, winner):
+                page.wait_text("Quit to DOS", timeout=20)
+            # Each tab booked the battle against the other (both "Anonymous").
+            self.assertEqual(score_row(score_file(leaver), 5), (0, 1, "Anonymous"))
+            self.assertEqual(score_row(score_file(winner), 5), (1, 0, "Anonymous"))
+        finally:
+            exchange.close()
 
 
 class Relay(PageTest):

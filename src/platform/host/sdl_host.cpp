@@ -13,6 +13,11 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 
+// Under LeakSanitizer: libdbus, opened by SDL's video on a desktop, keeps
+// buffers it never frees. The program cannot free them, so they must not turn
+// a clean exit into a failed one.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace kestrane {
 
 namespace {

@@ -11,12 +11,31 @@ namespace kestrane {
 namespace {
 
 // The caller's connection of a BBS door: the carrier is on until it ends, and
-// it never comes back.
+// it never comes back. The descriptors' file status flags belong to the open
+// file that the BBS shares: the door reads them without blocking while it
+// runs, and gives them back as it found them when it ends, so the BBS's own
+// next read does not fail with EAGAIN.
 class FdLine final : public StreamLine {
  public:
-  FdLine(int in, int out, bool telnet) : StreamLine(telnet) {
+  FdLine(int in, int out, bool telnet) : StreamLine(telnet), in_(in), out_(out) {
+    inFlags_ = fcntl(in, F_GETFL);
+    outFlags_ = fcntl(out, F_GETFL);
+    for (const int fd : {in, out}) {
+      SetNonBlocking(fd);
+      SetNoDelay(fd);  // nothing happens unless it is a TCP socket
+    }
     Connect(in, out, false, Telnet::Side::Answering);
   }
+  ~FdLine() override {
+    fcntl(in_, F_SETFL, inFlags_);
+    if (out_ != in_) fcntl(out_, F_SETFL, outFlags_);
+  }
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
+
+ private:
+  int in_, out_;
+  int inFlags_ = 0, outFlags_ = 0;
 };
 
 }  // namespace
@@ -27,8 +46,6 @@ std::unique_ptr<Line> MakeFdLine(int in, int out, bool telnet, std::string& erro
       error = "descriptor " + std::to_string(fd) + " is not open";
       return nullptr;
     }
-    SetNonBlocking(fd);
-    SetNoDelay(fd);  // nothing happens unless it is a TCP socket
   }
   // A caller who vanished from a pipe must give EPIPE, not end the program.
   std::signal(SIGPIPE, SIG_IGN);

@@ -32,7 +32,13 @@ constexpr Micros kRingInterval = 6'000'000;
 constexpr Micros kAnswerTime = 2'000'000;
 constexpr std::size_t kMaxCommand = 64;
 
-constexpr std::array<const char*, 5> kResultText = {"OK", "CONNECT", "RING", "NO CARRIER", "ERROR"};
+// The results by Result: numeric code and verbose text.
+struct ResultName {
+  int code;
+  const char* text;
+};
+constexpr std::array<ResultName, 6> kResults = {
+    {{0, "OK"}, {1, "CONNECT"}, {2, "RING"}, {3, "NO CARRIER"}, {4, "ERROR"}, {7, "BUSY"}}};
 
 // Numeric codes of the extended CONNECT results.
 struct ConnectCode {
@@ -95,7 +101,7 @@ Hayes::Reply Hayes::Tick(Micros now) {
         Report(Result::Ring);
         ++rings_;
         nextRing_ = now + kRingInterval;
-        if (registers_[kAutoAnswer] != 0 && rings_ >= registers_[kAutoAnswer]) Answer(now);
+        if (AutoAnswers() && rings_ >= registers_[kAutoAnswer]) Answer(now);
       }
       break;
     default:
@@ -117,12 +123,18 @@ Hayes::Reply Hayes::Dialled(Micros now) {
   return Take();
 }
 
-Hayes::Reply Hayes::DialFailed() {
+Hayes::Reply Hayes::DialFailed() { return EndDial(Result::NoCarrier); }
+
+Hayes::Reply Hayes::DialBusy() { return EndDial(extended_ ? Result::Busy : Result::NoCarrier); }
+
+Hayes::Reply Hayes::EndDial(Result result) {
   mode_ = Mode::Command;
   escapes_ = 0;
-  Report(Result::NoCarrier);
+  Report(result);
   return Take();
 }
+
+bool Hayes::AutoAnswers() const { return registers_[kAutoAnswer] != 0; }
 
 // A caller who gives up while it rings leaves nothing to report.
 bool Hayes::PeerHungUp() {
@@ -343,8 +355,9 @@ void Hayes::Text(std::string_view text) {
 
 std::string Hayes::ResultText(Result result) const {
   if (quiet_) return {};
-  std::string text = kResultText[static_cast<std::size_t>(result)];
-  int code = static_cast<int>(result);
+  const ResultName& name = kResults[static_cast<std::size_t>(result)];
+  std::string text = name.text;
+  int code = name.code;
   if (result == Result::Connect && extended_ && baud_ > 300) {
     text += " " + std::to_string(baud_);
     for (const ConnectCode& c : kConnectCodes) {

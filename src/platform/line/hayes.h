@@ -53,6 +53,9 @@ class Hayes {
   // The dial reached its peer at `now`, or reached none.
   Reply Dialled(Micros now);
   Reply DialFailed();
+  // The number dialled is in a call: BUSY with the extended results,
+  // otherwise NO CARRIER.
+  Reply DialBusy();
   // The peer hung up: back to the command mode. True when a call was up or
   // being answered, so that NoCarrier is due once the peer's last bytes are
   // read.
@@ -66,6 +69,8 @@ class Hayes {
   unsigned baud() const { return baud_; }
 
   Mode mode() const { return mode_; }
+  // S0 is set: callers are answered at that ring.
+  bool AutoAnswers() const;
   // In a call: online, or in the command mode of a call that stays up.
   bool Carrier() const { return mode_ == Mode::Data || mode_ == Mode::OnlineCommand; }
 
@@ -73,11 +78,12 @@ class Hayes {
   static constexpr std::size_t kRegisters = 28;
 
  private:
-  enum class Result { Ok = 0, Connect = 1, Ring = 2, NoCarrier = 3, Error = 4 };
+  enum class Result { Ok, Connect, Ring, NoCarrier, Error, Busy };
 
   bool OffHook() const;
   Micros Guard() const;
   Reply Take();
+  Reply EndDial(Result result);
   void HangUp();
   void Online(Micros now, bool fresh);
   void Answer(Micros now);

@@ -1,9 +1,14 @@
 // An emulated Hayes modem: the command interpreter (hayes.h) wired to
 // sockets and the clock. "ATD host:port" dials over TCP, and with a listening
-// port callers ring and are answered. Online, bytes pass through until the
+// port callers ring and are answered. With an exchange on the line a
+// telephone number is dialled there, and with a number of its own the modem
+// waits on it at the exchange while it answers by itself (S0): its callers
+// ring as a listening port's do. Online, bytes pass through until the
 // interpreter sees the escape. The carrier is a connection that has been
 // answered or dialled.
 #include <unistd.h>
+
+#include <cctype>
 
 #include <optional>
 #include <string>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "platform/line/byte_queue.h"
+#include "platform/line/exchange_call.h"
 #include "platform/line/hayes.h"
 #include "platform/line/socket.h"
 #include "platform/line/stream_line.h"
@@ -21,10 +27,23 @@ namespace kestrane {
 namespace {
 
 using Mode = Hayes::Mode;
+using CallState = ExchangeCall::State;
+
+// What is dialled is a telephone number when it has digits and nothing but
+// digits, dashes and parentheses (the blanks are gone); a colon or a letter
+// makes it a host.
+bool IsTelephoneNumber(std::string_view dialled) {
+  return dialled.find_first_of("0123456789") != std::string_view::npos &&
+         dialled.find_first_not_of("0123456789-()") == std::string_view::npos;
+}
 
 class ModemLine final : public StreamLine {
  public:
-  ModemLine(int listener, bool telnet) : StreamLine(telnet), listener_(listener) {}
+  ModemLine(int listener, bool telnet, std::vector<SocketAddress> exchange, std::string number)
+      : StreamLine(telnet),
+        listener_(listener),
+        exchange_(std::move(exchange)),
+        number_(std::move(number)) {}
   ~ModemLine() override {
     AbandonDial();
     if (listener_ >= 0) close(listener_);
@@ -80,8 +99,8 @@ class ModemLine final : public StreamLine {
 
   int WaitHandle() const override {
     if (hayes_.mode() == Mode::Data) return ReadHandle();
-    if (hayes_.mode() == Mode::Dialling) return dialing_;
-    return listener_;
+    if (hayes_.mode() == Mode::Dialling) return dialing_ >= 0 ? dialing_ : numberDial_.WaitHandle();
+    return ownNumber_.WaitHandle() >= 0 ? ownNumber_.WaitHandle() : listener_;
   }
 
  private:
@@ -114,11 +133,45 @@ class ModemLine final : public StreamLine {
     while (listener_ >= 0) {
       const int fd = AcceptCaller(listener_);
       if (fd < 0) break;
-      if (!hayes_.Incoming(Now())) {
-        Refuse(fd);  // busy
-        continue;
-      }
-      Connect(fd, fd, true, Telnet::Side::Answering);
+      Ring(fd);
+    }
+    WaitOnOwnNumber();
+  }
+
+  // A caller: it rings unless the modem is busy.
+  void Ring(int fd) {
+    if (!hayes_.Incoming(Now())) {
+      Refuse(fd);  // busy
+      return;
+    }
+    Connect(fd, fd, true, Telnet::Side::Answering);
+  }
+
+  // While the modem is idle and answers by itself it waits at the exchange
+  // on its own number; whoever calls the number there rings.
+  void WaitOnOwnNumber() {
+    if (number_.empty()) return;
+    if (hayes_.mode() != Mode::Command || !hayes_.AutoAnswers() || Connected()) {
+      ownNumber_.HangUp();
+      return;
+    }
+    const CallState state = ownNumber_.Progress();
+    switch (state) {
+      case CallState::Idle:
+        if (LineMillis() >= nextWait_) ownNumber_.Start(exchange_, number_);
+        break;
+      case CallState::Calling:
+      case CallState::Waiting:
+        break;
+      case CallState::Joined:
+        Ring(ownNumber_.Take());
+        break;
+      case CallState::Busy:
+      case CallState::Refused:
+      case CallState::Lost:
+        ownNumber_.HangUp();
+        nextWait_ = LineMillis() + ExchangeCall::RedialMillis(state);
+        break;
     }
   }
 
@@ -147,6 +200,10 @@ class ModemLine final : public StreamLine {
   // --- dialling ---
 
   void Dial(const std::string& target) {
+    if (IsTelephoneNumber(target)) {
+      DialNumber(target);
+      return;
+    }
     std::string host, port, error;
     addresses_.clear();
     if (!SplitHostPort(target, false, host, port, error) ||
@@ -158,9 +215,35 @@ class ModemLine final : public StreamLine {
     ProgressDial();
   }
 
+  // A number is called at the exchange; without one nothing answers it.
+  void DialNumber(std::string_view dialled) {
+    std::string digits;
+    for (const char ch : dialled) {
+      if (std::isdigit(static_cast<unsigned char>(ch))) digits += ch;
+    }
+    if (exchange_.empty() || !IsExchangeNumber(digits)) {
+      Apply(hayes_.DialFailed());
+      return;
+    }
+    numberDial_.Start(exchange_, digits);
+    ProgressDial();
+  }
+
   // Moves the dial on: the connection begun settles, or the next address is
-  // tried; when none is left, NO CARRIER.
+  // tried; when none is left, NO CARRIER. A number dialled at the exchange
+  // is up once its partner is there; BUSY when the number is in a call.
   void ProgressDial() {
+    if (numberDial_.state() != CallState::Idle) {
+      const CallState state = numberDial_.Progress();
+      if (state == CallState::Calling || state == CallState::Waiting) return;
+      if (state == CallState::Joined) {
+        Online(numberDial_.Take());
+        return;
+      }
+      Drop();
+      Apply(state == CallState::Busy ? hayes_.DialBusy() : hayes_.DialFailed());
+      return;
+    }
     for (;;) {
       if (dialing_ >= 0) {
         const ConnectState state = CheckConnect(dialing_, 0);
@@ -169,8 +252,7 @@ class ModemLine final : public StreamLine {
           const int fd = dialing_;
           dialing_ = -1;
           SetNoDelay(fd);
-          Connect(fd, fd, true, Telnet::Side::Calling);
-          Apply(hayes_.Dialled(Now()));
+          Online(fd);
           return;
         }
         AbandonDial();
@@ -184,9 +266,16 @@ class ModemLine final : public StreamLine {
     }
   }
 
+  // The dial reached its peer on `fd`.
+  void Online(int fd) {
+    Connect(fd, fd, true, Telnet::Side::Calling);
+    Apply(hayes_.Dialled(Now()));
+  }
+
   void AbandonDial() {
     if (dialing_ >= 0) close(dialing_);
     dialing_ = -1;
+    numberDial_.HangUp();
   }
 
   int listener_;
@@ -200,17 +289,33 @@ class ModemLine final : public StreamLine {
   std::vector<SocketAddress> addresses_;
   std::size_t nextAddress_ = 0;
   int dialing_ = -1;
+  // The exchange: numbers dialled, and the modem's own number.
+  std::vector<SocketAddress> exchange_;
+  std::string number_;
+  ExchangeCall numberDial_;
+  ExchangeCall ownNumber_;
+  long long nextWait_ = 0;  // when the own number is called again
 };
 
 }  // namespace
 
-std::unique_ptr<Line> MakeModemLine(std::string_view port, bool telnet, std::string& error) {
+std::unique_ptr<Line> MakeModemLine(std::string_view port, const ModemWiring& wiring,
+                                    std::string& error) {
+  std::vector<SocketAddress> exchange;
+  if (!wiring.exchange.empty() && !ResolveExchange(wiring.exchange, exchange, error)) {
+    return nullptr;
+  }
+  if (!wiring.number.empty() && !IsExchangeNumber(wiring.number)) {
+    error = "bad number \"" + std::string(wiring.number) + "\" (1 to 20 digits)";
+    return nullptr;
+  }
   int listener = -1;
   if (!port.empty()) {
     listener = OpenListener(port, error);
     if (listener < 0) return nullptr;
   }
-  return std::make_unique<ModemLine>(listener, telnet);
+  return std::make_unique<ModemLine>(listener, wiring.telnet, std::move(exchange),
+                                     std::string(wiring.number));
 }
 
 }  // namespace kestrane

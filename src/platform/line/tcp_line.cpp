@@ -18,7 +18,6 @@ long long LineMillis() {
 namespace {
 
 constexpr long long kRetryMillis = 250;
-constexpr long long kConnectTimeoutMillis = 3000;
 constexpr int kFirstConnectMillis = 2000;
 
 class TcpLine final : public StreamLine {
