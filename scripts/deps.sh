@@ -3,9 +3,11 @@
 KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev xvfb xauth socat telnet busybox)
 # What the browser edition needs besides: Debian's Emscripten (its optimiser
-# wants acorn), and for its tests headless Chromium driven by Selenium, and
-# websockify to bridge a duel to a native player.
-KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium websockify)
+# wants acorn), and for its tests headless Chromium driven by Selenium,
+# websockify to bridge a duel to a native player, and xdotool (with
+# setxkbmap's layouts) to type into Chromium's real window under Xvfb.
+KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-selenium websockify
+  xdotool x11-xkb-utils)
 # What scripts/package and scripts/package-test need besides: CPack's DEB
 # generator (dpkg-shlibdeps, file), the checkers of the packages' files, and
 # python3 to find a free port for the installed exchange.

@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::uint8_t kDivideErrorVector = 0;
 
-// Every engine division goes through Divide, which saturates instead of
+// Every engine division goes through DivideUnsigned, which saturates instead of
 // trapping; the battle still owns the divide-error vector, so that no fault
 // during a battle reaches the system's handler.
 void DivideOverflow(Pc&, void*) {}

@@ -1,8 +1,10 @@
 #pragma once
 // The battle's state: one Battle object owns every variable that carries a
 // battle from one step of a frame to the next, grouped into records by the
-// code that owns their rules. The records are plain data; the rules are in
-// render/, rules/ and battle/.
+// code that owns their rules. The records are plain data, with the few writes
+// that belong to a record alone beside it (the regeneration, the message
+// ring, the star scatter); the rules are in rules/ and battle/, the drawing in
+// render/.
 #include <array>
 #include <cstdint>
 
@@ -89,7 +91,8 @@ struct IncomingLaserRecord {
   std::uint8_t IncomingLaserSource;  // the firing ship's slot
 };
 
-// The distant sky (render/stars.h): 30 stars in a flat plane centred on the view.
+// The distant sky, drawn by render/stars.h: 30 stars in a flat plane centred on
+// the view.
 struct Star {
   std::int16_t x, y;
 };
@@ -98,8 +101,8 @@ using StarField = std::array<Star, kStarCount>;
 // New random positions for all stars (battle set-up, view change).
 void ScatterStars(StarField& stars, RandStateRecord& rand);
 
-// The cockpit's message line (render/message.h): a ring of queued text and
-// the window's cursor.
+// The cockpit's message line, shown by render/message.h: a ring of queued text
+// and the window's cursor.
 constexpr std::size_t kMessageRingSize = 512;
 struct MessageLineState {
   std::array<std::uint8_t, kMessageRingSize> MessageRing;

@@ -4,7 +4,10 @@
 Each test loads build-web/kestrane.html from a local server into a fresh
 browser profile and presses real keys (the browser makes KeyboardEvents with
 their codes). It reads the page through its test hook, window.kestrane: the
-pictures shown, the text screen, the program's messages.
+pictures shown, the text screen, the program's messages. Key events through
+the DevTools protocol never meet the browser's own keys (Ctrl+W, ESC in full
+screen): RealKeys shows Chromium in a real window on an Xvfb of its own and
+types with xdotool, as a keyboard does.
 
 Run by CTest as `browser_test.py Class.test`; without a built browser edition
 it exits 77 (skipped). `browser_test.py --list` names every case for CTest, one
@@ -267,6 +270,23 @@ def choose_war_setting(page, row, steps):
     page.wait_text("Quit to DOS")
 
 
+def open_codename_field(page):
+    """From the menu, War Settings' codename field, ready for what is typed."""
+    page.tap(Keys.F4)
+    page.wait_text("Codename :")
+    for _ in range(4):
+        page.tap(Keys.DOWN)
+    page.tap(Keys.ENTER, after=0.5)
+    page.tap("b")  # the first key after Enter types nothing
+
+
+def single_battle_scores(page):
+    """From the menu, the score table's row of the battles against one ship."""
+    page.tap(Keys.F7)
+    page.wait_text("Current High Scores")
+    return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
+
+
 class PageTest(unittest.TestCase):
     # Whether the class's cases must run with nothing beside them.
     serial = False
@@ -478,12 +498,7 @@ class Keyboard(PageTest):
         page.wait_text("Quit to DOS")
         for name, events, composed in self.COMPOSED:
             with self.subTest(name):
-                page.tap(Keys.F4)
-                page.wait_text("Codename :")
-                for _ in range(4):
-                    page.tap(Keys.DOWN)
-                page.tap(Keys.ENTER, after=0.5)
-                page.tap("b")  # the first key after Enter types nothing
+                open_codename_field(page)
                 for command, args in events:
                     if command == "key":
                         page.key(*args)
@@ -502,12 +517,7 @@ class Keyboard(PageTest):
         # focus: then the PC's keyboard has it released.
         page = self.page()
         page.wait_text("Quit to DOS")
-        page.tap(Keys.F4)
-        page.wait_text("Codename :")
-        for _ in range(4):
-            page.tap(Keys.DOWN)
-        page.tap(Keys.ENTER, after=0.5)
-        page.tap("b")  # the first key after Enter types nothing
+        open_codename_field(page)
 
         def codename():
             line = next(line for line in page.text().splitlines() if "Codename :" in line)
@@ -613,11 +623,6 @@ class Leaving(PageTest):
         page.release(Keys.LEFT)
         return page.js("return window.kestrane.changes") > 5
 
-    def scores_row(self, page):
-        page.tap(Keys.F7)
-        page.wait_text("Current High Scores")
-        return next(line for line in page.text().splitlines() if "One   Enemy Ship" in line)
-
     def test_the_browsers_close_keys_leave_a_battle_on(self):
         # Ctrl+W (missile, then W) and Ctrl+F4 (missile, right view): the
         # page stays, and so does the battle.
@@ -665,7 +670,7 @@ class Leaving(PageTest):
                           20, "the program starts again")
                 self.assertEqual(page.dialogs(), ["beforeunload"])
                 page.wait_text("Quit to DOS")
-                self.assertIn("0       1       0.00", self.scores_row(page))
+                self.assertIn("0       1       0.00", single_battle_scores(page))
                 page.close()
                 self.pages.remove(page)
 
@@ -682,7 +687,145 @@ class Leaving(PageTest):
         page.key("keyUp", "Escape", "Escape", 27)
         page.wait_text("Quit to DOS", timeout=20)
         self.assertTrue(page.js("return document.fullscreenElement !== null"))
-        self.assertIn("0       1       0.00", self.scores_row(page))
+        self.assertIn("0       1       0.00", single_battle_scores(page))
+
+
+class XServer:
+    """An Xvfb of its own, for a browser in a real window that xdotool types
+    into as a keyboard does: the browser's own keys then act as they do for
+    a player (the DevTools protocol's key events bypass them)."""
+
+    def __init__(self):
+        self.server, self.before = None, None
+        if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "setxkbmap")):
+            raise unittest.SkipTest("Xvfb, xdotool and setxkbmap are not installed")
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.close()
+            raise unittest.SkipTest("Xvfb did not start")
+        self.before = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number
+
+    def focus(self):
+        """Focuses the browser's window (there is no window manager) and, with
+        a click on the picture, the page in it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "chromium"],
+                               capture_output=True, text=True).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[-1]], check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", found[-1], "512", "360", "click", "1"],
+                       check=True)
+        time.sleep(0.3)
+
+    def keys(self, *names, hold=0.0):
+        """Presses each key (xdotool's names, "ctrl+w" a chord) in turn; with
+        `hold`, keeps each down that long."""
+        for name in names:
+            if hold:
+                subprocess.run(["xdotool", "keydown", name], check=True)
+                time.sleep(hold)
+                subprocess.run(["xdotool", "keyup", name], check=True)
+            else:
+                subprocess.run(["xdotool", "key", "--delay", "100", name], check=True)
+            time.sleep(0.3)
+
+    def close(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+        if self.before is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.before
+
+
+class RealKeys(PageTest):
+    def setUp(self):
+        super().setUp()
+        self.x = XServer()
+        self.addCleanup(self.x.close)
+
+    def window_page(self):
+        page = Page(self.server, headless=False)
+        self.pages.append(page)
+        page.wait_text("Quit to DOS")
+        self.x.focus()
+        return page
+
+    # The browser's keys that close the tab: Ctrl+W (missile, then W) and
+    # Ctrl+F4 (missile, right view).
+    CLOSE_KEYS = ("ctrl+w", "ctrl+F4")
+
+    def test_the_browsers_close_keys_ask_in_a_battle(self):
+        # Asked, chromedriver answers "leave": the tab goes, and the battle is
+        # booked as a surrender, each one a death more (a second tab keeps
+        # the browser open and shows the page again).
+        page = self.window_page()
+        for deaths, chord in enumerate(self.CLOSE_KEYS, 1):
+            with self.subTest(chord):
+                first = page.driver.current_window_handle
+                page.driver.switch_to.new_window("tab")
+                second = page.driver.current_window_handle
+                page.driver.switch_to.window(first)
+                self.x.focus()
+                page.dialogs()
+                self.x.keys("F2")
+                time.sleep(1.5)
+                self.x.keys(chord)
+                page.wait(lambda: first not in page.driver.window_handles, 10, "the tab goes")
+                page.driver.switch_to.window(second)
+                self.assertEqual(page.dialogs(), ["beforeunload"])
+                page.open()
+                page.wait_text("Quit to DOS")
+                self.assertIn("0       %d       0.00" % deaths, single_battle_scores(page))
+                page.tap(Keys.ESCAPE)
+                page.wait_text("Quit to DOS")
+
+    # X keyboard layouts (setxkbmap's arguments), the keys typed, and the
+    # character the layout composes of them.
+    LAYOUTS = (
+        (["de"], ["dead_acute", "e"], "\u00e9"),
+        (["fr"], ["dead_circumflex", "o"], "\u00f4"),
+        (["us", "-variant", "intl"], ["dead_acute", "e"], "\u00e9"),
+        (["us", "-option", "compose:ralt"], ["Multi_key", "1", "2"], "\u00bd"),
+    )
+
+    def test_the_codename_takes_what_the_layout_composes(self):
+        for layout, keys, composed in self.LAYOUTS:
+            with self.subTest(" ".join(layout)):
+                # Set before the browser starts, which reads it then.
+                subprocess.run(["setxkbmap"] + layout, check=True)
+                page = self.window_page()
+                open_codename_field(page)
+                self.x.keys(*keys)
+                page.tap(Keys.ENTER)
+                page.wait(lambda: any("Codename : %snonymous" % composed in line
+                                      for line in page.text().splitlines()), 5,
+                          "the codename reads %snonymous" % composed)
+                page.close()
+                self.pages.remove(page)
+
+    def test_esc_in_full_screen_reaches_the_game_and_a_held_esc_leaves(self):
+        page = self.window_page()
+        self.x.keys("F11")
+        page.wait(lambda: page.js("return document.fullscreenElement !== null"), 5, "full screen")
+        self.x.keys("F2")
+        time.sleep(1.5)
+        self.x.keys("Escape")
+        page.wait_text("Quit to DOS", timeout=20)
+        self.assertTrue(page.js("return document.fullscreenElement !== null"))
+        self.x.keys("F2")
+        time.sleep(1.5)
+        # The browser leaves full screen after a second and a half of ESC
+        # (and the held ESC, repeating, goes on to leave the game too).
+        self.x.keys("Escape", hold=2.5)
+        page.wait(lambda: page.js("return document.fullscreenElement === null"), 5,
+                  "full screen ends")
 
 
 class Address(PageTest):
