@@ -85,8 +85,10 @@ std::map<std::string, std::string> NoDisplay(const Game& game, const std::string
           {"SDL_VIDEODRIVER", driver}};
 }
 
+// Also while recording: the recording is closed whole (its header and no
+// sound), and the exit code stays 2 in the sanitizer build too.
 TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
-  const std::vector<std::string> kVideo[] = {{}, {"--video=sdl"}};
+  const std::vector<std::string> kVideo[] = {{}, {"--video=sdl"}, {"--video=sdl", "--wav=out.wav"}};
   for (const auto& video : kVideo) {
     Game game;
     game.Put("script.txt", "close\n");
@@ -97,6 +99,9 @@ TEST(NoDisplay, TheWindowHostSaysSoAndEnds) {
     EXPECT_EQ(
         run.stderrText,
         "kestrane: no display: run it in a desktop session, or use --video=none with a script\n");
+    if (video.size() > 1) {
+      EXPECT_EQ(run.File("out.wav").size(), 44u);
+    }
   }
 }
 
