@@ -1,7 +1,10 @@
 # Sourced by the build scripts: makes sure the Debian packages the build and
 # the tests need are installed, through apt-get (with sudo when not root).
+# The window's tests type under live keymaps (setxkbmap of x11-xkb-utils,
+# xdotool) and read the window's properties (xprop of x11-utils).
 KESTRANE_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev xvfb xauth socat telnet busybox)
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev xvfb xauth socat telnet busybox
+  xdotool x11-xkb-utils x11-utils)
 # What the browser edition needs besides: Debian's Emscripten (its optimiser
 # wants acorn), and for its tests headless Chromium driven by Selenium,
 # websockify to bridge a duel to a native player, and xdotool (with

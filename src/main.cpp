@@ -136,7 +136,7 @@ int Run(const Options& opt) {
   std::unique_ptr<Host> host;
   if (opt.video == Options::Video::Window) {
     std::string error;
-    host = OpenWindow(pc, error);
+    host = OpenWindow(pc, opt.scale, error);
     if (!host && error == kNoDisplay) {
       std::cerr << "kestrane: " << error << "\n";
       return 2;

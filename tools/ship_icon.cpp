@@ -5,6 +5,7 @@
 // outline, drawn the same way with every face white, is the opacity.
 //
 //   ship_icon SIZE OUT.png [SIZE OUT.png]...
+//   ship_icon --header SIZE OUT.h   (the pixels as a C++ array, for the window)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -163,9 +164,27 @@ std::vector<std::uint8_t> Scale(const Picture& picture, const Picture& outline, 
 
 }  // namespace
 
+// The window's icon: kShipIconSize and kShipIcon, its RGBA pixels.
+bool WriteHeader(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
+  std::FILE* out = std::fopen(path, "w");
+  if (!out) return false;
+  std::fprintf(out,
+               "#pragma once\n// Drawn by tools/ship_icon.\n#include <cstdint>\n\n"
+               "namespace kestrane {\n\ninline constexpr int kShipIconSize = %d;\n"
+               "inline constexpr std::uint8_t kShipIcon[] = {",
+               size);
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    std::fprintf(out, "%s%u,", i % 16 == 0 ? "\n" : "", static_cast<unsigned>(rgba[i]));
+  std::fprintf(out, "\n};\n\n}  // namespace kestrane\n");
+  return std::fclose(out) == 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: ship_icon SIZE OUT.png [SIZE OUT.png]...\n");
+  const bool header = argc == 4 && std::string(argv[1]) == "--header";
+  if (!header && (argc < 3 || argc % 2 == 0)) {
+    std::fprintf(stderr,
+                 "usage: ship_icon SIZE OUT.png [SIZE OUT.png]...\n"
+                 "       ship_icon --header SIZE OUT.h\n");
     return 2;
   }
   const auto model = ModelTable[Templates[kShipTemplateA].Kind];
@@ -178,14 +197,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Square square = Around(outline);
-  for (int a = 1; a < argc; a += 2) {
+  for (int a = header ? 2 : 1; a < argc; a += 2) {
     const int size = std::atoi(argv[a]);
     if (size < 1 || size > square.side) {
       std::fprintf(stderr, "ship_icon: size %s is not 1..%d\n", argv[a], square.side);
       return 2;
     }
-    if (!WritePng(argv[a + 1], size, size, Scale(picture, outline, square, size),
-                  PngPixels::Rgba)) {
+    const std::vector<std::uint8_t> rgba = Scale(picture, outline, square, size);
+    if (header ? !WriteHeader(argv[a + 1], size, rgba)
+               : !WritePng(argv[a + 1], size, size, rgba, PngPixels::Rgba)) {
       std::fprintf(stderr, "ship_icon: cannot write %s\n", argv[a + 1]);
       return 1;
     }

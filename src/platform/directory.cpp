@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace kestrane {
 
@@ -38,6 +41,55 @@ std::string ResolveDirectory(std::string_view dir, std::string_view home,
   }
   if (StartsWithComponents(dir, "~")) return std::string(home) + std::string(dir.substr(1));
   return std::string(dir);
+}
+
+std::string PicturesDirectory(std::string_view userDirs, std::string_view home) {
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  constexpr std::string_view kHome = "$HOME";
+  std::string found;
+  std::istringstream lines{std::string(userDirs)};
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view rest = line;
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    if (!rest.starts_with(kKey)) continue;
+    rest.remove_prefix(kKey.size());
+    std::string path;
+    if (rest.starts_with(kHome)) {
+      path = home;
+      rest.remove_prefix(kHome.size());
+    } else if (!rest.starts_with('/')) {
+      continue;  // neither relative to the home nor absolute: ignored
+    }
+    // Up to the closing quote; a backslash takes the next character as it is.
+    bool closed = false;
+    for (std::size_t i = 0; i < rest.size() && !closed; ++i) {
+      if (rest[i] == '"') {
+        closed = true;
+      } else {
+        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+        path += rest[i];
+      }
+    }
+    if (closed) found = path;  // the last one counts, as for the shell
+  }
+  while (found.size() > 1 && found.back() == '/') found.pop_back();
+  std::string_view bareHome = home;
+  while (bareHome.size() > 1 && bareHome.back() == '/') bareHome.remove_suffix(1);
+  return found == bareHome ? std::string() : found;
+}
+
+std::string ScreenshotDirectory() {
+  const std::string home = HomeDirectory();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string configHome =
+      config && config[0] == '/' ? std::string(config) : home + "/.config";
+  std::ostringstream text;
+  if (std::ifstream file(configHome + "/user-dirs.dirs"); file) text << file.rdbuf();
+  struct stat st {};
+  for (const std::string& dir : {PicturesDirectory(text.str(), home), home}) {
+    if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  }
+  return {};
 }
 
 bool EnterDirectory(std::string_view dir, std::string& error) {

@@ -21,4 +21,15 @@ std::string ResolveDirectory(std::string_view dir, std::string_view home,
 // or entered, and why.
 bool EnterDirectory(std::string_view dir, std::string& error);
 
+// The pictures directory that the XDG user-dirs file's text `userDirs`
+// names (XDG_PICTURES_DIR="$HOME/..." or "/..."), resolved with the home
+// directory `home`; empty when the text names none, or names the home itself
+// (the user-dirs way of having no such directory).
+std::string PicturesDirectory(std::string_view userDirs, std::string_view home);
+
+// Where the window's screenshots go: the desktop's pictures directory (from
+// $XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs) when it is
+// a directory, else the home directory, else the current directory ("").
+std::string ScreenshotDirectory();
+
 }  // namespace kestrane

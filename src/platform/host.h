@@ -25,6 +25,9 @@ class Host {
   // where its files outlive the program (a browser's storage), and waits for
   // that. False when it failed, so the write fails.
   virtual bool KeepFiles() { return true; }
+  // Somebody sees the PC's screen (a window), so a message the program
+  // leaves on it as it ends can be read there.
+  virtual bool ShowsScreen() const { return false; }
   // The program can be stopped without its orderly exit (a browser tab
   // closed), so what it would write at the exit is written as it changes.
   virtual bool EndsWithoutExit() const { return false; }

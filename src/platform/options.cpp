@@ -44,12 +44,16 @@ constexpr const char* kUsage =
     "                          there, ,number=N answers N there), pty, tty:/dev/..., stdio,\n"
     "                          fd:N; add ,telnet to a TCP line to speak telnet\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  --scale=fit|whole       the window's picture: fit fills the window at 4:3, sharp\n"
+    "                          (default); whole keeps whole-number multiples of the\n"
+    "                          pixels, with black borders\n"
     "  -C DIR, --directory=DIR first change to DIR, made if missing: the settings and\n"
     "                          score files are kept there, and relative names (the\n"
     "                          settings file, --script, --wav, tty:) are found there;\n"
     "                          a leading ~/ is the home directory and ~/.local/share\n"
     "                          the XDG data home ($XDG_DATA_HOME when set)\n"
-    "  --help, --version\n";
+    "  -h, --help, --version\n"
+    "  --                      ends the options: what follows is the settings file\n";
 #endif
 
 // The program's release, and the game's edition that peers exchange.
@@ -67,6 +71,26 @@ bool OptionValue(const std::string& arg, const std::string& name, std::string& v
   return true;
 }
 
+// 1 to 4 for "--comN=LINE" with a LINE, else 0.
+int ComPort(const std::string& arg) {
+  const bool com = arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
+                   arg[6] == '=';
+  return com ? arg[5] - '0' : 0;
+}
+
+// The name of an option that takes a value when `arg` is that name alone or
+// with nothing after its '=' (--directory= has a message of its own).
+const char* ValueMissing(const std::string& arg) {
+  static constexpr const char* kValued[] = {"--video",  "--clock", "--start-time", "--scale",
+                                            "--script", "--wav",   "--directory",  "--com1",
+                                            "--com2",   "--com3",  "--com4"};
+  for (const char* name : kValued) {
+    const std::string n = name;
+    if (arg == n || (arg == n + "=" && n != "--directory")) return name;
+  }
+  return nullptr;
+}
+
 bool ParseTime(const std::string& text, int& seconds) {
   int h = 0, m = 0, s = 0;
   char c1 = 0, c2 = 0, extra = 0;
@@ -81,13 +105,20 @@ bool ParseTime(const std::string& text, int& seconds) {
 
 std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args) {
   Options opt;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string v;
-    if (arg == "--help") {
+    if (optionsEnded || arg.empty() || arg[0] != '-') {
+      opt.params.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
       return OptionsExit{0, kUsage};
     } else if (arg == "--version") {
       return OptionsExit{0, std::string(kVersionText.view())};
+    } else if (const char* name = ValueMissing(arg)) {
+      return Usage(std::string(name) + " needs a value: " + name + "=...");
     } else if (OptionValue(arg, "--video", v)) {
 #ifdef __EMSCRIPTEN__
       if (v != KESTRANE_WINDOW) return Usage("--video must be " KESTRANE_WINDOW);
@@ -102,6 +133,9 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       int second = 0;
       if (!ParseTime(v, second)) return Usage("--start-time must be HH:MM:SS");
       opt.startSecond = second;
+    } else if (OptionValue(arg, "--scale", v)) {
+      if (v != "fit" && v != "whole") return Usage("--scale must be fit or whole");
+      opt.scale = v == "fit" ? Options::Scale::Fit : Options::Scale::Whole;
     } else if (OptionValue(arg, "--script", v)) {
       opt.script = v;
     } else if (OptionValue(arg, "--wav", v)) {
@@ -110,13 +144,10 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       if (arg == "-C") v = ++i < args.size() ? args[i] : "";
       if (v.empty()) return Usage("-C and --directory need a directory");
       opt.directory = v;
-    } else if (arg.size() > 7 && arg.rfind("--com", 0) == 0 && arg[5] >= '1' && arg[5] <= '4' &&
-               arg[6] == '=') {
-      opt.lines[static_cast<std::size_t>(arg[5] - '1')] = arg.substr(7);
-    } else if (arg.rfind("--", 0) == 0) {
-      return Usage("unknown option " + arg);
+    } else if (const int port = ComPort(arg)) {
+      opt.lines[static_cast<std::size_t>(port - 1)] = arg.substr(7);
     } else {
-      opt.params.push_back(arg);
+      return Usage("unknown option " + arg);
     }
   }
 #ifdef __EMSCRIPTEN__

@@ -19,6 +19,10 @@ struct Options {
   enum class Video { Window, None };
   Video video = Video::Window;
   Clock::Kind clock = Clock::Kind::Real;
+  // The window's picture: filling the window at 4:3 (each edge blended over
+  // at most one pixel), or whole-number multiples of the pixels only.
+  enum class Scale { Fit, Whole };
+  Scale scale = Scale::Fit;
   std::optional<int> startSecond{};  // of the day; unset: noon on the virtual clock, else now
   std::string script{};              // empty: none
   std::string wav{};                 // empty: none

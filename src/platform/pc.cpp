@@ -522,6 +522,16 @@ void Pc::WaitForCaller(int index) {
   }
 }
 
+void Pc::HoldMessage() {
+  if (!host_->ShowsScreen() || clock_.IsVirtual()) return;
+  while (KeyAvailable()) ReadKey();  // typed before the message came
+  const Micros until = clock_.Now() + kMessageHold;
+  while (!quitRequested_ && !KeyAvailable() && clock_.Now() < until) {
+    WaitUntil(std::min(NextDue(), until));
+    Poll();
+  }
+}
+
 int Pc::Exit(int code) {
   if (script_) script_->RunAtExit(*this);
   return code;

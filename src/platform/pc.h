@@ -178,6 +178,11 @@ class Pc {
   // that one caller, whose hang-up asks the program to end in order, as a
   // BBS's SIGHUP does.
   void WaitForCaller(int index);
+  // The program ends with a message on the screen that says why (the idle
+  // time-out): where somebody sees the screen, on the real clock, it stays in
+  // view for kMessageHold or until a key, a close or a signal. At once else.
+  static constexpr Micros kMessageHold = 10'000'000;
+  void HoldMessage();
   // The program is ending with `code`: runs the script's at-exit actions.
   int Exit(int code);
 

@@ -39,14 +39,14 @@ bool WriteRows(std::FILE* file, int width, int height, const std::uint8_t* pixel
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
-              PngPixels format) {
+              PngPixels format, PngFile mode) {
   const int channels = format == PngPixels::Rgba ? 4 : 3;
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                            static_cast<std::size_t>(channels)) {
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenPngFile(path, mode);
   if (!file) return false;
   bool ok = WriteRows(file, width, height, pixels.data(), channels);
   ok = std::fclose(file) == 0 && ok;

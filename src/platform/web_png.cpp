@@ -76,7 +76,7 @@ std::vector<std::uint8_t> StoredImage(int width, int height, std::size_t bytesPe
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
-              PngPixels format) {
+              PngPixels format, PngFile mode) {
   const std::size_t bytesPerPixel = format == PngPixels::Rgba ? 4 : 3;
   if (width <= 0 || height <= 0 ||
       pixels.size() !=
@@ -93,7 +93,7 @@ bool WritePng(const std::string& path, int width, int height, std::span<const st
   PutChunk(png, "IHDR", header);
   PutChunk(png, "IDAT", StoredImage(width, height, bytesPerPixel, pixels.data()));
   PutChunk(png, "IEND", {});
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenPngFile(path, mode);
   if (!file) return false;
   bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   ok = std::fclose(file) == 0 && ok;

@@ -111,6 +111,7 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
   const std::size_t first = message.find_first_not_of(' ');
   const std::size_t last = message.find_last_not_of(' ');
   pc.Report(message.substr(first, last - first + 1));
+  pc.HoldMessage();
 }
 
 }  // namespace

@@ -1,25 +1,26 @@
 // The SDL host: its key map, and a real window under Xvfb.
 #include "platform/host/sdl_host.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/x_capture.h"
 #include "platform/host/keymap.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"
 #include "support/scratch.h"
+#include "support/xvfb.h"
 
 namespace kestrane {
 namespace {
@@ -104,7 +105,8 @@ TEST(KeyMap, CoversTheScriptKeysOnce) {
 
 // ---------------------------------------------------------------- the window
 
-// A display for the window tests: the session's own, or an Xvfb started here.
+// A display for the window tests: an Xvfb of their own where it is installed
+// (its keymap may be changed then), else the session's.
 class XDisplay {
  public:
   static XDisplay& Get() {
@@ -113,24 +115,30 @@ class XDisplay {
   }
   bool ready() const { return ready_; }
   const std::string& reason() const { return reason_; }
-
-  ~XDisplay() {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
-  }
+  // Whether the server is this program's own, so its keymap may be changed.
+  bool own() const { return server_ && !server_->display().empty(); }
 
  private:
   XDisplay() {
-    if (const char* d = std::getenv("DISPLAY"); !d || !*d) StartServer();
-    if (reason_.empty()) Connect();
+    const char* d = std::getenv("DISPLAY");
+    if (test::Xvfb::Installed() || !d || !*d) {
+      server_ = std::make_unique<test::Xvfb>();
+      if (server_->display().empty()) {
+        reason_ = server_->reason();
+        return;
+      }
+      ::setenv("DISPLAY", server_->display().c_str(), 1);
+      ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    Connect();
   }
 
   // SDL's video stays up for the whole test program, as it does for the
   // game: taking X down and up again between tests leaks inside the X and
   // D-Bus libraries, not here.
   void Connect() {
+    // The X input method composes by the locale's table: a UTF-8 one.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       reason_ = std::string("no usable display: ") + SDL_GetError();
       return;
@@ -138,50 +146,7 @@ class XDisplay {
     ready_ = true;
   }
 
-  void StartServer() {
-    std::string xvfb;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-      if (::access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
-        xvfb = std::string(dir) + "/Xvfb";
-    }
-    if (xvfb.empty()) {
-      reason_ = "no DISPLAY and Xvfb is not installed";
-      return;
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      reason_ = "no pipe for Xvfb";
-      return;
-    }
-    server_ = ::fork();
-    if (server_ == 0) {
-      ::close(fds[0]);
-      // Quiet, and gone with the test program even if that crashes.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      // Xvfb picks a free display number and writes it to the pipe.
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      reason_ = "Xvfb did not start";
-      return;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  }
-
-  pid_t server_ = -1;
+  std::unique_ptr<test::Xvfb> server_;
   bool ready_ = false;
   std::string reason_;
 };
@@ -191,7 +156,7 @@ class SdlWindow : public ::testing::Test {
   void SetUp() override {
     if (!XDisplay::Get().ready()) GTEST_SKIP() << XDisplay::Get().reason();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Screenshots are saved in the current directory.
+    // What a test writes goes to its own directory.
     scratch.MakeCurrent();
   }
   void TearDown() override { host.reset(); }
@@ -218,6 +183,7 @@ class SdlWindow : public ::testing::Test {
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.repeat = repeat;
     event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);  // the US layout's
     event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
   }
@@ -264,12 +230,20 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
   EXPECT_EQ(host->presented(), expected);
 
+  // F12 saves into the desktop's pictures directory.
+  const std::filesystem::path& home = scratch.path();
+  const std::filesystem::path pictures = home / "Bilder";
+  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(home / "config");
+  { std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"; }
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   Push(SDL_KEYUP, SDL_SCANCODE_F12);
   host->Pump(pc);
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
-  ASSERT_TRUE(ReadRgbPng("kestrane-001.png", width, height, rgb));
+  ASSERT_TRUE(ReadRgbPng(pictures / "kestrane-001.png", width, height, rgb));
   EXPECT_EQ(width, kScaledWidth);
   EXPECT_EQ(height, kScaledHeight);
   // The K's top left pixel: yellow on blue.
@@ -279,12 +253,187 @@ TEST_F(SdlWindow, ShowsTheTextScreenAndSavesItWithF12) {
   };
   EXPECT_EQ(pixel(0, 0), kCgaPalette[14]);
   EXPECT_EQ(pixel(7, 0), kCgaPalette[1]);
-  // The next screenshot takes the next number; F12 never reaches the PC.
+  // The window's title names the file for a few seconds.
+  const std::string full = (pictures / "kestrane-001.png").string();
+  EXPECT_EQ(SDL_GetWindowTitle(host->window()), "Kestrane \u2014 screenshot saved as " + full);
+  // The next screenshot takes the next free name: whatever is at a name is
+  // left alone, a dangling link above all (nothing is written through it).
+  const std::filesystem::path target = home / "planted.png";
+  std::filesystem::create_symlink(target, pictures / "kestrane-002.png");
+  std::filesystem::create_directory(pictures / "kestrane-003.png");
   Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
   host->Pump(pc);
-  EXPECT_TRUE(std::filesystem::exists("kestrane-002.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(pictures / "kestrane-004.png"));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(pictures / "kestrane-002.png"));
   EXPECT_FALSE(pc.keyboard().IsHeld(0x58));
   EXPECT_FALSE(pc.keyboard().IrqPending());
+  // Without a pictures directory: the home directory.
+  std::filesystem::remove_all(pictures);
+  Push(SDL_KEYUP, SDL_SCANCODE_F12);
+  Push(SDL_KEYDOWN, SDL_SCANCODE_F12);
+  host->Pump(pc);
+  EXPECT_TRUE(std::filesystem::is_regular_file(home / "kestrane-001.png"));
+  // The title's note goes after a few seconds.
+  SDL_Delay(SdlHost::kTitleNoteMillis + 100);
+  host->Pump(pc);
+  EXPECT_STREQ(SDL_GetWindowTitle(host->window()), "Kestrane");
+}
+
+// ---------------------------------------------------------------- the picture
+
+// A two-colour picture as a battle's: at the top left bars eight pixels wide
+// above bars four rows high, one-pixel columns (the cockpit's lettering at
+// its finest) at the top right, one-pixel rows and a diagonal below.
+void DrawTwoColourPicture(Pc& pc) {
+  pc.SetVideoMode(Video::kGraphicsMode);
+  const auto set = [&pc](int x, int y) {
+    const std::size_t at = (y & 1) * 0x2000 + (y / 2) * 80 + x / 8;
+    pc.Poke(at, static_cast<std::uint8_t>(pc.Peek(at) | (0x80 >> (x % 8))));
+  };
+  for (int y = 0; y < kDisplayHeight; ++y) {
+    for (int x = 0; x < kDisplayWidth; ++x) {
+      const bool lit = y < 50    ? (x < 320 ? x / 8 % 2 == 0 : x % 2 == 0)
+                       : y < 100 ? (x < 320 ? y / 4 % 2 == 0 : x % 2 == 0)
+                       : x < 320 ? y % 2 == 0
+                                 : (x - y) % 40 == 0;
+      if (lit) set(x, y);
+    }
+  }
+}
+
+class SdlPicture : public SdlWindow {
+ protected:
+  // The window at `width` x `height`, its picture presented and read back.
+  Capture Show(int width, int height) {
+    // All of it on the screen: X reads back only what is there.
+    SDL_SetWindowPosition(host->window(), 0, 0);
+    SDL_SetWindowSize(host->window(), width, height);
+    Capture capture;
+    for (int i = 0; i < 50 && (capture.width != width || capture.height != height); ++i) {
+      for (int j = 0; j < 5; ++j) {
+        host->Pump(*pc_);
+        SDL_Delay(SdlHost::kPresentMillis + 2);
+      }
+      EXPECT_TRUE(CaptureWindow(host->window(), capture));
+    }
+    return capture;
+  }
+};
+
+bool Pure(std::uint32_t pixel) { return pixel == kCgaPalette[0] || pixel == kCgaPalette[15]; }
+
+// The longest run of blended pixels along the rows (across) or the columns
+// (down) of `area`.
+int LongestBlend(const Capture& c, const SDL_Rect& area, bool across) {
+  int longest = 0;
+  const int lines = across ? area.h : area.w, length = across ? area.w : area.h;
+  for (int line = 0; line < lines; ++line) {
+    for (int i = 0, run = 0; i < length; ++i) {
+      const std::uint32_t pixel =
+          across ? c.At(area.x + i, area.y + line) : c.At(area.x + line, area.y + i);
+      run = Pure(pixel) ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+std::size_t Colours(const Capture& c) {
+  return std::set<std::uint32_t>(c.pixels.begin(), c.pixels.end()).size();
+}
+
+TEST(PictureScale, FitPrescalesUpWholeScaleFitsTheWindow) {
+  EXPECT_EQ(PrescaleFor(640, 480), (PictureScale{1, 3}));
+  EXPECT_EQ(PrescaleFor(1024, 768), (PictureScale{2, 4}));
+  EXPECT_EQ(PrescaleFor(1280, 960), (PictureScale{2, 5}));
+  EXPECT_EQ(PrescaleFor(1280, 1000), (PictureScale{2, 5}));
+  EXPECT_EQ(PrescaleFor(320, 240), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(640, 400), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1024, 768), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1280, 999), (PictureScale{1, 2}));
+  EXPECT_EQ(WholeScale(1280, 1000), (PictureScale{2, 5}));
+  EXPECT_EQ(WholeScale(1920, 1400), (PictureScale{3, 7}));
+  EXPECT_EQ(WholeScale(2560, 2000), (PictureScale{4, 10}));
+  EXPECT_EQ(WholeScale(320, 240), (PictureScale{1, 2}));  // larger than the window
+}
+
+TEST_F(SdlPicture, FitsAnySizeWithEachEdgeBlendedOverOnePixelAtMost) {
+  Pc& pc = Open(Clock::Kind::Virtual, DrawTwoColourPicture);
+  ASSERT_TRUE(host);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c :
+       {Case{1024, 768}, Case{800, 600}, Case{1280, 960}, Case{1152, 864}, Case{1000, 1000}}) {
+    const Capture shown = Show(c.width, c.height);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    // The 4:3 picture's place, and in it the bars, their edges a pixel's
+    // width (the edge of the picture kept out).
+    const int w = std::min(c.width, c.height * 4 / 3), h = w * 3 / 4;
+    const SDL_Rect picture{(c.width - w) / 2, (c.height - h) / 2, w, h};
+    const SDL_Rect upright{picture.x + 1, picture.y + 1, w / 2 - 2, h / 4 - 2};
+    const SDL_Rect lying{picture.x + 1, picture.y + h / 4 + 1, w / 2 - 2, h / 4 - 2};
+    EXPECT_LE(LongestBlend(shown, upright, true), 1) << c.width << "x" << c.height;
+    EXPECT_LE(LongestBlend(shown, lying, false), 1) << c.width << "x" << c.height;
+    // How many greys there are in all, for the record.
+    ::testing::Test::RecordProperty(
+        "colours_" + std::to_string(c.width) + "x" + std::to_string(c.height),
+        static_cast<int>(Colours(shown)));
+  }
+  (void)pc;
+}
+
+TEST_F(SdlPicture, WholeScaleGivesExactPixelsInBlackBorders) {
+  pc_ = std::make_unique<Pc>(Clock::Kind::Virtual, 12 * 3600);
+  DrawTwoColourPicture(*pc_);
+  std::string error;
+  host = SdlHost::Create(*pc_, error, Options::Scale::Whole);
+  ASSERT_TRUE(host) << error;
+  std::vector<std::uint32_t> frame(kDisplayPixels);
+  RenderDisplay(pc_->video(), pc_->Now(), std::span<std::uint32_t, kDisplayPixels>(frame));
+  struct Case {
+    int width, height;
+    PictureScale scale;
+  };
+  for (const Case c :
+       {Case{1024, 768, {1, 2}}, Case{1280, 1000, {2, 5}}, Case{1200, 900, {1, 2}}}) {
+    const Capture shown = Show(c.width, c.height);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    const int left = (c.width - kDisplayWidth * c.scale.x) / 2;
+    const int top = (c.height - kDisplayHeight * c.scale.y) / 2;
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int sx = (x - left) / c.scale.x, sy = (y - top) / c.scale.y;
+        const bool inside = x >= left && y >= top && sx < kDisplayWidth && sy < kDisplayHeight;
+        const std::uint32_t expected =
+            inside ? frame[static_cast<std::size_t>(sy * kDisplayWidth + sx)] : 0;
+        wrong += shown.At(x, y) != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
+    EXPECT_EQ(Colours(shown), 2u);
+  }
+}
+
+// The desktop finds the ship as the window's icon (_NET_WM_ICON), as xprop
+// shows it.
+TEST_F(SdlWindow, HasTheShipAsItsIcon) {
+  Open(Clock::Kind::Virtual);
+  ASSERT_TRUE(host);
+  if (!test::HasTool("xprop")) GTEST_SKIP() << "xprop is not installed";
+  const unsigned long id = XWindowOf(host->window());
+  ASSERT_NE(id, 0u);
+  const std::string out = scratch.File("icon.txt");
+  ASSERT_EQ(std::system(("xprop -id " + std::to_string(id) + " _NET_WM_ICON >" + out).c_str()), 0);
+  std::ostringstream text;
+  text << std::ifstream(out).rdbuf();
+  // xprop draws it: a 64-pixel square, its opaque pixels in full blocks.
+  EXPECT_EQ(text.str().rfind("_NET_WM_ICON(CARDINAL) = \tIcon (64 x 64):\n", 0), 0u) << text.str();
+  EXPECT_NE(text.str().find("\u2588"), std::string::npos) << text.str();
 }
 
 TEST_F(SdlWindow, KeysArriveByPositionWithoutSdlRepeats) {
@@ -346,6 +495,36 @@ TEST_F(SdlWindow, KeysTypeTheLayoutsCharacters) {
         {kUp, SDL_SCANCODE_Q, KMOD_MODE},
         {kUp, SDL_SCANCODE_RALT}},
        {0x1040}},
+      // SDL on X11 reports AltGr as Right Alt: the text shows what it was.
+      {"AltGr as Right Alt",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT},
+        {kText, {}, 0, "@"},
+        {kUp, SDL_SCANCODE_Q, KMOD_RALT},
+        {kUp, SDL_SCANCODE_RALT}},
+       {0x1040}},
+      {"AltGr as Right Alt and Left Ctrl",
+       {{kDown, SDL_SCANCODE_7, KMOD_RALT | KMOD_LCTRL}, {kText, {}, 0, "{"}},
+       {0x087B}},
+      {"Right Alt+letter bringing the letter itself",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT},
+        {kText, {}, 0, "q"}},
+       {0x1000}},
+      {"Right Alt+Shift+letter bringing the letter itself",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT},
+        {kDown, SDL_SCANCODE_LSHIFT, KMOD_RALT | KMOD_LSHIFT},
+        {kDown, SDL_SCANCODE_Q, KMOD_RALT | KMOD_LSHIFT},
+        {kText, {}, 0, "Q"}},
+       {0x1000}},
+      {"Right Alt+letter bringing nothing",
+       {{kDown, SDL_SCANCODE_RALT, KMOD_RALT}, {kDown, SDL_SCANCODE_Q, KMOD_RALT}},
+       {0x1000}},
+      {"Left Alt with AltGr's text",
+       {{kDown, SDL_SCANCODE_LALT, KMOD_LALT},
+        {kDown, SDL_SCANCODE_Q, KMOD_LALT},
+        {kText, {}, 0, "@"}},
+       {0x1000}},
       {"the key beside left Shift",
        {{kDown, SDL_SCANCODE_NONUSBACKSLASH}, {kText, {}, 0, "<"}},
        {0x563C}},
@@ -484,6 +663,118 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   EXPECT_LT(pc.clock().Now(), start + 2000000);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// ---------------------------------------------------------------- live keymaps
+
+// The window under a real X keymap (setxkbmap), typed on by xdotool through
+// the server by keycode, as a keyboard of that country types: what SDL
+// reports of it (AltGr, dead keys, the input method's compose) is the
+// server's, not this program's idea of it.
+class LiveKeymap : public SdlWindow {
+ protected:
+  void SetUp() override {
+    SdlWindow::SetUp();
+    if (IsSkipped()) return;
+    if (!XDisplay::Get().own()) GTEST_SKIP() << "the keymap is changed on an Xvfb of our own only";
+    for (const char* tool : {"setxkbmap", "xdotool"}) {
+      if (!test::HasTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  void TearDown() override {
+    SdlWindow::TearDown();
+    if (XDisplay::Get().own()) std::system("setxkbmap -layout us -option ''");
+  }
+
+  // Sets the layout, then opens the window on it and gives it the focus.
+  Pc& OpenOn(const std::string& layout) {
+    EXPECT_EQ(std::system(("setxkbmap -option '' -option compose:menu -layout " + layout).c_str()),
+              0);
+    Pc& pc = Open(Clock::Kind::Virtual);
+    EXPECT_EQ(Xdotool("search --sync --name '^Kestrane$' windowfocus --sync"), 0);
+    Settle(pc);
+    return pc;
+  }
+
+  int Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+  // Lets what the server sent arrive and reach the BIOS.
+  void Settle(Pc& pc) {
+    for (int i = 0; i < 20; ++i) {
+      host->Pump(pc);
+      SDL_Delay(5);
+    }
+    pc.Poll();
+  }
+
+  // The BIOS words that the keys of `xdotool` give.
+  std::vector<std::uint16_t> Words(Pc& pc, const std::string& xdotool) {
+    EXPECT_EQ(Xdotool(xdotool), 0) << xdotool;
+    Settle(pc);
+    std::vector<std::uint16_t> words;
+    while (pc.KeyAvailable()) words.push_back(pc.ReadKey());
+    return words;
+  }
+
+  struct Typed {
+    const char* name;
+    const char* keys;  // xdotool's arguments: evdev keycodes
+    std::vector<std::uint16_t> words;
+  };
+  void ExpectWords(Pc& pc, std::span<const Typed> cases) {
+    for (const Typed& c : cases) EXPECT_EQ(Words(pc, c.keys), c.words) << c.name;
+  }
+};
+
+// evdev keycodes, as xdotool takes them: 108 Right Alt (AltGr), 50 Left Shift,
+// 64 Left Alt, 135 Menu (Compose here), 16 the 7 key, 24 the US Q key.
+TEST_F(LiveKeymap, GermanAltGrDeadKeysAndCompose) {
+  Pc& pc = OpenOn("de");
+  ASSERT_TRUE(host);
+  const Typed kCases[] = {
+      {"AltGr+Q", "keydown 108 key 24 keyup 108", {0x1040}},                          // @
+      {"AltGr+7", "keydown 108 key 16 keyup 108", {0x087B}},                          // {
+      {"AltGr+8, AltGr+9", "keydown 108 key 17 key 18 keyup 108", {0x095B, 0x0A5D}},  // [ ]
+      {"AltGr+sharp s", "keydown 108 key 20 keyup 108", {0x0C5C}},                    // backslash
+      {"AltGr+plus", "keydown 108 key 35 keyup 108", {0x1B7E}},                       // ~
+      {"AltGr+less-than", "keydown 108 key 94 keyup 108", {0x567C}},                  // |
+      {"z at the US Y key, y at the US Z key", "key 29 key 52", {0x157A, 0x2C79}},
+      {"u umlaut, sharp s", "key 34 key 20", {0x1A81, 0x0CE1}},
+      {"dead acute, then e", "key 21 key 26", {0x1282}},       // é
+      {"dead circumflex, then a", "key 49 key 38", {0x1E83}},  // â
+      {"Compose a e", "key 135 key 38 key 26", {0x1291}},      // æ
+      {"Left Alt+Q stays Alt", "keydown 64 key 24 keyup 64", {0x1000}},
+      {"Ctrl+Q", "keydown 37 key 24 keyup 37", {0x1011}},
+  };
+  ExpectWords(pc, kCases);
+  // A battle reads keys by position: the US Y key and AltGr are theirs.
+  EXPECT_EQ(Xdotool("keydown 29 keydown 108"), 0);
+  Settle(pc);
+  EXPECT_TRUE(pc.keyboard().IsHeld(0x15));
+  EXPECT_TRUE(pc.keyboard().IsHeld(0xE038));
+  EXPECT_EQ(Xdotool("keyup 29 keyup 108"), 0);
+  Settle(pc);
+  EXPECT_FALSE(pc.keyboard().IsHeld(0x15));
+}
+
+TEST_F(LiveKeymap, FrenchAltGrAndDeadKeys) {
+  Pc& pc = OpenOn("fr");
+  ASSERT_TRUE(host);
+  const Typed kCases[] = {
+      {"a at the US Q key, q at the US A key", "key 24 key 38", {0x1061, 0x1E71}},
+      {"e acute, e grave", "key 11 key 16", {0x0382, 0x088A}},
+      {"AltGr+0", "keydown 108 key 19 keyup 108", {0x0B40}},                      // @
+      {"AltGr+3", "keydown 108 key 12 keyup 108", {0x0423}},                      // #
+      {"AltGr+5", "keydown 108 key 14 keyup 108", {0x065B}},                      // [
+      {"dead circumflex, then e", "key 34 key 26", {0x1288}},                     // ê
+      {"dead diaeresis, then i", "keydown 50 key 34 keyup 50 key 31", {0x178B}},  // ï
+      {"Compose a e", "key 135 key 24 key 26", {0x1291}},
+  };
+  ExpectWords(pc, kCases);
+  EXPECT_EQ(Xdotool("keydown 24"), 0);
+  Settle(pc);
+  EXPECT_TRUE(pc.keyboard().IsHeld(0x10));  // the Q position, whatever it types
+  EXPECT_EQ(Xdotool("keyup 24"), 0);
 }
 
 }  // namespace

@@ -34,5 +34,33 @@ TEST(ResolveDirectory, TildeIsTheHomeAndItsDataShareTheXdgDataHome) {
   }
 }
 
+TEST(PicturesDirectory, TheUserDirsFileNamesIt) {
+  struct Case {
+    const char* userDirs;
+    const char* pictures;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/ann/Pictures"},
+      {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+       "/home/ann/Bilder"},
+      {"  XDG_PICTURES_DIR=\"/srv/shots/\"", "/srv/shots"},
+      {"XDG_PICTURES_DIR=\"$HOME/My \\\"Shots\\\"\"\n", "/home/ann/My \"Shots\""},
+      {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/ann/B"},
+      // The home itself is the file's way of saying there is none.
+      {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+      {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+      // Neither under the home nor absolute, unquoted, unfinished, commented.
+      {"XDG_PICTURES_DIR=\"Pictures\"\n", ""},
+      {"XDG_PICTURES_DIR=$HOME/Pictures\n", ""},
+      {"XDG_PICTURES_DIR=\"$HOME/Pictures\n", ""},
+      {"#XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PicturesDirectory(c.userDirs, "/home/ann"), c.pictures) << c.userDirs;
+  }
+}
+
 }  // namespace
 }  // namespace kestrane

@@ -35,12 +35,17 @@ TEST(Options, EveryOptionAndTheParameters) {
       {{"--com1=tcp:h:1", "--com4=modem:5000,telnet"},
        {.lines = {"tcp:h:1", "none", "none", "modem:5000,telnet"}}},
       {{"--com2=listen:a=b"}, {.lines = {"none", "listen:a=b", "none", "none"}}},
-      // What is no option is the game's: in order, between options too, a
-      // single dash included. The game takes exactly one as the settings
-      // file name, and KESTRANE.SET with none or several.
+      {{"--scale=whole"}, {.scale = Options::Scale::Whole}},
+      {{"--scale=whole", "--scale=fit"}, {}},
+      // What is no option is the game's: in order, between options too. The
+      // game takes exactly one as the settings file name, and KESTRANE.SET
+      // with none or several.
       {{"MINE.SET"}, {.params = {"MINE.SET"}}},
       {{"A.SET", "--video=none", "B.SET"}, {.video = Video::None, .params = {"A.SET", "B.SET"}}},
-      {{"-x", "-"}, {.params = {"-x", "-"}}},
+      // "--" ends the options: what follows is the game's, dashes and all.
+      {{"--video=none", "--", "-h", "--", "--clock"},
+       {.video = Video::None, .params = {"-h", "--", "--clock"}}},
+      {{"--"}, {}},
       {{"-C", "games"}, {.directory = "games"}},
       {{"--directory=~/games", "MINE.SET"}, {.directory = "~/games", .params = {"MINE.SET"}}},
       {{"-C", "a", "--directory=b"}, {.directory = "b"}},  // the last one counts
@@ -63,6 +68,8 @@ struct Refused {
 TEST(Options, HelpVersionAndBadCommandLines) {
   const Refused kCases[] = {
       {{"--help"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
+      {{"-h"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
+      {{"MINE.SET", "-h"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
       {{"--video=none", "--help", "--bogus"}, 0, "Usage: kestrane [OPTIONS] [SETTINGS-FILE]"},
       {{"--version"},
        0,
@@ -70,14 +77,29 @@ TEST(Options, HelpVersionAndBadCommandLines) {
       {{"-C"}, 2, "kestrane: -C and --directory need a directory"},
       {{"--directory="}, 2, "kestrane: -C and --directory need a directory"},
       {{"--video=x"}, 2, "kestrane: --video must be sdl or none"},
-      {{"--video"}, 2, "kestrane: unknown option --video"},
+      // An option without its value says so.
+      {{"--video"}, 2, "kestrane: --video needs a value: --video=..."},
+      {{"--clock"}, 2, "kestrane: --clock needs a value: --clock=..."},
+      {{"--start-time"}, 2, "kestrane: --start-time needs a value: --start-time=..."},
+      {{"--script"}, 2, "kestrane: --script needs a value: --script=..."},
+      {{"--wav="}, 2, "kestrane: --wav needs a value: --wav=..."},
+      {{"--scale"}, 2, "kestrane: --scale needs a value: --scale=..."},
+      {{"--directory"}, 2, "kestrane: --directory needs a value: --directory=..."},
+      {{"--com2"}, 2, "kestrane: --com2 needs a value: --com2=..."},
+      {{"--com1="}, 2, "kestrane: --com1 needs a value: --com1=..."},
+      {{"--scale=2"}, 2, "kestrane: --scale must be fit or whole"},
+      // Any other dash is an unknown option, a lone one too (a file of that
+      // name is still `-- -`).
+      {{"-x"}, 2, "kestrane: unknown option -x"},
+      {{"-"}, 2, "kestrane: unknown option -"},
+      {{"-help"}, 2, "kestrane: unknown option -help"},
+      {{"--clock=virtual", "-v", "MINE.SET"}, 2, "kestrane: unknown option -v"},
       {{"--clock=fast"}, 2, "kestrane: --clock must be real or virtual"},
       {{"--start-time=24:00:00"}, 2, "kestrane: --start-time must be HH:MM:SS"},
       {{"--start-time=12:60:00"}, 2, "kestrane: --start-time must be HH:MM:SS"},
       {{"--start-time=12:00"}, 2, "kestrane: --start-time must be HH:MM:SS"},
       {{"--start-time=12:00:00pm"}, 2, "kestrane: --start-time must be HH:MM:SS"},
       {{"--com5=none"}, 2, "kestrane: unknown option --com5=none"},
-      {{"--com1="}, 2, "kestrane: unknown option --com1="},
       {{"--help=me"}, 2, "kestrane: unknown option --help=me"},
       // The first that ends the run decides.
       {{"--bogus", "--help"}, 2, "kestrane: unknown option --bogus"},

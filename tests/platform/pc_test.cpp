@@ -1,6 +1,7 @@
 // The emulated PC's devices, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/key_names.h"
 #include "platform/line.h"
@@ -578,6 +580,60 @@ TEST(KeyNames, CoverTheScriptKeys) {
   }
   EXPECT_EQ(*KeyByName("Up"), kExtended | 0x48);
   EXPECT_FALSE(KeyByName("F13").has_value());
+}
+
+// A window's stand-in: it shows the screen, and after a few pumps the player
+// presses a key or closes it.
+class ShownHost final : public Host {
+ public:
+  enum class Then { kKey, kClose, kNothing };
+  explicit ShownHost(Then then) : then_(then) {}
+  void Pump(Pc& pc) override {
+    if (++pumps_ != 5) return;
+    if (then_ == Then::kKey) pc.KeyDown(0x39);
+    if (then_ == Then::kClose) pc.RequestQuit();
+  }
+  void Wait(Pc& pc, Micros deadline, std::span<const int>) override {
+    WaitForHandles(std::min<Micros>(deadline - pc.clock().Now(), 10'000), {});
+  }
+  bool ShowsScreen() const override { return true; }
+  int pumps_ = 0;
+
+ private:
+  Then then_;
+};
+
+TEST(HoldMessage, AWindowKeepsTheMessageUntilAKeyOrAClose) {
+  for (const ShownHost::Then then : {ShownHost::Then::kKey, ShownHost::Then::kClose}) {
+    Pc pc(Clock::Kind::Real, kNoon);
+    ShownHost host(then);
+    pc.SetHost(&host);
+    // A key typed before the message is no answer to it.
+    pc.KeyDown(0x1E);
+    pc.KeyUp(0x1E);
+    pc.Poll();
+    ASSERT_TRUE(pc.KeyAvailable());
+    const Micros start = pc.clock().Now();
+    pc.HoldMessage();
+    EXPECT_GE(host.pumps_, 5);
+    EXPECT_LT(pc.clock().Now() - start, Pc::kMessageHold / 2);
+    pc.SetHost(nullptr);
+  }
+}
+
+TEST(HoldMessage, NobodyToReadItOrVirtualTimeEndsAtOnce) {
+  Pc headless(Clock::Kind::Real, kNoon);
+  Micros start = headless.clock().Now();
+  headless.HoldMessage();
+  EXPECT_LT(headless.clock().Now() - start, Seconds(0.5));
+
+  Pc scripted(Clock::Kind::Virtual, kNoon);
+  ShownHost host(ShownHost::Then::kNothing);
+  scripted.SetHost(&host);
+  start = scripted.clock().Now();
+  scripted.HoldMessage();
+  EXPECT_EQ(scripted.clock().Now(), start);
+  scripted.SetHost(nullptr);
 }
 
 }  // namespace

@@ -3,20 +3,27 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/directory.h"
 #include "platform/host/keymap.h"
+#include "platform/host/ship_icon_pixels.h"
 #include "platform/host/window.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 
 // Under LeakSanitizer: libdbus, opened by SDL's video on a desktop, keeps
-// buffers it never frees. The program cannot free them, so they must not turn
-// a clean exit into a failed one.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// buffers it never frees, and libX11 a few bytes of a window's title text.
+// The program cannot free them, so they must not turn a clean exit into a
+// failed one.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\n";
+}
 
 namespace kestrane {
 
@@ -48,6 +55,18 @@ void DefaultWindowSize(int& width, int& height) {
   height = kScaledHeight * scale;
 }
 
+// Upper-case letters of ASCII and Latin-1 to their lower case, as SDL's key
+// codes name letter keys; anything else unchanged.
+char32_t LowerLatin(char32_t ch) {
+  const bool upper = (ch >= U'A' && ch <= U'Z') || (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7);
+  return upper ? ch + 0x20 : ch;
+}
+
+// A `width` x `height` rectangle in the middle of the window.
+SDL_Rect Centred(int windowWidth, int windowHeight, int width, int height) {
+  return SDL_Rect{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
 // Whether SDL's video driver shows its windows to anybody.
 bool HasDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -56,13 +75,14 @@ bool HasDisplay() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error) {
-  std::unique_ptr<SdlHost> host(new SdlHost(pc));
+std::unique_ptr<SdlHost> SdlHost::Create(Pc& pc, std::string& error, Options::Scale scale) {
+  std::unique_ptr<SdlHost> host(new SdlHost(pc, scale));
   if (!host->Open(error)) return nullptr;
   return host;
 }
 
-SdlHost::SdlHost(Pc& pc) : pc_(pc), presented_(kDisplayPixels) {}
+SdlHost::SdlHost(Pc& pc, Options::Scale scale)
+    : pc_(pc), scale_(scale), presented_(kDisplayPixels) {}
 
 bool SdlHost::Open(std::string& error) {
   // The program handles SIGINT and SIGTERM itself, as an orderly quit.
@@ -80,13 +100,21 @@ bool SdlHost::Open(std::string& error) {
   }
   int width = 0, height = 0;
   DefaultWindowSize(width, height);
-  window_ = SDL_CreateWindow("Kestrane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  // The ship the desktop shows for the program, in the taskbar too.
+  static_assert(sizeof kShipIcon == 4 * kShipIconSize * kShipIconSize);
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kShipIcon), kShipIconSize, kShipIconSize, 32, 4 * kShipIconSize,
+          SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   SDL_StartTextInput();
   // No vsync: presenting must never hold up the PC's single thread.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -153,6 +181,10 @@ void SdlHost::Pump(Pc& pc) {
   // A wait that just timed out has looked for events already.
   if (!eventsChecked_) HandleEvents(pc);
   eventsChecked_ = false;
+  if (titleNoted_ && static_cast<std::int32_t>(SDL_GetTicks() - titleNoteUntil_) >= 0) {
+    SDL_SetWindowTitle(window_, kTitle);
+    titleNoted_ = false;
+  }
   FeedAudio(pc);
   Present(pc, false);
 }
@@ -238,7 +270,8 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     return;
   }
   if (key.repeat) {
-    press_ = Press{0, false};  // the PC repeats by itself; SDL's repeated text goes too
+    // The PC repeats by itself; SDL's repeated text goes too.
+    press_ = Press{0, Press::Kind::kCombination, SDLK_UNKNOWN};
     return;
   }
   const bool altEnter = scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
@@ -252,8 +285,30 @@ void SdlHost::HandleKey(Pc& pc, const SDL_KeyboardEvent& key) {
     SaveNumberedScreenshot(pc);
     return;
   }
-  // AltGr (KMOD_MODE) is no Alt here: it types the layout's characters.
-  press_ = Press{SetOneCode(scancode), (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0};
+  // SDL on X11 reports AltGr as Right Alt, elsewhere as KMOD_MODE (Windows
+  // adds Left Ctrl): whether it typed is known only from the text it brings.
+  const Uint16 mod = key.keysym.mod;
+  const Press::Kind kind = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && (mod & KMOD_LALT) == 0
+                               ? Press::Kind::kAltGr
+                           : (mod & (KMOD_CTRL | KMOD_ALT)) != 0 ? Press::Kind::kCombination
+                                                                 : Press::Kind::kTyping;
+  press_ = Press{SetOneCode(scancode), kind, key.keysym.sym};
+}
+
+bool SdlHost::Press::Types(std::string_view text) const {
+  switch (kind) {
+    case Kind::kTyping:
+      return true;
+    case Kind::kCombination:
+      return false;
+    case Kind::kAltGr:
+      break;
+  }
+  // The key's own character (Alt+Q brings "q" on most layouts) is Alt's.
+  std::size_t pos = 0;
+  if (text.empty()) return false;
+  const char32_t ch = NextUtf8(text, pos);
+  return ch != static_cast<char32_t>(own) && LowerLatin(ch) != static_cast<char32_t>(own);
 }
 
 void SdlHost::FinishPress(Pc& pc, std::string_view text) {
@@ -261,7 +316,7 @@ void SdlHost::FinishPress(Pc& pc, std::string_view text) {
   if (press_) {
     const Press press = *press_;
     press_.reset();
-    if (!press.typing) {
+    if (!press.Types(text)) {
       if (press.code != 0) pc.KeyDown(press.code);
       return;
     }
@@ -281,16 +336,31 @@ void SdlHost::ToggleFullscreen() {
 }
 
 void SdlHost::SaveNumberedScreenshot(Pc& pc) {
-  for (int n = 1; n <= 999; ++n) {
+  const std::string dir = ScreenshotDirectory();
+  std::string path;
+  for (int n = 1; n <= kMaxScreenshots; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "kestrane-%03d.png", n);
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) || ec) continue;
-    pc.Report(SaveScreenshot(pc, name) ? std::string("screenshot ") + name
-                                       : std::string("screenshot: cannot write ") + name);
-    return;
+    path = dir.empty() ? std::filesystem::absolute(name).string() : dir + "/" + name;
+    // Created exclusively: whatever is at the name already is skipped.
+    if (SaveScreenshot(pc, path, PngFile::New)) {
+      pc.Report("kestrane: screenshot saved as " + path);
+      ShowInTitle("screenshot saved as " + path);
+      return;
+    }
+    if (errno != EEXIST) break;
   }
-  pc.Report("screenshot: kestrane-001.png to kestrane-999.png all exist");
+  const std::string why = errno == EEXIST
+                              ? "all " + std::to_string(kMaxScreenshots) + " names are taken"
+                              : std::strerror(errno);
+  pc.Report("kestrane: screenshot: cannot write " + path + ": " + why);
+  ShowInTitle("screenshot not saved: " + why);
+}
+
+void SdlHost::ShowInTitle(const std::string& note) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " \u2014 " + note).c_str());
+  titleNoteUntil_ = SDL_GetTicks() + kTitleNoteMillis;
+  titleNoted_ = true;
 }
 
 void SdlHost::Present(Pc& pc, bool force) {
@@ -304,43 +374,46 @@ void SdlHost::Present(Pc& pc, bool force) {
   if (SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight) != 0 || outWidth <= 0 ||
       outHeight <= 0)
     return;
-  SDL_Rect target;
-  if (outWidth * 3 > outHeight * 4) {
-    target.h = outHeight;
-    target.w = outHeight * 4 / 3;
-  } else {
-    target.w = outWidth;
-    target.h = outWidth * 3 / 4;
-  }
-  target.x = (outWidth - target.w) / 2;
-  target.y = (outHeight - target.h) / 2;
-
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  int scaleX = std::max(1, target.w / kDisplayWidth);
-  int scaleY = std::max(1, target.h / kDisplayHeight);
-  if (info.max_texture_width > 0)
-    scaleX = std::clamp(scaleX, 1, info.max_texture_width / kDisplayWidth);
-  if (info.max_texture_height > 0)
-    scaleY = std::clamp(scaleY, 1, info.max_texture_height / kDisplayHeight);
-  if (!prescaled_ || scaleX != prescaleX_ || scaleY != prescaleY_) {
-    if (prescaled_) SDL_DestroyTexture(prescaled_);
-    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                   kDisplayWidth * scaleX, kDisplayHeight * scaleY);
-    if (!prescaled_) return;
-    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    prescaleX_ = scaleX;
-    prescaleY_ = scaleY;
-  }
-
   SDL_UpdateTexture(screen_, nullptr, picture_.frame().data(),
                     kDisplayWidth * static_cast<int>(sizeof(std::uint32_t)));
-  SDL_SetRenderTarget(renderer_, prescaled_);
-  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  if (scale_ == Options::Scale::Whole) {
+    // Nearest pixels straight to the window: every pixel a block of whole
+    // pixels, black around.
+    const PictureScale whole = WholeScale(outWidth, outHeight);
+    const SDL_Rect target =
+        Centred(outWidth, outHeight, kDisplayWidth * whole.x, kDisplayHeight * whole.y);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, screen_, nullptr, &target);
+  } else {
+    const SDL_Rect target = outWidth * 3 > outHeight * 4
+                                ? Centred(outWidth, outHeight, outHeight * 4 / 3, outHeight)
+                                : Centred(outWidth, outHeight, outWidth, outWidth * 3 / 4);
+    // Up by whole factors with nearest pixels to at least the window's size,
+    // then down with a linear filter: each edge blends over one pixel at most.
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    PictureScale up = PrescaleFor(target.w, target.h);
+    if (info.max_texture_width > 0)
+      up.x = std::clamp(up.x, 1, info.max_texture_width / kDisplayWidth);
+    if (info.max_texture_height > 0)
+      up.y = std::clamp(up.y, 1, info.max_texture_height / kDisplayHeight);
+    if (!prescaled_ || up.x != prescaleX_ || up.y != prescaleY_) {
+      if (prescaled_) SDL_DestroyTexture(prescaled_);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     kDisplayWidth * up.x, kDisplayHeight * up.y);
+      if (!prescaled_) return;
+      SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+      prescaleX_ = up.x;
+      prescaleY_ = up.y;
+    }
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  }
   SDL_RenderPresent(renderer_);
   presented_ = picture_.frame();
   dirty_ = false;
@@ -360,6 +433,8 @@ void SdlHost::FeedAudio(Pc& pc) {
                  static_cast<std::uint32_t>(keep * sizeof(std::int16_t)));
 }
 
-std::unique_ptr<Host> OpenWindow(Pc& pc, std::string& error) { return SdlHost::Create(pc, error); }
+std::unique_ptr<Host> OpenWindow(Pc& pc, Options::Scale scale, std::string& error) {
+  return SdlHost::Create(pc, error, scale);
+}
 
 }  // namespace kestrane

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host/key_positions.h"
+#include "platform/host/window.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/script.h"
@@ -200,7 +201,9 @@ void WebHost::FeedAudio(Pc& pc) {
 }
 
 // In the browser the page is the window.
-std::unique_ptr<Host> OpenWindow(Pc& pc, std::string&) { return std::make_unique<WebHost>(pc); }
+std::unique_ptr<Host> OpenWindow(Pc& pc, Options::Scale, std::string&) {
+  return std::make_unique<WebHost>(pc);
+}
 
 }  // namespace kestrane
 

@@ -7,8 +7,10 @@
 // The game's waiting loops run unchanged: Wait is where the program yields
 // to the browser (through ASYNCIFY), and Pump yields too when the program has
 // not waited for a while, so the page never freezes. Each key press carries
-// the character the player's layout typed (KeyboardEvent.key); Ctrl and Alt
-// combinations keep the US table's words. F11 and the page's button toggle
+// the character the player's layout typed into the page's hidden text field
+// (dead keys, compose and input methods included); text with no key press of
+// its own is typed alone, and Ctrl and Alt combinations keep the US table's
+// words. F11 and the page's button toggle
 // full screen, F12 offers a PNG of the screen as a download; these keys never
 // reach the PC. The browser's own key repeats are dropped, and every held key
 // is released when the page loses the focus. The sound starts with the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/options.h"
 
 namespace kestrane {
 
@@ -14,7 +15,9 @@ class Pc;
 inline constexpr const char* kNoDisplay =
     "no display: run it in a desktop session, or use --video=none with a script";
 
-// SdlHost::Create: the window on `pc`'s screen, or null with `error` set.
-std::unique_ptr<Host> OpenWindow(Pc& pc, std::string& error);
+// SdlHost::Create: the window on `pc`'s screen with the picture scaled as
+// `scale` says, or null with `error` set. (The page scales as the browser
+// lets it and takes no `scale`.)
+std::unique_ptr<Host> OpenWindow(Pc& pc, Options::Scale scale, std::string& error);
 
 }  // namespace kestrane
