@@ -925,14 +925,20 @@ def score_file(page):
 
 
 def fly_and_surrender(page):
-    """In a duel just begun: turns a while (each frame of the lock-step changes
-    the view), then surrenders."""
-    time.sleep(1.5)
-    page.press(Keys.LEFT)
+    """In a duel just begun: once the battle runs, turns a while (each frame of
+    the lock-step changes the view), then surrenders. Not before: the meeting
+    collects the keys read while it exchanges the names, so a key pressed then
+    (Left reads as 75, a "K") would become part of the opponent's name."""
+    # The battle's opening message is typed a character a frame, where the
+    # meeting draws only its two lines.
+    page.js("window.kestrane.region = [0, 0, 640, 200]; window.kestrane.changes = 0")
+    page.wait(lambda: page.js("return window.kestrane.changes") >= 12, 20, "the battle runs")
     page.js("window.kestrane.region = [64, 20, 512, 128]")
+    started = page.js("return window.kestrane.changes")
+    page.press(Keys.LEFT)
     time.sleep(3)
     page.release(Keys.LEFT)
-    assert page.js("return window.kestrane.changes") > 20, "the duel runs"
+    assert page.js("return window.kestrane.changes") - started > 20, "the duel runs"
     page.tap(Keys.ESCAPE, hold=0.15)
 
 
