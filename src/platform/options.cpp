@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  settings=FILE           the settings file (default KESTRANE.SET)\n"
     "  clock=real|virtual      default real (virtual is for scripted runs)\n"
     "  start-time=HH:MM:SS     time of day at start on the virtual clock (default 12:00:00)\n"
+    "  record=NAME             record the game in the browser's storage, to download\n"
     "  help, version\n";
 #else
 constexpr const char* kUsage =
@@ -44,6 +45,9 @@ constexpr const char* kUsage =
     "                          there, ,number=N answers N there), pty, tty:/dev/..., stdio,\n"
     "                          fd:N; add ,telnet to a TCP line to speak telnet\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  --record=FILE           record the game (keys, what the lines brought, as they\n"
+    "                          came) as a script that plays it again:\n"
+    "                          --clock=virtual --video=none --script=FILE\n"
     "  --scale=fit|whole       the window's picture: fit fills the window at 4:3, sharp\n"
     "                          (default); whole keeps whole-number multiples of the\n"
     "                          pixels, with black borders\n"
@@ -83,7 +87,7 @@ int ComPort(const std::string& arg) {
 const char* ValueMissing(const std::string& arg) {
   static constexpr const char* kValued[] = {"--video",  "--clock", "--start-time", "--scale",
                                             "--script", "--wav",   "--directory",  "--com1",
-                                            "--com2",   "--com3",  "--com4"};
+                                            "--com2",   "--com3",  "--com4",         "--record"};
   for (const char* name : kValued) {
     const std::string n = name;
     if (arg == n || (arg == n + "=" && n != "--directory")) return name;
@@ -91,7 +95,9 @@ const char* ValueMissing(const std::string& arg) {
   return nullptr;
 }
 
-bool ParseTime(const std::string& text, int& seconds) {
+}  // namespace
+
+bool ParseTimeOfDay(const std::string& text, int& seconds) {
   int h = 0, m = 0, s = 0;
   char c1 = 0, c2 = 0, extra = 0;
   std::istringstream in(text);
@@ -100,8 +106,6 @@ bool ParseTime(const std::string& text, int& seconds) {
   seconds = h * 3600 + m * 60 + s;
   return true;
 }
-
-}  // namespace
 
 std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args) {
   Options opt;
@@ -131,7 +135,7 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       opt.clock = v == "real" ? Clock::Kind::Real : Clock::Kind::Virtual;
     } else if (OptionValue(arg, "--start-time", v)) {
       int second = 0;
-      if (!ParseTime(v, second)) return Usage("--start-time must be HH:MM:SS");
+      if (!ParseTimeOfDay(v, second)) return Usage("--start-time must be HH:MM:SS");
       opt.startSecond = second;
     } else if (OptionValue(arg, "--scale", v)) {
       if (v != "fit" && v != "whole") return Usage("--scale must be fit or whole");
@@ -140,6 +144,8 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       opt.script = v;
     } else if (OptionValue(arg, "--wav", v)) {
       opt.wav = v;
+    } else if (OptionValue(arg, "--record", v)) {
+      opt.record = v;
     } else if (OptionValue(arg, "--directory", v) || arg == "-C") {
       if (arg == "-C") v = ++i < args.size() ? args[i] : "";
       if (v.empty()) return Usage("-C and --directory need a directory");

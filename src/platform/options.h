@@ -26,6 +26,7 @@ struct Options {
   std::optional<int> startSecond{};  // of the day; unset: noon on the virtual clock, else now
   std::string script{};              // empty: none
   std::string wav{};                 // empty: none
+  std::string record{};              // empty: none
   std::string directory{};           // -C: entered before anything else; empty: stay
   std::array<std::string, 4> lines = {"none", "none", "none", "none"};  // COM1..COM4
   // The arguments that are no options, in order: the game's parameters (with
@@ -44,6 +45,9 @@ struct OptionsExit {
 
   bool operator==(const OptionsExit&) const = default;
 };
+
+// "HH:MM:SS" as seconds after midnight; false when it is no such time.
+bool ParseTimeOfDay(const std::string& text, int& seconds);
 
 // The arguments after the program's name.
 std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args);

@@ -639,28 +639,32 @@ TEST_F(SdlWindow, CloseAsksForAnOrderlyQuit) {
 TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   Pc& pc = Open(Clock::Kind::Real);
   ASSERT_TRUE(host);
-  Micros start = pc.clock().Now();
+  const Clock& clock = pc.clock();
+  Micros start = clock.HostNow();
   host->Wait(pc, start + 30000, {});
-  EXPECT_GE(pc.clock().Now(), start + 29000);
+  EXPECT_GE(clock.HostNow(), start + 29000);
 
-  // A key wakes the wait at once and is handed to the PC.
+  // A key wakes the wait at once; the poll point after the wait hands it to
+  // the PC, once PC time has moved on to the moment the wait ended.
   Push(SDL_KEYDOWN, SDL_SCANCODE_S);
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 5000000, {});
-  EXPECT_LT(pc.clock().Now(), start + 2000000);
+  EXPECT_LT(clock.HostNow(), start + 2000000);
+  EXPECT_FALSE(pc.keyboard().IsHeld(0x1F));
+  host->Pump(pc);
   EXPECT_TRUE(pc.keyboard().IsHeld(0x1F));
 
   // So does a readable line.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const int handles[] = {fds[0]};
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 20000, handles);
-  EXPECT_GE(pc.clock().Now(), start + 19000);
+  EXPECT_GE(clock.HostNow(), start + 19000);
   ASSERT_EQ(::write(fds[1], "x", 1), 1);
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 5000000, handles);
-  EXPECT_LT(pc.clock().Now(), start + 2000000);
+  EXPECT_LT(clock.HostNow(), start + 2000000);
   ::close(fds[0]);
   ::close(fds[1]);
 }

@@ -472,8 +472,9 @@ TEST(PcLines, TheHangUpOfADoorsOneCallerIsAQuitRequest) {
   pc.WaitForCaller(1);
   pc.Poll();
   EXPECT_FALSE(pc.QuitRequested());
+  // Noticed, as everything from outside is, at the poll point after a wait.
   line.left = true;
-  pc.Poll();
+  pc.Idle();
   EXPECT_TRUE(pc.QuitRequested());
 }
 

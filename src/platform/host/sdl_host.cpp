@@ -201,21 +201,54 @@ void SdlHost::Pump(Pc& pc) {
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  eventsChecked_ = false;
   bool waited = false;
   for (;;) {
-    const Micros remaining = deadline - pc.clock().Now();
+    const Micros remaining = deadline - pc.clock().HostNow();
     if (remaining <= 0) break;
     if (!handles.empty() && AnyReadable(handles)) return;
     const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
     if (SDL_WaitEventTimeout(nullptr, ms) == 1) {
+      // Input is taken at the poll point after the wait, once PC time has
+      // moved to this moment; what is the host's own (the mouse, a redraw)
+      // is done here and does not wake the program.
+      if (InputWaiting()) return;
       HandleEvents(pc);
-      return;
+      Present(pc, false);
+      continue;
     }
     waited = true;
     if (handles.empty()) break;
   }
   eventsChecked_ = waited;
+}
+
+bool SdlHost::InputWaiting() {
+  SDL_PumpEvents();
+  std::array<SDL_Event, 64> events{};
+  const int n = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT,
+                               SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < n; ++i) {
+    const SDL_Event& event = events[static_cast<std::size_t>(i)];
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+      case SDL_TEXTEDITING:
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE ||
+            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          return true;
+        break;
+      default:
+        break;
+    }
+  }
+  // More than were looked at: the poll point sorts them out.
+  return n == static_cast<int>(events.size());
 }
 
 void SdlHost::HandleEvents(Pc& pc) {
@@ -241,9 +274,9 @@ void SdlHost::HandleEvents(Pc& pc) {
             pc.RequestQuit();
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Whatever is held now is released where the PC cannot see it.
-            // After a quit request the PC holds ESC on purpose: leave it.
-            if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+            // Whatever is held now is released where the PC cannot see it
+            // (after a quit request the PC holds ESC on purpose and keeps it).
+            pc.ReleaseHeldKeys();
             hostKeys_.fill(false);
             break;
           default:

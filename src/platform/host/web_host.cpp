@@ -100,9 +100,10 @@ void WebHost::Pump(Pc& pc) {
 
 void WebHost::Wait(Pc& pc, Micros deadline, std::span<const int>) {
   // Sockets need not be looked at: their news wakes the wait.
-  const Micros remaining = deadline - pc.clock().Now();
+  // The page's input is taken at the poll point after the wait, once PC
+  // time has moved to this moment.
+  const Micros remaining = deadline - pc.clock().HostNow();
   if (remaining > 0) Yield(static_cast<double>(remaining) / 1000);
-  HandleEvents(pc);
 }
 
 bool WebHost::Yield(double ms) {
@@ -139,8 +140,8 @@ void WebHost::HandleEvents(Pc& pc) {
         SaveNumberedScreenshot(pc);
         break;
       case kFocusLost:
-        // After a quit request the PC holds ESC on purpose: leave it.
-        if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+        // After a quit request the PC holds ESC on purpose and keeps it.
+        pc.ReleaseHeldKeys();
         break;
       case kText:
         pc.TypeText(FirstChar(text));
