@@ -144,10 +144,10 @@ int Run(const Options& opt) {
   }
 
   const bool virtualClock = opt.clock == Clock::Kind::Virtual;
-  const int startSecond = opt.startSecond                     ? *opt.startSecond
-                          : script && script->startSecond()   ? *script->startSecond()
-                          : virtualClock                      ? 12 * 3600
-                                                              : LocalSecondOfDay();
+  const int startSecond = opt.startSecond                   ? *opt.startSecond
+                          : script && script->startSecond() ? *script->startSecond()
+                          : virtualClock                    ? 12 * 3600
+                                                            : LocalSecondOfDay();
   const std::vector<std::string>& params =
       script && !script->parameters().empty() ? script->parameters() : opt.params;
 

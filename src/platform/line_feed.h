@@ -13,7 +13,9 @@ namespace kestrane {
 
 class LineFeed {
  public:
-  void PushBytes(std::span<const std::uint8_t> bytes) { items_.insert(items_.end(), bytes.begin(), bytes.end()); }
+  void PushBytes(std::span<const std::uint8_t> bytes) {
+    items_.insert(items_.end(), bytes.begin(), bytes.end());
+  }
   void PushCarrier(bool on) { items_.push_back(on ? kCarrierOn : kCarrierOff); }
 
   std::optional<std::uint8_t> Take() {

@@ -87,7 +87,7 @@ int ComPort(const std::string& arg) {
 const char* ValueMissing(const std::string& arg) {
   static constexpr const char* kValued[] = {"--video",  "--clock", "--start-time", "--scale",
                                             "--script", "--wav",   "--directory",  "--com1",
-                                            "--com2",   "--com3",  "--com4",         "--record"};
+                                            "--com2",   "--com3",  "--com4",       "--record"};
   for (const char* name : kValued) {
     const std::string n = name;
     if (arg == n || (arg == n + "=" && n != "--directory")) return name;

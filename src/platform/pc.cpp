@@ -359,7 +359,8 @@ void Pc::WaitUntil(Micros due) {
   const Micros now = clock_.Now();
   Micros until = due;
   if (script_) {
-    if (const Micros s = script_->NextEvent(); s >= 0) until = std::min(until, std::max(s, now + 1));
+    if (const Micros s = script_->NextEvent(); s >= 0)
+      until = std::min(until, std::max(s, now + 1));
   }
   const std::vector<int> handles = WaitHandles();
   if (clock_.IsVirtual()) {

@@ -17,8 +17,8 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
-#include "platform/script.h"
 #include "platform/regular_file.h"
+#include "platform/script.h"
 
 namespace kestrane {
 namespace {

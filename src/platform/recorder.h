@@ -60,8 +60,8 @@ class Recorder {
 };
 
 // How recordings and scripts write what they share.
-std::string Milliseconds(Micros t);           // "16.689"
-std::string QuotedChar(std::uint8_t ch);      // 'a', '\x0d'
+std::string Milliseconds(Micros t);                         // "16.689"
+std::string QuotedChar(std::uint8_t ch);                    // 'a', '\x0d'
 std::string HexBytes(std::span<const std::uint8_t> bytes);  // "41 0d"
 
 }  // namespace kestrane

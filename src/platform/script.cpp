@@ -8,8 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/key_names.h"
-#include "platform/pc.h"
 #include "platform/options.h"
+#include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/recorder.h"
 #include "platform/script_line.h"
@@ -224,7 +224,8 @@ bool ReadMillis(const std::string& word, Micros& micros) {
   const long ms = std::strtol(whole.c_str(), &end, 10);
   // Bounded so that the wait's microseconds cannot overflow.
   if (errno == ERANGE || ms > kMaxWaitMillis) return false;
-  micros = static_cast<Micros>(ms) * 1000 + (part.empty() ? 0 : std::stol((part + "00").substr(0, 3)));
+  micros =
+      static_cast<Micros>(ms) * 1000 + (part.empty() ? 0 : std::stol((part + "00").substr(0, 3)));
   return true;
 }
 
@@ -320,7 +321,8 @@ std::string ReadArgument(const Command& c, const std::string& rest, Argument& a)
       return "";
     case Arg::File:
     case Arg::Word:
-      if (word.empty()) return std::string(c.name) + (c.arg == Arg::File ? " needs a file" : " needs a word");
+      if (word.empty())
+        return std::string(c.name) + (c.arg == Arg::File ? " needs a file" : " needs a word");
       a.file = word;
       return "";
     case Arg::Time:
@@ -330,7 +332,8 @@ std::string ReadArgument(const Command& c, const std::string& rest, Argument& a)
       const std::string contents = space == std::string::npos ? "" : word.substr(space + 1);
       a.file = word.substr(0, space);
       a.found = contents != "missing";
-      if (!a.file.empty() && (contents == "missing" || contents == "empty" || ReadHex(contents, a.codes)))
+      if (!a.file.empty() &&
+          (contents == "missing" || contents == "empty" || ReadHex(contents, a.codes)))
         return "";
       return "file needs a name and its bytes in hexadecimal, empty or missing";
     }
@@ -421,7 +424,8 @@ std::unique_ptr<Script> Script::Parse(const std::string& text, const std::string
 Script::~Script() = default;
 
 std::unique_ptr<Line> Script::MakePortLine(int port) {
-  auto line = std::make_unique<ScriptLine>(start_.ports[static_cast<std::size_t>(port)].awaitsCaller);
+  auto line =
+      std::make_unique<ScriptLine>(start_.ports[static_cast<std::size_t>(port)].awaitsCaller);
   lines_[static_cast<std::size_t>(port)] = line.get();
   return line;
 }
@@ -490,7 +494,8 @@ void Perform(Pc& pc, const Script::Action& a, const std::array<ScriptLine*, 4>& 
       if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)]) line->Arrive(a.bytes);
       break;
     case Op::Carrier:
-      if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)]) line->SetCarrier(a.bytes[0] != 0);
+      if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])
+        line->SetCarrier(a.bytes[0] != 0);
       break;
   }
 }

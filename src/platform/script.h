@@ -78,9 +78,9 @@ class Script {
     KeyCode key = 0;
     Micros delay = 0;  // Wait, Late
     std::string file{};
-    std::uint8_t ch = 0;  // Text: a CP437 character the US keys lack
-    LayoutText typed{};   // Press: what the layout typed
-    int port = 0;         // Receive, Carrier
+    std::uint8_t ch = 0;                // Text: a CP437 character the US keys lack
+    LayoutText typed{};                 // Press: what the layout typed
+    int port = 0;                       // Receive, Carrier
     std::vector<std::uint8_t> bytes{};  // Receive; Carrier: {1} on, {0} off
   };
   struct FileRead {
