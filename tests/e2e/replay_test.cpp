@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "e2e/run_game.h"
 #include "support/files.h"
 #include "support/net.h"
+#include "support/xvfb.h"
 
 namespace kestrane::e2e {
 namespace {
@@ -182,6 +184,42 @@ TEST(Replay, OneSideOfATcpDuelPlaysAgainWithoutTheOther) {
     ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
     ExpectSameFiles(*side, replayed, {"battle.vram", "end.vram", "KESTRANE.SCO"});
   }
+}
+
+// Played in the window, with real X key events (xdotool) into it, on the real
+// clock; the recording plays the same game again headless.
+TEST(Replay, AGamePlayedInTheWindowPlaysAgainExactly) {
+  for (const char* tool : {"xdotool"}) {
+    if (!test::HasTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (!test::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const test::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << server.reason();
+  Game played;
+  // The script only takes the screen as the keys come in from the server.
+  played.Put("s.txt",
+             "wait 2500\ndump-vram a.vram\nwait 2000\ndump-vram b.vram\n"
+             "at-exit dump-vram end.vram\n");
+  RunningGame playing = played.Exec(
+      {"--video=sdl", "--clock=real", "--script=s.txt", "--record=rec.txt"},
+      {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+  const std::string xdotool = "DISPLAY=" + server.display() + " xdotool ";
+  ASSERT_EQ(std::system((xdotool + "search --sync --name Kestrane windowfocus --sync").c_str()), 0);
+  for (const char* keys :
+       {"sleep 0.5 key F2 sleep 1", "keydown Up sleep 0.6 keyup Up keydown Alt_L sleep 0.7",
+        "keyup Alt_L keydown Right sleep 0.3 key Control_L keyup Right sleep 1.5",
+        "key Escape sleep 1", "type Hi", "sleep 0.3 key F8"}) {
+    ASSERT_EQ(std::system((xdotool + keys).c_str()), 0) << keys;
+  }
+  const GameRun recorded = playing.Wait(30);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
+  const std::string recording = recorded.File(kRecording);
+  EXPECT_NE(recording.find("press Up"), std::string::npos) << recording;
+
+  Game again;
+  const GameRun replayed = StartReplay(again, recording).Wait(30);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
+  ExpectSameFiles(recorded, replayed, {"a.vram", "b.vram", "end.vram", "KESTRANE.SCO"});
 }
 
 }  // namespace

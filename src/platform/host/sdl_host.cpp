@@ -231,6 +231,11 @@ bool SdlHost::InputWaiting() {
                                SDL_FIRSTEVENT, SDL_LASTEVENT);
   for (int i = 0; i < n; ++i) {
     const SDL_Event& event = events[static_cast<std::size_t>(i)];
+    // SDL's repeats, and the text they bring, are not the PC's.
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+      if (i + 1 < n && events[static_cast<std::size_t>(i) + 1].type == SDL_TEXTINPUT) ++i;
+      continue;
+    }
     switch (event.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
