@@ -37,9 +37,10 @@ constexpr int kWavRate = 44100;
 
 void OnSignal(int) { NoteQuitSignal(); }
 
-// Longer than any script written by hand or recorded; a longer file is
-// taken for a mistake rather than read into memory.
-constexpr std::size_t kMaxScriptBytes = 4 << 20;
+// Longer than any script written by hand, or recorded (a duel records about
+// a megabyte in ten minutes, so this holds five hours of one); a longer file
+// is taken for a mistake rather than read into memory.
+constexpr std::size_t kMaxScriptBytes = 32 << 20;
 
 // The whole of a script file. Regular files only, opened without waiting: a
 // FIFO would hold the start-up, a device like /dev/zero never ends.

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_names.h"
+#include "platform/regular_file.h"
 
 namespace kestrane {
 
@@ -51,12 +52,18 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::unique_ptr<Recorder> Recorder::Create(const std::string& name, std::string& error) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = std::strerror(errno);
+  // Never a FIFO or a device: the program must not wait on one, nor write
+  // its game into one.
+  if (!IsMissingName(name) && !IsRegularName(name)) {
+    error = "not a regular file";
     return nullptr;
   }
-  auto recorder = std::unique_ptr<Recorder>(new Recorder(fd));
+  Fd fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd.valid()) {
+    error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    return nullptr;
+  }
+  auto recorder = std::unique_ptr<Recorder>(new Recorder(fd.Release()));
   recorder->Note("# A recording of kestrane " KESTRANE_VERSION
                  ": it plays again with kestrane --clock=virtual --video=none --script=" +
                  name);

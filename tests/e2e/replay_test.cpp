@@ -208,7 +208,7 @@ TEST(Replay, AGamePlayedInTheWindowPlaysAgainExactly) {
   for (const char* keys :
        {"sleep 0.5 key F2 sleep 1", "keydown Up sleep 0.6 keyup Up keydown Alt_L sleep 0.7",
         "keyup Alt_L keydown Right sleep 0.3 key Control_L keyup Right sleep 1.5",
-        "key Escape sleep 1", "type Hi", "sleep 0.3 key F8"}) {
+        "keydown Escape sleep 0.5 keyup Escape sleep 1.5", "type Hi", "sleep 0.3 key F8"}) {
     ASSERT_EQ(std::system((xdotool + keys).c_str()), 0) << keys;
   }
   const GameRun recorded = playing.Wait(30);
