@@ -647,10 +647,10 @@ class Recording(PageTest):
         kept = bytes(page.js("return window.kestrane.readFile('game.txt')"))
         self.assertEqual(kept[:len(recording)], recording)
 
-        # Played again natively, where the game left off: the same screen and
-        # score table.
-        run, work = run_native(["--video=none", "--clock=virtual"],
-                               recording.decode("utf-8") + "dump-text end.txt\nclose\n")
+        # Played again natively, on past the recording's end into the menu
+        # where the page was left: the same screen and score table.
+        run, work = run_native(["--video=none", "--clock=virtual"], recording.decode("utf-8") +
+                               "wait 10000\ndump-text end.txt\nclose\n")
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(os.path.join(work, "end.txt"), encoding="utf-8") as f:
             self.assertEqual(f.read(), screen)
