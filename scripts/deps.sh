@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The lists are read by the scripts that source this file.
+# shellcheck disable=SC2034
 # Sourced by the build scripts: makes sure the Debian packages the build and
 # the tests need are installed, through apt-get (with sudo when not root).
 # The window's tests type under live keymaps (setxkbmap of x11-xkb-utils,
