@@ -98,7 +98,7 @@ int LocalSecondOfDay() {
 // What a script says of the start that the command line says too: a message,
 // or "" when they do not meet.
 std::string StartConflict(const Options& opt, const Script& script) {
-  if (opt.startSecond && script.startSecond()) return "--start-time and the script's start-time";
+  if (opt.startSecond && script.StartSecond()) return "--start-time and the script's start-time";
   if (!opt.params.empty() && !script.parameters().empty())
     return "a settings file and the script's parameter";
   for (int i = 0; i < 4; ++i) {
@@ -146,7 +146,7 @@ int Run(const Options& opt) {
 
   const bool virtualClock = opt.clock == Clock::Kind::Virtual;
   const int startSecond = opt.startSecond                   ? *opt.startSecond
-                          : script && script->startSecond() ? *script->startSecond()
+                          : script && script->StartSecond() ? *script->StartSecond()
                           : virtualClock                    ? 12 * 3600
                                                             : LocalSecondOfDay();
   const std::vector<std::string>& params =

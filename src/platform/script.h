@@ -40,7 +40,7 @@ class Script {
   void RunAtExit(Pc& pc);
 
   // How the recorded run started, where the script says so.
-  std::optional<int> startSecond() const { return start_.second; }
+  std::optional<int> StartSecond() const { return start_.second; }
   const std::vector<std::string>& parameters() const { return start_.parameters; }
   // A recording's script: the host of the replay brings no keys of its own.
   bool IsRecording() const { return !start_.host.empty(); }

@@ -136,7 +136,8 @@ TEST(Replay, AHandEditedRecordingWithABadLineIsRefused) {
     std::string edited = recording;
     const std::size_t at = edited.find("\nwait ");
     ASSERT_NE(at, std::string::npos) << recording;
-    const std::size_t lineNumber = std::count(edited.begin(), edited.begin() + at + 1, '\n') + 1;
+    const auto lineNumber =
+        std::count(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n') + 1;
     edited.replace(at + 1, edited.find('\n', at + 1) - at - 1, bad.line);
     Game again;
     const GameRun replayed = StartReplay(again, edited).Wait(10);
