@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct OptionsExit {
   bool operator==(const OptionsExit&) const = default;
 };
 
-// The arguments after the program's name.
-std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args);
+// The arguments after the program's name. The usage ends with `lines`, the
+// list of the lines this program can open (the line library's LineUsage).
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args,
+                                                std::string_view lines);
 
 }  // namespace kestrane
