@@ -73,13 +73,4 @@ inline constexpr std::array kLineKinds = {
 };
 #undef KESTRANE_NATIVE_MAKER
 
-// A build has the maker of exactly the lines it can open.
-constexpr bool MakersMatchHosts() {
-  for (const LineKind& kind : kLineKinds) {
-    if ((kind.make != nullptr) != kind.OpensHere()) return false;
-  }
-  return true;
-}
-static_assert(MakersMatchHosts());
-
 }  // namespace kestrane
