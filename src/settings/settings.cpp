@@ -84,15 +84,4 @@ void SaveSettings(Pc& pc, const std::string& setFileName, const Settings& settin
   if (!pc.WriteFile(setFileName, image)) DiskError(pc);
 }
 
-void DiskError(Pc& pc) {
-  constexpr std::uint8_t kFrameAttr = Attr(Colour::Yellow, Colour::Red);
-  constexpr std::uint8_t kWordsAttr = Attr(Colour::Yellow + Colour::Blink, Colour::Red);
-  constexpr std::string_view kWords = "        Disk Error          ";
-  WriteFrameLine(pc, 25, 12, Frame::TopLeft, 28, Frame::TopRight, kFrameAttr);
-  WriteText(pc, 25, 13, "\xBA        Disk Error          \xBA", kFrameAttr);
-  WriteFrameLine(pc, 25, 14, Frame::BottomLeft, 28, Frame::BottomRight, kFrameAttr);
-  WriteText(pc, 26, 13, kWords, kWordsAttr);
-  pc.Delay(1500);
-}
-
 }  // namespace kestrane

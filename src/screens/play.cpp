@@ -1,4 +1,4 @@
-#include "shell/play.h"
+#include "screens/play.h"
 
 #include "battle/battle.h"
 #include "platform/pc.h"
@@ -7,8 +7,8 @@
 #include "render/screen.h"
 #include "rules/keyboard.h"
 #include "scores/scores.h"
-#include "shell/meeting.h"
-#include "shell/shell.h"
+#include "screens/meeting.h"
+#include "screens/shell_state.h"
 #include "sound/sample.h"
 
 namespace kestrane {
