@@ -1,5 +1,5 @@
 // The table of line kinds: the factory's refusals say what the table says,
-// and the README lists the same lines.
+// and the README and the manual page list the same lines.
 #include "platform/line/line_kinds.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(LineKinds, RefusalsNameTheWrittenForms) {
   const Refusal kCases[] = {
       {"bogus",
        "unknown line \"bogus\" (none, tcp:HOST:PORT, exchange:HOST:PORT/NUMBER, "
-       "listen:[ADDR:]PORT, modem[:PORT], pty, tty:DEVICE, stdio, fd:N)"},
+       "listen:[ADDR:]PORT, pty, tty:DEVICE, modem[:PORT], stdio, fd:N)"},
       {"tcp", "line \"tcp\" is written tcp:HOST:PORT"},
       {"tty,telnet", "line \"tty\" is written tty:DEVICE"},
       {"none:1", "line \"none:1\" is written none"},
@@ -73,10 +73,59 @@ std::vector<std::string> ReadmeLines() {
   return forms;
 }
 
-TEST(LineKinds, TheReadmeListsEveryLine) {
+// The text of a tag line of the manual page, fonts and joins taken out: a
+// macro's words (quoted ones whole) run together, as roff sets them.
+std::string TagText(const std::string& line) {
+  std::string text;
+  if (line.rfind('.', 0) == 0) {
+    bool quoted = false;
+    for (char c : line.substr(line.find(' ') + 1)) {
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c != ' ' || quoted) {
+        text += c;
+      }
+    }
+  } else {
+    text = line;
+  }
+  for (const std::string code : {"\\c", "\\fI", "\\fB", "\\fR", "\\fP"}) {
+    for (std::size_t at; (at = text.find(code)) != std::string::npos;) text.erase(at, code.size());
+  }
+  return text;
+}
+
+// The tags of the manual page's section LINES, in order, a tag's forms apart.
+std::vector<std::string> ManualLines() {
+  std::ifstream in(KESTRANE_SOURCE_DIR "/data/kestrane.6.in");
+  std::vector<std::string> forms;
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH LINES";
+    if (!inSection || line.rfind(".PP", 0) == 0) {
+      if (!forms.empty()) break;
+      continue;
+    }
+    if (line != ".TP") continue;
+    std::string tag;
+    while (std::getline(in, line)) {
+      tag += TagText(line);
+      if (!line.ends_with("\\c")) break;
+    }
+    for (std::size_t comma; (comma = tag.find(", ")) != std::string::npos;
+         tag.erase(0, comma + 2)) {
+      forms.push_back(tag.substr(0, comma));
+    }
+    forms.push_back(tag);
+  }
+  return forms;
+}
+
+TEST(LineKinds, TheReadmeAndTheManualPageListEveryLine) {
   std::vector<std::string> table;
   for (const LineKind& kind : kLineKinds) table.push_back(kind.Written());
   EXPECT_EQ(ReadmeLines(), table);
+  EXPECT_EQ(ManualLines(), table);
 }
 
 TEST(LineKinds, TheUsageListsTheLinesThisProgramOpens) {
