@@ -6,7 +6,7 @@
 namespace kestrane {
 
 std::uint16_t ModemStatusPort(std::uint16_t port) {
-  return static_cast<std::uint16_t>(PortTable[static_cast<std::size_t>(ComIndex(port))].base +
+  return static_cast<std::uint16_t>(kPortTable[static_cast<std::size_t>(ComIndex(port))].base +
                                     Uart::kMsr);
 }
 

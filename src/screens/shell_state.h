@@ -42,9 +42,9 @@ struct ShellState : TextConsole {
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
-  std::int16_t LineNr = 1;                                        // highlighted menu line, 1..8
-  std::uint8_t OldAttr = Attr(Colour::LightGrey, Colour::Black);  // in effect at start-up
-  std::array<std::string_view, kMenuLines> MenuText{};            // [0] is line 1
+  std::int16_t LineNr = 1;                                          // highlighted menu line, 1..8
+  std::uint8_t OldAttr = Attr(Colour::kLightGrey, Colour::kBlack);  // in effect at start-up
+  std::array<std::string_view, kMenuLines> MenuText{};              // [0] is line 1
   TextScreen SavedScreen{};
   std::uint16_t SavedX = 1, SavedY = 1;  // start-up cursor, counted from 1
   bool ServerMode = false;

@@ -13,7 +13,7 @@ class Pc;
 
 // The code a menu turn goes on with after a sub-screen, so no code typed
 // inside it acts in the menu.
-constexpr std::uint8_t NeutralKey = 153;
+constexpr std::uint8_t kNeutralKey = 153;
 
 inline const std::string kDefaultSetFileName = "KESTRANE.SET";
 
@@ -26,7 +26,7 @@ void StartUp(Pc& pc, ShellState& s);
 void MainMenu(Pc& pc, ShellState& s);
 // One turn: draw, wait for a key or request, act, the door's question, the
 // carrier watch. Returns the code the turn ended on: the key or request code
-// it acted on, NeutralKey after a sub-screen, the door's answer after its
+// it acted on, kNeutralKey after a sub-screen, the door's answer after its
 // question; when the wait ended with no key or request to serve, the byte
 // received last (0 after the time-out).
 std::uint8_t MenuTurn(Pc& pc, ShellState& s);

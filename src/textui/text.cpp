@@ -65,7 +65,7 @@ void WriteCells(Pc& pc, int column, int row, char ch, int count, std::uint8_t at
 void WriteFrameLine(Pc& pc, int column, int row, char left, int inner, char right,
                     std::uint8_t attr) {
   PutCell(pc, column, row, left, attr);
-  WriteCells(pc, column + 1, row, Frame::Horizontal, inner, attr);
+  WriteCells(pc, column + 1, row, Frame::kHorizontal, inner, attr);
   PutCell(pc, column + 1 + inner, row, right, attr);
 }
 
@@ -135,12 +135,12 @@ void ClearWindow(Pc& pc, std::uint8_t attr, const TextWindow& window) {
 }
 
 void DiskError(Pc& pc) {
-  constexpr std::uint8_t kFrameAttr = Attr(Colour::Yellow, Colour::Red);
-  constexpr std::uint8_t kWordsAttr = Attr(Colour::Yellow + Colour::Blink, Colour::Red);
+  constexpr std::uint8_t kFrameAttr = Attr(Colour::kYellow, Colour::kRed);
+  constexpr std::uint8_t kWordsAttr = Attr(Colour::kYellow + Colour::kBlink, Colour::kRed);
   constexpr std::string_view kWords = "        Disk Error          ";
-  WriteFrameLine(pc, 25, 12, Frame::TopLeft, 28, Frame::TopRight, kFrameAttr);
+  WriteFrameLine(pc, 25, 12, Frame::kTopLeft, 28, Frame::kTopRight, kFrameAttr);
   WriteText(pc, 25, 13, "\xBA        Disk Error          \xBA", kFrameAttr);
-  WriteFrameLine(pc, 25, 14, Frame::BottomLeft, 28, Frame::BottomRight, kFrameAttr);
+  WriteFrameLine(pc, 25, 14, Frame::kBottomLeft, 28, Frame::kBottomRight, kFrameAttr);
   WriteText(pc, 26, 13, kWords, kWordsAttr);
   pc.Delay(1500);
 }
