@@ -1,8 +1,8 @@
 #pragma once
 // Every kind of line a --comN=LINE may name, in one table: how it is written,
 // where it can be opened, what makes it and what --help says of it. The
-// factory, its error messages, the usage and the README's list all follow
-// this table.
+// factory, its error messages and the usage follow this table; the README
+// and the manual page list its lines in its order.
 #include <array>
 #include <cstdint>
 #include <string>
