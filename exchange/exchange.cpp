@@ -377,12 +377,12 @@ class Party : public std::enable_shared_from_this<Party> {
     ws.read_message_max(0);
     ws.auto_fragment(false);
     ws.binary(true);
-    ws.async_accept(request, [self = shared_from_this()](const error_code& accept_ec) {
+    ws.async_accept(request, [self = shared_from_this()](const error_code& acceptEc) {
       if (self->state_ != State::kHandshake) return;
       self->handshake_.reset();
-      if (accept_ec) {
+      if (acceptEc) {
         self->exchange_->Log("caller " + self->who_ + ": WebSocket handshake failed (" +
-                             accept_ec.message() + ")");
+                             acceptEc.message() + ")");
         self->Close();
         return;
       }
@@ -739,8 +739,8 @@ void Exchange::Impl::Accept(Listener& listener) {
         // Out of descriptors, most likely: try again in a while rather than
         // spin on the listening socket.
         listener.retry.expires_after(std::chrono::milliseconds(100));
-        listener.retry.async_wait([self, &listener](const error_code& retry_ec) {
-          if (!retry_ec && listener.acceptor.is_open()) self->Accept(listener);
+        listener.retry.async_wait([self, &listener](const error_code& retryEc) {
+          if (!retryEc && listener.acceptor.is_open()) self->Accept(listener);
         });
       });
 }
