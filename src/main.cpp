@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnSignal);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
-  const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LineUsage());
   if (const auto* end = std::get_if<OptionsExit>(&parsed)) {
     (end->code == 0 ? std::cout : std::cerr) << end->text;
     return end->code;

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,7 +50,9 @@ struct OptionsExit {
 // "HH:MM:SS" as seconds after midnight; false when it is no such time.
 bool ParseTimeOfDay(const std::string& text, int& seconds);
 
-// The arguments after the program's name.
-std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args);
+// The arguments after the program's name. The usage ends with `lines`, the
+// list of the lines this program can open (the line library's LineUsage).
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args,
+                                                std::string_view lines);
 
 }  // namespace kestrane
