@@ -22,7 +22,10 @@ class RecordingLine final : public Line {
     line_->Poll();
     Intake();
   }
-  bool CanSend() override { return line_->CanSend(); }
+  // Whether the line takes another byte is seen at the intake too: a peer
+  // that stops reading fills the line at a moment of the host's, not the
+  // program's.
+  bool CanSend() override { return canSend_; }
   void Send(std::uint8_t byte) override { line_->Send(byte); }
   std::optional<std::uint8_t> Receive() override { return feed_.Take(); }
   bool Carrier() override { return feed_.Carrier(); }
@@ -49,6 +52,10 @@ class RecordingLine final : public Line {
   // carrier where it came between the bytes.
   void Intake() {
     const Micros now = pc_.clock().Now();
+    if (line_->CanSend() != canSend_) {
+      canSend_ = !canSend_;
+      recorder_.At(now, "com" + std::to_string(port_ + 1) + (canSend_ ? " clear" : " full"));
+    }
     std::vector<std::uint8_t> bytes;
     const auto pass = [&] {
       if (bytes.empty()) return;
@@ -79,6 +86,7 @@ class RecordingLine final : public Line {
   Recorder& recorder_;
   LineFeed feed_;
   bool carrier_ = false;
+  bool canSend_ = true;
   std::uint64_t turn_ = ~std::uint64_t{0};
 };
 

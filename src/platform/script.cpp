@@ -135,7 +135,7 @@ void PortCommand(Built& out, const Argument& a) {
   Script::Port& port = out.start.ports[static_cast<std::size_t>(a.port)];
   port.fed = true;
   port.awaitsCaller = port.awaitsCaller || a.awaitsCaller;
-  if (a.op == Script::Op::Receive || a.op == Script::Op::Carrier)
+  if (a.op == Script::Op::Receive || a.op == Script::Op::Carrier || a.op == Script::Op::Full)
     out.actions.push_back({a.op, 0, 0, {}, 0, {}, a.port, a.codes});
 }
 
@@ -264,7 +264,8 @@ bool ReadQuoted(std::string_view text, LayoutText& typed) {
   return true;
 }
 
-// A port's command: receive HEX, carrier on|off, wired LINE, awaits-caller.
+// A port's command: receive HEX, carrier on|off, full, clear, wired LINE,
+// awaits-caller.
 std::string ReadPort(const Command& c, const std::string& word, Argument& a) {
   a.port = c.name[3] - '1';
   const std::size_t space = word.find(' ');
@@ -279,12 +280,18 @@ std::string ReadPort(const Command& c, const std::string& word, Argument& a) {
     a.codes = {static_cast<std::uint8_t>(rest == "on")};
     return "";
   }
+  if ((what == "full" || what == "clear") && rest.empty()) {
+    a.op = Script::Op::Full;
+    a.codes = {static_cast<std::uint8_t>(what == "full")};
+    return "";
+  }
   if (what == "wired" && !rest.empty()) return "";
   if (what == "awaits-caller" && rest.empty()) {
     a.awaitsCaller = true;
     return "";
   }
-  return std::string(c.name) + " takes receive, carrier on|off, wired LINE or awaits-caller";
+  return std::string(c.name) +
+         " takes receive, carrier on|off, full, clear, wired LINE or awaits-caller";
 }
 
 // Reads the argument of `c` from `rest`, what follows the command on its
@@ -496,6 +503,10 @@ void Perform(Pc& pc, const Script::Action& a, const std::array<ScriptLine*, 4>& 
     case Op::Carrier:
       if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])
         line->SetCarrier(a.bytes[0] != 0);
+      break;
+    case Op::Full:
+      if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])
+        line->SetFull(a.bytes[0] != 0);
       break;
   }
 }

@@ -72,6 +72,7 @@ class Script {
     Late,
     Receive,
     Carrier,
+    Full,
   };
   struct Action {
     Op op = Op::Wait;
@@ -80,8 +81,8 @@ class Script {
     std::string file{};
     std::uint8_t ch = 0;                // Text: a CP437 character the US keys lack
     LayoutText typed{};                 // Press: what the layout typed
-    int port = 0;                       // Receive, Carrier
-    std::vector<std::uint8_t> bytes{};  // Receive; Carrier: {1} on, {0} off
+    int port = 0;                       // Receive, Carrier, Full
+    std::vector<std::uint8_t> bytes{};  // Receive; Carrier: {1} on, {0} off; Full: {1} full
   };
   struct FileRead {
     std::string name;

@@ -18,9 +18,12 @@ class ScriptLine final : public Line {
 
   void Arrive(std::span<const std::uint8_t> bytes) { feed_.PushBytes(bytes); }
   void SetCarrier(bool on) { feed_.PushCarrier(on); }
+  // The recorded line took no more bytes for a while (its peer stopped
+  // reading), or took them again.
+  void SetFull(bool full) { full_ = full; }
 
   void Poll() override {}
-  bool CanSend() override { return true; }
+  bool CanSend() override { return !full_; }
   void Send(std::uint8_t) override {}
   std::optional<std::uint8_t> Receive() override { return feed_.Take(); }
   bool Carrier() override { return feed_.Carrier(); }
@@ -31,6 +34,7 @@ class ScriptLine final : public Line {
  private:
   LineFeed feed_;
   bool awaitsCaller_;
+  bool full_ = false;
 };
 
 }  // namespace kestrane

@@ -644,11 +644,17 @@ TEST(HoldMessage, NobodyToReadItOrVirtualTimeEndsAtOnce) {
 // ---------------------------------------------------------------- recordings
 
 // What a program on COM1 and the keyboard sees, poll by poll: the time, each
-// byte read with the carrier then, and each key word.
+// byte read with the carrier then, each change of the transmitter's room, and
+// each key word.
 std::vector<std::string> Observe(Pc& pc, Micros until) {
   std::vector<std::string> seen;
+  bool room = true;
   while (pc.clock().Now() < until) {
     const bool carrier = (pc.In(0x3FE) & 0x80) != 0;
+    if (const bool now = (pc.In(0x3FD) & 0x20) != 0; now != room) {
+      room = now;
+      seen.push_back(std::to_string(pc.clock().Now()) + (room ? " room" : " full"));
+    }
     if (pc.In(0x3FD) & 0x01) {
       seen.push_back(std::to_string(pc.clock().Now()) + " byte " + std::to_string(pc.In(0x3F8)) +
                      (carrier ? " carrier" : ""));
@@ -661,8 +667,8 @@ std::vector<std::string> Observe(Pc& pc, Micros until) {
   return seen;
 }
 
-// A run with keys from a script and a line whose carrier rises behind the
-// bytes of a line of text, recorded; the recording, played on a PC whose
+// A run with keys from a script and a line that brings a line of text with
+// its carrier and is full for a while, recorded; the recording, played on a PC whose
 // COM1 it feeds, shows the program the same, at the same moments.
 TEST(Recording, PlaysWhatThePortAndTheKeysBroughtAtTheSameMoments) {
   const test::ScratchDir scratch;
@@ -678,7 +684,9 @@ TEST(Recording, PlaysWhatThePortAndTheKeysBroughtAtTheSameMoments) {
     line.At(Seconds(0.1), [](FakeLine& l) { l.Arrive("CONNECT"); });
     line.At(Seconds(0.1), [](FakeLine& l) { l.carrier = true; });
     line.At(Seconds(0.1), [](FakeLine& l) { l.Arrive("\r\nhi"); });
+    line.At(Seconds(0.2), [](FakeLine& l) { l.full = true; });
     line.At(Seconds(0.3), [](FakeLine& l) { l.carrier = false; });
+    line.At(Seconds(0.35), [](FakeLine& l) { l.full = false; });
     pc.com(0).Attach(MakeRecordingLine(std::move(owned), 0, pc, *recorder));
     auto script = Script::Parse(
         "wait 20\npress A 'q'\nwait 5.5\nrelease A\ncompose '\u00e9'\n"
@@ -697,11 +705,12 @@ TEST(Recording, PlaysWhatThePortAndTheKeysBroughtAtTheSameMoments) {
   auto replay = Script::Parse(text, "rec.txt", error);
   ASSERT_TRUE(replay) << error;
   ASSERT_TRUE(replay->FeedsPort(0));
+  EXPECT_NE(text.find("com1 full\n"), std::string::npos) << text;
   Pc pc(Clock::Kind::Virtual, kNoon);
   pc.com(0).Attach(replay->MakePortLine(0));
   pc.SetScript(std::move(replay));
   EXPECT_EQ(Observe(pc, Seconds(0.5)), recorded) << text;
-  EXPECT_GE(recorded.size(), 13u);
+  EXPECT_GE(recorded.size(), 15u);
 }
 
 TEST(Recording, WritesTimesAndCharactersThatReadBackAsThemselves) {

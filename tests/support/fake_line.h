@@ -23,7 +23,7 @@ class FakeLine final : public Line {
       change(*this);
     }
   }
-  bool CanSend() override { return true; }
+  bool CanSend() override { return !full; }
   void Send(std::uint8_t byte) override {
     sent.push_back(static_cast<char>(byte));
     sentAt.push_back(pc_.Now());
@@ -53,6 +53,7 @@ class FakeLine final : public Line {
   std::string sent;
   std::vector<Micros> sentAt;
   bool carrier = false;
+  bool full = false;  // takes no byte to send
   std::uint16_t divisor = 0;
   std::uint8_t lcr = 0;
 
