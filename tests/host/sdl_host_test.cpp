@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/x_capture.h"
@@ -775,6 +779,27 @@ TEST_F(LiveKeymap, FrenchAltGrAndDeadKeys) {
   Settle(pc);
   EXPECT_TRUE(pc.keyboard().IsHeld(0x10));  // the Q position, whatever it types
   EXPECT_EQ(Xdotool("keyup 24"), 0);
+}
+
+// ---------------------------------------------------------------- last of all
+
+// SDL's own wait sleeps through a signal: a long wait (an idle menu sleeps
+// to the next minute) still ends soon after a SIGTERM, as main's handler
+// notes it. Last in the file: the quit it notes stays for this program.
+TEST_F(SdlWindow, ALongWaitEndsSoonAfterAQuitSignal) {
+  Pc& pc = Open(Clock::Kind::Real);
+  ASSERT_TRUE(host);
+  const auto previous = std::signal(SIGTERM, [](int) { NoteQuitSignal(); });
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(::getpid(), SIGTERM);
+  });
+  const Micros start = pc.clock().Now();
+  host->Wait(pc, start + 30'000'000, {});
+  signaller.join();
+  std::signal(SIGTERM, previous);
+  EXPECT_EQ(QuitSignals(), 1);
+  EXPECT_LT(pc.clock().Now() - start, 2'000'000);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ constexpr int kMinWindowHeight = 240;
 // The longest slice of a wait while serial lines are open: SDL cannot wait
 // for descriptors, so they are looked at between slices.
 constexpr Micros kHandleSlice = 5000;
+// SDL's wait sleeps through a signal (it waits again when one interrupts
+// it): a long wait looks for a quit signal this often.
+constexpr Micros kSignalSlice = 250000;
 
 bool AnyReadable(std::span<const int> handles) {
   std::vector<pollfd> fds;
@@ -201,19 +204,19 @@ void SdlHost::Pump(Pc& pc) {
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  const int signals = QuitSignals();
   bool waited = false;
   for (;;) {
     const Micros remaining = deadline - pc.clock().Now();
-    if (remaining <= 0) break;
+    if (remaining <= 0 || QuitSignals() != signals) break;
     if (!handles.empty() && AnyReadable(handles)) return;
-    const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
+    const Micros slice = std::min(remaining, handles.empty() ? kSignalSlice : kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
     if (SDL_WaitEventTimeout(nullptr, ms) == 1) {
       HandleEvents(pc);
       return;
     }
     waited = true;
-    if (handles.empty()) break;
   }
   eventsChecked_ = waited;
 }
