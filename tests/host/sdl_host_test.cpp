@@ -669,6 +669,29 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   ::close(fds[1]);
 }
 
+// A long wait (an idle screen's) first shows what was drawn a moment after
+// the last picture, and a blinking cursor ends it at its next phase.
+TEST_F(SdlWindow, ALongWaitShowsWhatWasDrawnAndWakesForTheBlink) {
+  Pc& pc = Open(Clock::Kind::Real);
+  ASSERT_TRUE(host);
+  pc.SetCursorShape(0x20 | 6, 7);  // hidden
+  host->Pump(pc);
+  pc.Poke(0, 'K');
+  host->Pump(pc);  // too soon for another picture
+  Micros start = pc.clock().Now();
+  host->Wait(pc, start + 300'000, {});
+  std::vector<std::uint32_t> expected(kDisplayPixels);
+  RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
+  EXPECT_EQ(host->presented(), expected);
+  EXPECT_GE(pc.clock().Now() - start, 290'000);  // nothing blinks
+
+  pc.SetCursorShape(6, 7);
+  start = pc.clock().Now();
+  host->Wait(pc, start + 5'000'000, {});
+  constexpr Micros kBlinkPhase = Video::kFramePeriod * kCursorBlinkFrames;
+  EXPECT_LT(pc.clock().Now() - start, kBlinkPhase + 20'000);
+}
+
 // ---------------------------------------------------------------- live keymaps
 
 // The window under a real X keymap (setxkbmap), typed on by xdotool through

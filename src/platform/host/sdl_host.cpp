@@ -204,6 +204,14 @@ void SdlHost::Pump(Pc& pc) {
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  // Before a sleep longer than the pictures' pace, the window shows what was
+  // drawn (however recent the last picture), and a blinking picture ends the
+  // sleep at its next phase.
+  if (deadline - pc.clock().Now() > Micros{kPresentMillis} * 1000) {
+    ShowPicture(pc, false);
+    if (const Micros blink = picture_.NextChange(); blink >= 0)
+      deadline = std::min(deadline, blink);
+  }
   const int signals = QuitSignals();
   bool waited = false;
   for (;;) {
@@ -381,6 +389,10 @@ void SdlHost::Present(Pc& pc, bool force) {
   const std::uint32_t now = SDL_GetTicks();
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
+  ShowPicture(pc, force);
+}
+
+void SdlHost::ShowPicture(Pc& pc, bool force) {
   if (picture_.Update(pc.video(), pc.Now())) dirty_ = dirty_ || picture_.frame() != presented_;
   if (!force && !dirty_) return;
 

@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -99,6 +100,14 @@ void WebHost::Pump(Pc& pc) {
 }
 
 void WebHost::Wait(Pc& pc, Micros deadline, std::span<const int>) {
+  // Before a sleep longer than the pictures' pace, the page shows what was
+  // drawn (however recent the last picture), and a blinking picture ends the
+  // sleep at its next phase.
+  if (deadline - pc.clock().Now() > kPresentPeriod) {
+    Present(pc, true);
+    if (const Micros blink = picture_.NextChange(); blink >= 0)
+      deadline = std::min(deadline, blink);
+  }
   // Sockets need not be looked at: their news wakes the wait.
   const Micros remaining = deadline - pc.clock().Now();
   if (remaining > 0) Yield(static_cast<double>(remaining) / 1000);
