@@ -45,7 +45,7 @@ ObjectTableType BusyWorld() {
   const std::uint8_t templates[] = {kShipTemplateA, kShipTemplateB, 1, 2, 3, 4, 5, 3, 2, 6};
   for (int i = 0; i < 10; ++i) {
     WorldObject& o = table[static_cast<std::size_t>(i)];
-    CopyTemplate(o, Templates[templates[i]]);
+    CopyTemplate(o, kTemplates[templates[i]]);
     o.Behaviour = kDrifterBehaviour;
     o.PosX = (i - 5) * 300;
     o.PosY = (i % 3 - 1) * 150;

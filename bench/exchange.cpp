@@ -2,7 +2,8 @@
 // on loopback, each side sending one byte every 1/60 s (a duel's lock-step)
 // for a while. Reports the server's share of one core, its resident memory
 // per call, and how long a byte takes from one caller to the other (p50 and
-// p99; the loopback's own share is a few microseconds of it).
+// p99): from just before its write to the kernel's stamp of its arrival at
+// the receiving socket, so the load program's own scheduling is left out.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,6 +12,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -37,7 +40,9 @@ constexpr auto kPeriod = std::chrono::microseconds(16'667);  // 60 bytes a secon
 constexpr auto kTick = std::chrono::microseconds(500);
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(8);
-constexpr std::size_t kWorkers = 2;  // two threads each; the exchange itself has one
+// Each worker's two threads, sender and receiver, keep up with this many
+// calls with room to spare, so that the load program never sets the pace.
+constexpr std::size_t kCallsPerWorker = 500;
 
 sockaddr_in Loopback(int port) {
   sockaddr_in a{};
@@ -57,7 +62,7 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
-// The server's resident KiB and CPU seconds so far.
+// The server's resident KiB.
 long ResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string word;
@@ -68,16 +73,23 @@ long ResidentKb(pid_t pid) {
   return kb;
 }
 
-double CpuSeconds(pid_t pid) {
+// The server's CPU seconds so far: user and kernel.
+struct Cpu {
+  double user = 0;
+  double kernel = 0;
+};
+
+Cpu CpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});
   std::istringstream fields(text.substr(text.rfind(')') + 2));
   std::string field;
-  long ticks = 0;
+  long ticks[2] = {};
   for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    if (i == 14 || i == 15) ticks[i - 14] = std::stol(field);  // utime, stime
   }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const auto hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {static_cast<double>(ticks[0]) / hz, static_cast<double>(ticks[1]) / hz};
 }
 
 class Server {
@@ -135,24 +147,32 @@ class Server {
   pid_t pid_ = -1;
 };
 
+// CLOCK_REALTIME in nanoseconds: the clock of the kernel's arrival stamps.
+std::int64_t Now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 // One direction of a call. The sending thread notes each byte's time
 // before it writes it; the receiving thread takes the times oldest first.
 struct Direction {
   int from = -1;
   int to = -1;
-  std::array<Clock::time_point, 16> sent{};
+  std::array<std::int64_t, 16> sent{};
   std::atomic<unsigned> head{0};
   std::atomic<unsigned> tail{0};
 };
 
 // A share of the calls: one thread sends their bytes on time, another
-// receives them, so that neither delays the other's clock readings.
+// receives them.
 struct Worker {
   explicit Worker(std::size_t count) : directions(count) {}
   std::vector<Direction> directions;
   std::vector<std::int64_t> latencies_ns;
-  std::size_t behind = 0;  // bytes not sent because too many were on the way
-  std::size_t lost = 0;    // bytes that arrived with no time noted
+  std::size_t behind = 0;     // bytes not sent because too many were on the way
+  std::size_t lost = 0;       // bytes that arrived with no time noted
+  std::size_t unstamped = 0;  // bytes read without the kernel's arrival stamp
 
   void Send(Clock::time_point start, Clock::time_point end) {
     // Directions take turns spread evenly over the period; the turns due
@@ -167,7 +187,7 @@ struct Worker {
           ++behind;
           continue;
         }
-        d.sent[head % d.sent.size()] = Clock::now();
+        d.sent[head % d.sent.size()] = Now();
         d.head.store(head + 1, std::memory_order_release);
         const char byte = static_cast<char>(turn);
         if (write(d.from, &byte, 1) != 1) ++behind;
@@ -176,7 +196,10 @@ struct Worker {
     }
   }
 
-  void Receive(Clock::time_point measure_from, Clock::time_point end) {
+  // Looks for arrivals each tick instead of sleeping in epoll_wait: on
+  // loopback the exchange's write would pay for waking this thread, and the
+  // kernel's arrival stamp keeps the tick out of the latency.
+  void Receive(std::int64_t measure_from, Clock::time_point end) {
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     for (std::size_t i = 0; i < directions.size(); ++i) {
       epoll_event event{};
@@ -186,25 +209,52 @@ struct Worker {
     }
     std::array<epoll_event, 256> events;
     while (Clock::now() < end) {
-      const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 100);
-      const Clock::time_point arrived = Clock::now();
-      for (int i = 0; i < n; ++i) {
-        Direction& d = directions[events[static_cast<std::size_t>(i)].data.u64];
-        char bytes[64];
-        const ssize_t got = read(d.to, bytes, sizeof bytes);
-        for (ssize_t b = 0; b < got; ++b) {
-          const unsigned tail = d.tail.load(std::memory_order_relaxed);
-          if (tail == d.head.load(std::memory_order_acquire)) {
-            ++lost;
-            continue;
-          }
-          const Clock::time_point sent = d.sent[tail % d.sent.size()];
-          d.tail.store(tail + 1, std::memory_order_release);
-          if (sent >= measure_from) latencies_ns.push_back((arrived - sent).count());
+      int n = 0;
+      do {
+        n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0);
+        for (int i = 0; i < n; ++i) {
+          Arrived(directions[events[static_cast<std::size_t>(i)].data.u64], measure_from);
         }
-      }
+      } while (n == static_cast<int>(events.size()));
+      std::this_thread::sleep_for(kTick);
     }
     close(epoll);
+  }
+
+  void Arrived(Direction& d, std::int64_t measure_from) {
+    char bytes[64];
+    iovec data{bytes, sizeof bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(d.to, &message, 0);
+    if (got <= 0) return;
+    // The stamp is the last byte's; any before it count as late as it.
+    std::int64_t arrived = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec t{};
+        std::memcpy(&t, CMSG_DATA(c), sizeof t);
+        arrived = std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+      }
+    }
+    if (arrived == 0) {
+      unstamped += static_cast<std::size_t>(got);
+      arrived = Now();
+    }
+    for (ssize_t b = 0; b < got; ++b) {
+      const unsigned tail = d.tail.load(std::memory_order_relaxed);
+      if (tail == d.head.load(std::memory_order_acquire)) {
+        ++lost;
+        continue;
+      }
+      const std::int64_t sent = d.sent[tail % d.sent.size()];
+      d.tail.store(tail + 1, std::memory_order_release);
+      if (sent >= measure_from) latencies_ns.push_back(arrived - sent);
+    }
   }
 };
 
@@ -227,8 +277,9 @@ void BM_JoinedCalls(benchmark::State& state) {
   for (auto _ : state) {
     Server server(calls);
     std::vector<std::unique_ptr<Worker>> workers;
-    for (std::size_t w = 0; w < kWorkers; ++w) {
-      workers.push_back(std::make_unique<Worker>(2 * ((calls - w + kWorkers - 1) / kWorkers)));
+    const std::size_t count = (calls + kCallsPerWorker - 1) / kCallsPerWorker;
+    for (std::size_t w = 0; w < count; ++w) {
+      workers.push_back(std::make_unique<Worker>(2 * ((calls - w + count - 1) / count)));
     }
     std::vector<int> fds;
     usleep(100'000);
@@ -240,10 +291,16 @@ void BM_JoinedCalls(benchmark::State& state) {
         state.SkipWithError("a call was not joined");
         return;
       }
-      fcntl(first, F_SETFL, O_NONBLOCK);
-      fcntl(second, F_SETFL, O_NONBLOCK);
-      Worker& worker = *workers[call % kWorkers];
-      const std::size_t slot = 2 * (call / kWorkers);
+      for (const int fd : {first, second}) {
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        const int one = 1;
+        if (setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one) != 0) {
+          state.SkipWithError("no arrival stamps (SO_TIMESTAMPNS) on this system");
+          return;
+        }
+      }
+      Worker& worker = *workers[call % count];
+      const std::size_t slot = 2 * (call / count);
       worker.directions[slot].from = worker.directions[slot + 1].to = first;
       worker.directions[slot].to = worker.directions[slot + 1].from = second;
       fds.push_back(first);
@@ -251,27 +308,34 @@ void BM_JoinedCalls(benchmark::State& state) {
     }
     const Clock::time_point start = Clock::now();
     const Clock::time_point measure_from = start + kWarmUp;
+    const std::int64_t measure_from_ns =
+        Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(kWarmUp).count();
     const Clock::time_point end = measure_from + kMeasured;
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
       threads.emplace_back([&worker, start, end] { worker->Send(start, end); });
-      threads.emplace_back([&worker, measure_from, end] { worker->Receive(measure_from, end); });
+      threads.emplace_back(
+          [&worker, measure_from_ns, end] { worker->Receive(measure_from_ns, end); });
     }
     std::this_thread::sleep_until(measure_from);
-    const double cpu_before = CpuSeconds(server.pid());
+    const Cpu before = CpuSeconds(server.pid());
     std::this_thread::sleep_until(end);
-    const double cpu =
-        (CpuSeconds(server.pid()) - cpu_before) / std::chrono::duration<double>(kMeasured).count();
+    const Cpu after = CpuSeconds(server.pid());
+    const double seconds = std::chrono::duration<double>(kMeasured).count();
+    const double cpu = (after.user + after.kernel - before.user - before.kernel) / seconds;
+    const double kernel = (after.kernel - before.kernel) / seconds;
     const long busy_kb = ResidentKb(server.pid());
     for (auto& thread : threads) thread.join();
 
     std::vector<std::int64_t> latencies;
     std::size_t lost = 0;
     std::size_t behind = 0;
+    std::size_t unstamped = 0;
     for (const auto& worker : workers) {
       latencies.insert(latencies.end(), worker->latencies_ns.begin(), worker->latencies_ns.end());
       lost += worker->lost;
       behind += worker->behind;
+      unstamped += worker->unstamped;
     }
     std::sort(latencies.begin(), latencies.end());
     const auto percentile = [&](double p) {
@@ -281,19 +345,20 @@ void BM_JoinedCalls(benchmark::State& state) {
                                      1000.0;
     };
     state.counters["cpu_%_of_a_core"] = cpu * 100.0;
+    // Most of it: on loopback the kernel's TCP work for both ends of a
+    // byte the exchange writes is done in its write.
+    state.counters["kernel_%_of_a_core"] = kernel * 100.0;
     state.counters["kb_per_call"] =
         static_cast<double>(busy_kb - idle_kb) / static_cast<double>(calls);
     state.counters["p50_us"] = percentile(0.50);
     state.counters["p99_us"] = percentile(0.99);
-    state.counters["bytes_per_s"] =
-        static_cast<double>(latencies.size()) / std::chrono::duration<double>(kMeasured).count();
+    state.counters["bytes_per_s"] = static_cast<double>(latencies.size()) / seconds;
     // The server's cost of one byte passed, whatever else the machine does.
     state.counters["cpu_us_per_byte"] =
-        latencies.empty() ? 0.0
-                          : cpu * 1e6 * std::chrono::duration<double>(kMeasured).count() /
-                                static_cast<double>(latencies.size());
+        latencies.empty() ? 0.0 : cpu * 1e6 * seconds / static_cast<double>(latencies.size());
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["behind"] = static_cast<double>(behind);
+    state.counters["unstamped"] = static_cast<double>(unstamped);
     for (int fd : fds) close(fd);
   }
 }

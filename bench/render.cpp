@@ -42,7 +42,7 @@ void Model(benchmark::State& state) {
   SetFrontCamera(rot);
   std::uint16_t yaw = 0;
   for (auto _ : state) {
-    DrawModel(d, rot, ModelShapes[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
+    DrawModel(d, rot, kModelShapes[kind], 200, yaw, 100, 0, 0, distance, 0, 0);
     yaw = static_cast<std::uint16_t>(yaw + 37);  // a different view each turn
     benchmark::DoNotOptimize(d.ViewBuffer.data());
   }

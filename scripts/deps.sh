@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034  # the lists are read by the scripts that source this file
 # Sourced by the build scripts: makes sure the Debian packages the build and
 # the tests need are installed, through apt-get (with sudo when not root).
 # The window's tests type under live keymaps (setxkbmap of x11-xkb-utils,
@@ -15,6 +17,9 @@ KESTRANE_WEB_PACKAGES=(emscripten node-acorn chromium chromium-driver python3-se
 # generator (dpkg-shlibdeps, file), the checkers of the packages' files, and
 # python3 to find a free port for the installed exchange.
 KESTRANE_PACKAGING_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db python3)
+# What scripts/lint needs besides: Clang, clang-tidy with run-clang-tidy (a
+# python3 script), and shellcheck.
+KESTRANE_LINT_PACKAGES=(clang clang-tidy python3 shellcheck)
 
 # Installs the packages named, by default KESTRANE_PACKAGES.
 kestrane_install_deps() {

@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argc > 1 ? argv[1] : "models.png";
-  constexpr int columns = static_cast<int>(std::size(kDistances) * std::size(kOrientations));
-  constexpr int width = columns * (kCellWidth + kBorder) + kBorder;
-  constexpr int height = kModelKinds * (kViewHeight + kBorder) + kBorder;
-  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(width) * height, 0x60);
+  constexpr int kColumns = static_cast<int>(std::size(kDistances) * std::size(kOrientations));
+  constexpr int kWidth = kColumns * (kCellWidth + kBorder) + kBorder;
+  constexpr int kHeight = kModelKinds * (kViewHeight + kBorder) + kBorder;
+  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(kWidth) * kHeight, 0x60);
 
   DrawingRecord d;
   RotationRegisters rot{};
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     for (const std::uint16_t distance : kDistances) {
       for (const Orientation& o : kOrientations) {
         d.ViewBuffer.fill(0);
-        DrawModel(d, rot, ModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0, 0,
-                  distance, 0, 0);
+        DrawModel(d, rot, kModelShapes[static_cast<std::size_t>(kind)], o.pitch, o.yaw, o.roll, 0,
+                  0, distance, 0, 0);
         const int left = kBorder + column * (kCellWidth + kBorder);
         const int top = kBorder + kind * (kViewHeight + kBorder);
         for (int y = 0; y < kViewHeight; ++y) {
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
             const int vx = kCellLeft + x;
             const bool lit =
                 (d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + (vx >> 3)] &
-                 PixelMask[vx & 7]) != 0;
-            sheet[static_cast<std::size_t>(top + y) * width + static_cast<std::size_t>(left + x)] =
+                 kPixelMask[vx & 7]) != 0;
+            sheet[static_cast<std::size_t>(top + y) * kWidth + static_cast<std::size_t>(left + x)] =
                 lit ? 0xFF : 0x00;
           }
         }
@@ -73,13 +73,13 @@ int main(int argc, char** argv) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
+  image.width = kWidth;
+  image.height = kHeight;
   image.format = PNG_FORMAT_GRAY;
-  if (!png_image_write_to_file(&image, path, 0, sheet.data(), width, nullptr)) {
+  if (!png_image_write_to_file(&image, path, 0, sheet.data(), kWidth, nullptr)) {
     std::fprintf(stderr, "model_viewer: cannot write %s: %s\n", path, image.message);
     return 1;
   }
-  std::fprintf(stderr, "model_viewer: wrote %s (%d x %d)\n", path, width, height);
+  std::fprintf(stderr, "model_viewer: wrote %s (%d x %d)\n", path, kWidth, kHeight);
   return 0;
 }

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
          "#include <cstdint>\n\n"
          "namespace kestrane {\n\n"
          "inline constexpr std::array<std::uint8_t, "
-      << stream.size() << "> SampleData = {";
+      << stream.size() << "> kSampleData = {";
   for (std::size_t i = 0; i < stream.size(); ++i) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X,", stream[i]);

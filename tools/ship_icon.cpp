@@ -59,7 +59,7 @@ bool TouchesTheEdge(const DrawingRecord& d) {
   for (int y = 0; y < kViewHeight; ++y) {
     const std::uint8_t* row = &d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y)];
     const bool edgeRow = y == 0 || y == kViewHeight - 1;
-    if ((row[0] & PixelMask[0]) || (row[kViewBytesPerRow - 1] & PixelMask[7])) return true;
+    if ((row[0] & kPixelMask[0]) || (row[kViewBytesPerRow - 1] & kPixelMask[7])) return true;
     if (edgeRow && std::any_of(row, row + kViewBytesPerRow, [](std::uint8_t b) { return b != 0; }))
       return true;
   }
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
                  "       ship_icon --header SIZE OUT.h\n");
     return 2;
   }
-  const auto model = ModelTable[Templates[kShipTemplateA].Kind];
+  const auto model = kModelTable[kTemplates[kShipTemplateA].Kind];
   bool cut = false;
   DrawingRecord drawing;  // both pictures drawn as by the game, one after the other
   const Picture picture = Show(drawing, model, cut);

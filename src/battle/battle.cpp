@@ -103,7 +103,7 @@ void ResetBattle(Battle& b, std::uint8_t battleMode, std::uint16_t tick) {
   ComputePlayerVelocity(s, b.Registers);
 
   WorldObject& opponent = b.ObjectTable[0];
-  CopyTemplate(opponent, Templates[kShipTemplateA]);
+  CopyTemplate(opponent, kTemplates[kShipTemplateA]);
   opponent.PosX = 4000;
   opponent.Yaw = 0x400;
   if (s.ModeCopy & kModeDuel) {

@@ -60,7 +60,7 @@ void XonWatch(Pc& pc, void* context) {
 }
 
 void Install(Pc& pc, Com& com, std::uint16_t port) {
-  com.CurrentPort = PortTable[static_cast<std::size_t>(ComIndex(port))];
+  com.CurrentPort = kPortTable[static_cast<std::size_t>(ComIndex(port))];
   const auto vector = static_cast<std::uint8_t>(com.CurrentPort.vector);
 
   com.SavedTickVector = pc.GetVector(kTickVector);

@@ -26,7 +26,7 @@ struct ComPort {
   std::uint16_t eoi;     // the 8259's specific end-of-interrupt for that IRQ
 };
 
-inline constexpr std::array<ComPort, 4> PortTable = {{
+inline constexpr std::array<ComPort, 4> kPortTable = {{
     {Pc::kComBase[0], 0x0C, 0xEF, 0x64},  // COM1, IRQ 4
     {Pc::kComBase[1], 0x0B, 0xF7, 0x63},  // COM2, IRQ 3
     {Pc::kComBase[2], 0x0C, 0xEF, 0x64},  // COM3, IRQ 4
@@ -34,7 +34,7 @@ inline constexpr std::array<ComPort, 4> PortTable = {{
 }};
 
 // The port a settings number stands for: 1, 2 and 3 are COM1 to COM3, any
-// other number COM4. Its index in PortTable and among the PC's UARTs.
+// other number COM4. Its index in kPortTable and among the PC's UARTs.
 constexpr int ComIndex(std::uint16_t port) { return port >= 1 && port <= 3 ? port - 1 : 3; }
 
 enum class TxAdjustKind : std::uint8_t { None, SetBit7, ClearBit7 };
@@ -51,7 +51,7 @@ struct Com {
   std::uint16_t XoffLevel = 0;  // XOFF goes out when the free space is at most this
   std::uint16_t XonLevel = 0;   // XON goes out when the unread count is at most this
 
-  ComPort CurrentPort = PortTable[0];  // COM1's until an open
+  ComPort CurrentPort = kPortTable[0];  // COM1's until an open
   bool Installed = false;
   Vector SavedPortVector;
   Vector SavedTickVector;

@@ -20,8 +20,8 @@ constexpr std::int32_t Wrap15(std::int16_t v) {
 }  // namespace
 
 RotationRegister SinCos(int angle, RotationRegister& reg) {
-  reg.Sine = SineTable[static_cast<std::size_t>(angle & kAngleMask)];
-  reg.Cosine = SineTable[static_cast<std::size_t>((angle + 512) & kAngleMask)];
+  reg.Sine = kSineTable[static_cast<std::size_t>(angle & kAngleMask)];
+  reg.Cosine = kSineTable[static_cast<std::size_t>((angle + 512) & kAngleMask)];
   return reg;
 }
 
@@ -56,7 +56,7 @@ int ArcTanCore(std::uint32_t s, std::uint32_t l) {
   int lo = 0, hi = 255, mid = 0;
   for (int i = 0; i < 9; ++i) {
     mid = (lo + hi) / 2;
-    const std::uint16_t entry = TangentTable[static_cast<std::size_t>(mid)];
+    const std::uint16_t entry = kTangentTable[static_cast<std::size_t>(mid)];
     if (entry == q) break;
     if (entry < q) {
       lo = mid;

@@ -80,9 +80,9 @@ constexpr std::array<std::uint16_t, 256> MakeTangentTable() {
 }  // namespace trig_detail
 
 // Entry i: 16384 x sin(2 pi i / 2048). The cosine of a is entry (a + 512) mod 2048.
-inline constexpr std::array<std::int16_t, 2048> SineTable = trig_detail::MakeSineTable();
+inline constexpr std::array<std::int16_t, 2048> kSineTable = trig_detail::MakeSineTable();
 // Entry i: 32768 x tan(45 deg x i / 256); read only by ArcTan2.
-inline constexpr std::array<std::uint16_t, 256> TangentTable = trig_detail::MakeTangentTable();
+inline constexpr std::array<std::uint16_t, 256> kTangentTable = trig_detail::MakeTangentTable();
 
 // A (sine, cosine) pair.
 struct RotationRegister {

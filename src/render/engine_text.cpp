@@ -8,7 +8,7 @@ namespace kestrane {
 
 // Printable characters are 7 pixels wide with the eighth column left dark as
 // the gap between characters; 13..31 and 127 carry the PC's symbol shapes.
-constexpr std::array<std::uint8_t, kGlyphCount* kGlyphRows> EngineFont = {
+constexpr std::array<std::uint8_t, kGlyphCount* kGlyphRows> kEngineFont = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //   0 solid block
     0x00, 0x00, 0x80, 0xC8, 0xFE, 0xC8, 0x80, 0x00,  //   1 missile icon
     0x7C, 0x40, 0x7C, 0x04, 0x7C, 0x00, 0x00, 0x00,  //   2 small S
@@ -154,7 +154,7 @@ constexpr std::size_t RowOffset(std::size_t r) {
 
 }  // namespace
 
-constexpr std::array<const char*, kEngineTextCount> EngineText = {
+constexpr std::array<const char*, kEngineTextCount> kEngineText = {
     "All systems go!",
     "OK. \r",
     "\r",
@@ -170,7 +170,7 @@ constexpr std::array<const char*, kEngineTextCount> EngineText = {
 
 std::span<const std::uint8_t, kGlyphRows> GlyphRows(std::uint8_t code) {
   if (code < kGlyphCount) {
-    return std::span<const std::uint8_t, kGlyphRows>(EngineFont.data() + code * kGlyphRows,
+    return std::span<const std::uint8_t, kGlyphRows>(kEngineFont.data() + code * kGlyphRows,
                                                      kGlyphRows);
   }
   return code == kPoundSign ? std::span(kPoundGlyph) : std::span(kNoGlyph);
@@ -191,7 +191,7 @@ void OrGlyph(Pc& pc, std::uint8_t code, std::size_t position) {
 
 void DrawEngineText(Pc& pc, std::size_t position, std::uint8_t number) {
   if (number >= kEngineTextCount) return;
-  for (const char* c = EngineText[number]; *c != 0; ++c, ++position) {
+  for (const char* c = kEngineText[number]; *c != 0; ++c, ++position) {
     OrGlyph(pc, static_cast<std::uint8_t>(*c), position);
   }
 }

@@ -14,7 +14,7 @@ class Pc;
 // Glyph c, row r at byte 8c + r; row 0 is the top, bit 7 the leftmost pixel.
 constexpr std::size_t kGlyphCount = 128;
 constexpr std::size_t kGlyphRows = 8;
-extern const std::array<std::uint8_t, kGlyphCount * kGlyphRows> EngineFont;
+extern const std::array<std::uint8_t, kGlyphCount * kGlyphRows> kEngineFont;
 
 // Special glyphs of the panel.
 constexpr std::uint8_t kGlyphBlock = 0;
@@ -52,7 +52,7 @@ enum EngineTextNumber : std::uint8_t {
   kTextConnected = 10,
 };
 constexpr std::size_t kEngineTextCount = 11;
-extern const std::array<const char*, kEngineTextCount> EngineText;
+extern const std::array<const char*, kEngineTextCount> kEngineText;
 
 // Writes text `number` with OrGlyph, one byte (8 pixels) a character, from
 // `position` on. A number outside the table draws nothing.

@@ -9,16 +9,16 @@
 namespace kestrane {
 
 // The table is checked and decoded here, once, at compile time.
-static_assert(std::all_of(ModelTable.begin(), ModelTable.end(),
+static_assert(std::all_of(kModelTable.begin(), kModelTable.end(),
                           [](const auto& d) { return IsValidModel(d); }));
-constexpr std::array<ModelShape, kModelKinds> ModelShapes = [] {
+constexpr std::array<ModelShape, kModelKinds> kModelShapes = [] {
   std::array<ModelShape, kModelKinds> shapes{};
   for (std::size_t kind = 0; kind < shapes.size(); ++kind)
-    shapes[kind] = DecodeModel(ModelTable[kind]);
+    shapes[kind] = DecodeModel(kModelTable[kind]);
   return shapes;
 }();
 // Nothing draws a first edge list: none may hold anything that would be lost.
-static_assert(std::all_of(ModelShapes.begin(), ModelShapes.end(),
+static_assert(std::all_of(kModelShapes.begin(), kModelShapes.end(),
                           [](const ModelShape& s) { return s.firstEdges.empty(); }));
 
 namespace {

@@ -26,7 +26,7 @@ namespace kestrane {
 constexpr std::int16_t kInvisibleMark = 32767;
 
 // Shade index of a triangle -> FillPattern: black, striped grey, white.
-inline constexpr std::array<std::uint8_t, 3> ShadeTable = {0x00, 0x55, 0xFF};
+inline constexpr std::array<std::uint8_t, 3> kShadeTable = {0x00, 0x55, 0xFF};
 
 namespace model_detail {
 
@@ -244,7 +244,7 @@ inline constexpr auto kModelUnused = std::to_array<std::uint8_t>({
 
 constexpr int kModelKinds = 10;
 // One description per Kind.
-inline constexpr std::array<std::span<const std::uint8_t>, kModelKinds> ModelTable = {
+inline constexpr std::array<std::span<const std::uint8_t>, kModelKinds> kModelTable = {
     model_detail::kModel0,      model_detail::kModel1, model_detail::kModel2,
     model_detail::kModel3,      model_detail::kModel4, model_detail::kModel5,
     model_detail::kModel6,      model_detail::kModel7, model_detail::kModelUnused,
@@ -258,7 +258,7 @@ constexpr std::size_t kMaxModelTriangles = 32;
 
 // True when `description` is well formed: every field within the bytes, the
 // program's and faces' points inside the working points (faces inside the
-// projected ones), shades inside ShadeTable, nothing left over, and its faces
+// projected ones), shades inside kShadeTable, nothing left over, and its faces
 // and triangles within what a ModelShape holds.
 constexpr bool IsValidModel(std::span<const std::uint8_t> d) {
   std::size_t i = 6;
@@ -287,7 +287,7 @@ constexpr bool IsValidModel(std::span<const std::uint8_t> d) {
         ++i;
         continue;
       }
-      if (i + 4 > end || (d[i] & 0x7F) >= static_cast<int>(ShadeTable.size())) return false;
+      if (i + 4 > end || (d[i] & 0x7F) >= static_cast<int>(kShadeTable.size())) return false;
       for (int k = 1; k <= 3; ++k) {
         if (d[i + k] % 2 != 0 || d[i + k] / 2 >= n) return false;
       }
@@ -357,7 +357,7 @@ constexpr ModelShape DecodeModel(std::span<const std::uint8_t> d) {
         continue;
       }
       ModelTriangle& t = shape.triangles[shape.triangleCount++];
-      t.pattern = ShadeTable[d[i] & 0x7F];
+      t.pattern = kShadeTable[d[i] & 0x7F];
       for (std::size_t k = 0; k < 3; ++k) t.points[k] = static_cast<std::uint8_t>(d[i + 1 + k] / 2);
       i += 4;
     }
@@ -366,8 +366,8 @@ constexpr ModelShape DecodeModel(std::span<const std::uint8_t> d) {
   return shape;
 }
 
-// Every Kind's shape, decoded from ModelTable at compile time.
-extern const std::array<ModelShape, kModelKinds> ModelShapes;
+// Every Kind's shape, decoded from kModelTable at compile time.
+extern const std::array<ModelShape, kModelKinds> kModelShapes;
 
 // Draws one object of `shape`: its orientation angles, its centre (viewX,
 // viewY, viewZ) in camera space after the view turn, and the frame's

@@ -90,7 +90,7 @@ void UpdateGauges(Pc& pc, const BattleStateRecord& s, PanelMemoryRecord& m) {
 
 void LightViewPixel(DrawingRecord& d, int x, int y) {
   d.ViewBuffer[kViewBytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
-      PixelMask[static_cast<std::size_t>(x % 8)];
+      kPixelMask[static_cast<std::size_t>(x % 8)];
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void DrawCockpitPanel(Pc& pc) {
   BlackRect(pc, kMessageArea);
   BlackRect(pc, kRadarBox);
   for (const Point& p : kRadarMarks) {
-    pc.Poke(ScreenByte(p.x, p.y), PixelMask[static_cast<std::size_t>(p.x % 8)]);
+    pc.Poke(ScreenByte(p.x, p.y), kPixelMask[static_cast<std::size_t>(p.x % 8)]);
   }
   for (const Bevel& b : kBevels) {
     BevelBox(pc, b.inner.x1, b.inner.y1, b.inner.x2, b.inner.y2, b.thickness, b.leftBottom,
@@ -118,7 +118,7 @@ void DrawBar(Pc& pc, std::size_t position, int v) {
   for (std::size_t row : rows) {
     pc.Fill(row, kDark, kBarBytes);
     pc.Fill(row, kLit, full);
-    pc.Poke(row + full, EndMask[static_cast<std::size_t>(v % 8)]);
+    pc.Poke(row + full, kEndMask[static_cast<std::size_t>(v % 8)]);
   }
 }
 

@@ -36,7 +36,7 @@ ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z) {
 void ProjectModelPoints(ModelPointArray& points, int n) {
   for (int k = 0; k < n; ++k) {
     ModelPoint& p = points[static_cast<std::size_t>(k)];
-    if (p.Z < PointNearLimit) {
+    if (p.Z < kPointNearLimit) {
       p.X = kInvisibleMark;
       continue;
     }

@@ -7,7 +7,7 @@
 namespace kestrane {
 
 // Model points nearer than this are not projected.
-constexpr int PointNearLimit = 40;
+constexpr int kPointNearLimit = 40;
 // The line of sight in ViewBuffer, and pixels per unit of x / z and y / z.
 constexpr int kScreenCentreX = 256;
 constexpr int kScreenCentreY = 64;
@@ -23,7 +23,7 @@ struct ScreenPoint {
 ScreenPoint ProjectPoint(std::int16_t x, std::int16_t y, std::uint16_t z);
 
 // Replaces working points 0..n-1 by their screen positions, quotients rounded
-// (exact halves toward zero); a point with z below PointNearLimit gets the
+// (exact halves toward zero); a point with z below kPointNearLimit gets the
 // invisible mark instead.
 void ProjectModelPoints(ModelPointArray& points, int n);
 

@@ -11,7 +11,7 @@ void XorRadarPixel(Pc& pc, int column, int row) {
   if (column < 0 || column >= kRadarColumns || row < 0 || row >= kRadarRows) return;
   const int x = kRadarX + column;
   const std::size_t at = ScreenByte(x, kRadarY + row);
-  pc.Poke(at, static_cast<std::uint8_t>(pc.Peek(at) ^ PixelMask[static_cast<std::size_t>(x % 8)]));
+  pc.Poke(at, static_cast<std::uint8_t>(pc.Peek(at) ^ kPixelMask[static_cast<std::size_t>(x % 8)]));
 }
 
 }  // namespace

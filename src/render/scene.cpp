@@ -27,7 +27,7 @@ void DrawScene(Battle& b, std::uint16_t playerPitch, std::uint16_t viewDirection
         PlotPixel(b.Drawing, dot.X, dot.Y);
       }
     } else if (next->Kind() < kModelKinds) {
-      DrawModel(b.Drawing, b.Registers, ModelShapes[next->Kind()], next->Pitch, next->Yaw,
+      DrawModel(b.Drawing, b.Registers, kModelShapes[next->Kind()], next->Pitch, next->Yaw,
                 next->Roll, next->ViewX, next->ViewY, next->ViewZ, playerPitch, viewDirection);
     }
   }

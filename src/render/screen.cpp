@@ -21,7 +21,7 @@ std::uint8_t* ViewRow(DrawingRecord& d, int row) {
 bool InsideView(int x, int y) { return x >= 0 && x < kViewWidth && y >= 0 && y < kViewHeight; }
 
 void OrPixel(DrawingRecord& d, int x, int y, std::uint8_t pattern) {
-  ViewRow(d, y)[x >> 3] |= static_cast<std::uint8_t>(PixelMask[x & 7] & pattern);
+  ViewRow(d, y)[x >> 3] |= static_cast<std::uint8_t>(kPixelMask[x & 7] & pattern);
 }
 
 // ORs pixels xa..xb of a row with the pattern, whole bytes where it can.
@@ -30,12 +30,12 @@ void OrRun(DrawingRecord& d, int row, int xa, int xb, std::uint8_t pattern) {
   const int first = xa >> 3;
   const int last = xb >> 3;
   if (first == last) {
-    line[first] |= static_cast<std::uint8_t>(StartMask[xa & 7] & EndMask[xb & 7] & pattern);
+    line[first] |= static_cast<std::uint8_t>(kStartMask[xa & 7] & kEndMask[xb & 7] & pattern);
     return;
   }
-  line[first] |= static_cast<std::uint8_t>(StartMask[xa & 7] & pattern);
+  line[first] |= static_cast<std::uint8_t>(kStartMask[xa & 7] & pattern);
   for (int i = first + 1; i < last; ++i) line[i] |= pattern;
-  line[last] |= static_cast<std::uint8_t>(EndMask[xb & 7] & pattern);
+  line[last] |= static_cast<std::uint8_t>(kEndMask[xb & 7] & pattern);
 }
 
 // A mask of pixels within a 64-pixel word (bit 63 the leftmost), laid out
@@ -157,7 +157,7 @@ void PresentView(Pc& pc, DrawingRecord& d) {
   d.ViewBuffer.fill(0);
 }
 
-void PlotPixel(DrawingRecord& d, int x, int y) { ViewRow(d, y)[x >> 3] |= PixelMask[x & 7]; }
+void PlotPixel(DrawingRecord& d, int x, int y) { ViewRow(d, y)[x >> 3] |= kPixelMask[x & 7]; }
 
 void DrawLine(DrawingRecord& d, std::int16_t x1, std::int16_t y1, std::int16_t x2,
               std::int16_t y2) {
@@ -262,21 +262,21 @@ void PanelHLine(Pc& pc, int y, int x1, int x2, std::uint8_t colour) {
   const int last = x2 >> 3;
   if (first == last) {
     ReplaceScreen(pc, row + static_cast<std::size_t>(first),
-                  static_cast<std::uint8_t>(StartMask[x1 & 7] & EndMask[x2 & 7]), colour);
+                  static_cast<std::uint8_t>(kStartMask[x1 & 7] & kEndMask[x2 & 7]), colour);
     return;
   }
-  ReplaceScreen(pc, row + static_cast<std::size_t>(first), StartMask[x1 & 7], colour);
+  ReplaceScreen(pc, row + static_cast<std::size_t>(first), kStartMask[x1 & 7], colour);
   if (last - first > 1) {
     pc.Fill(row + static_cast<std::size_t>(first + 1), colour,
             static_cast<std::size_t>(last - first - 1));
   }
-  ReplaceScreen(pc, row + static_cast<std::size_t>(last), EndMask[x2 & 7], colour);
+  ReplaceScreen(pc, row + static_cast<std::size_t>(last), kEndMask[x2 & 7], colour);
 }
 
 void PanelVLine(Pc& pc, int x, int y1, int y2, std::uint8_t colour) {
   const auto column = static_cast<std::size_t>(x >> 3);
   for (int y = y1; y < y2; ++y) {
-    ReplaceScreen(pc, ScreenRowOffset(y) + column, PixelMask[x & 7], colour);
+    ReplaceScreen(pc, ScreenRowOffset(y) + column, kPixelMask[x & 7], colour);
   }
 }
 

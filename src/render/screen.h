@@ -33,12 +33,12 @@ constexpr int kViewWindowX = 64;
 constexpr int kViewWindowY = 20;
 
 // Indexed by x mod 8: the single pixel, pixels x..7, pixels 0..x.
-inline constexpr std::array<std::uint8_t, 8> PixelMask = {0x80, 0x40, 0x20, 0x10,
-                                                          0x08, 0x04, 0x02, 0x01};
-inline constexpr std::array<std::uint8_t, 8> StartMask = {0xFF, 0x7F, 0x3F, 0x1F,
-                                                          0x0F, 0x07, 0x03, 0x01};
-inline constexpr std::array<std::uint8_t, 8> EndMask = {0x80, 0xC0, 0xE0, 0xF0,
-                                                        0xF8, 0xFC, 0xFE, 0xFF};
+inline constexpr std::array<std::uint8_t, 8> kPixelMask = {0x80, 0x40, 0x20, 0x10,
+                                                           0x08, 0x04, 0x02, 0x01};
+inline constexpr std::array<std::uint8_t, 8> kStartMask = {0xFF, 0x7F, 0x3F, 0x1F,
+                                                           0x0F, 0x07, 0x03, 0x01};
+inline constexpr std::array<std::uint8_t, 8> kEndMask = {0x80, 0xC0, 0xE0, 0xF0,
+                                                         0xF8, 0xFC, 0xFE, 0xFF};
 
 // --- Mode switches (called by the shell around a battle) ---
 // BIOS mode 6; the BIOS clears the screen.

@@ -93,12 +93,12 @@ void SelectView(Battle& b) {
 void ChangeSpeed(BattleStateRecord& s, const KeyStateRecord& keys) {
   int speed = s.PlayerSpeed;
   if (keys.KeyFaster) {
-    s.ControlByte |= Control::Events(Control::EventFaster);
+    s.ControlByte |= Control::Events(Control::kEventFaster);
     speed = SpeedUp(speed);
     s.VelocityStale = 1;
   }
   if (keys.KeySlower) {
-    s.ControlByte |= Control::Events(Control::EventSlower);
+    s.ControlByte |= Control::Events(Control::kEventSlower);
     speed = SlowDown(speed);
     s.VelocityStale = 1;
   }

@@ -24,7 +24,7 @@ std::uint8_t* HeldKey(KeyStateRecord& keys, std::uint8_t code) {
       break;
   }
   if (code >= kScanFirstTabled && code <= kScanLastTabled) {
-    return &(keys.*KeyScanTable[code - kScanFirstTabled]);
+    return &(keys.*kKeyScanTable[code - kScanFirstTabled]);
   }
   return nullptr;
 }
@@ -48,7 +48,7 @@ void HandleScanCode(KeyStateRecord& keys, TypedKeysRecord& typed, std::uint8_t c
   std::uint8_t index = code;
   if (keys.KeyLeftShift || keys.KeyRightShift) index |= 64;
   // No full test: a sixteenth unread entry makes the ring read as empty.
-  typed.Bytes[typed.Write] = KeyCharTable[index];
+  typed.Bytes[typed.Write] = kKeyCharTable[index];
   typed.Write = static_cast<std::uint8_t>((typed.Write + 1) % kTypedKeysSize);
 }
 

@@ -23,7 +23,7 @@ constexpr std::uint8_t kScanLastTabled = 81;   // PgDn
 
 // The state byte of each scan code 59..81.
 // clang-format off
-inline constexpr std::array<std::uint8_t KeyStateRecord::*, 23> KeyScanTable = {
+inline constexpr std::array<std::uint8_t KeyStateRecord::*, 23> kKeyScanTable = {
     &KeyStateRecord::KeyFront,     // 59 F1
     &KeyStateRecord::KeyRear,      // 60 F2
     &KeyStateRecord::KeyLeftView,  // 61 F3
@@ -51,7 +51,7 @@ inline constexpr std::array<std::uint8_t KeyStateRecord::*, 23> KeyScanTable = {
 // clang-format on
 
 // Characters by scan code: 0..63 unshifted, 64..127 shifted; 0 = none.
-inline constexpr std::array<std::uint8_t, 128> KeyCharTable = [] {
+inline constexpr std::array<std::uint8_t, 128> kKeyCharTable = [] {
   std::array<std::uint8_t, 128> t{};
   auto put = [&t](int code, const char* plain, const char* shifted) {
     for (int i = 0; plain[i] != 0; ++i) {

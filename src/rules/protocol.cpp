@@ -15,7 +15,7 @@ bool SendControl(Pc& pc, const Com& com, Battle& b) {
     if (pc.In(static_cast<std::uint16_t>(base + Uart::kLsr)) & Uart::kThrEmpty) break;
     pc.Idle();
   }
-  pc.Out(base, static_cast<std::uint8_t>(b.BattleState.ControlByte | Control::Mark));
+  pc.Out(base, static_cast<std::uint8_t>(b.BattleState.ControlByte | Control::kMark));
   return true;
 }
 
@@ -26,7 +26,7 @@ bool LinkExchange(Pc& pc, Com& com, Battle& b) {
     if (byte == 0) {
       if (b.KeyState.KeyEsc) return false;
       pc.Idle();
-    } else if (byte >= Control::Mark) {
+    } else if (byte >= Control::kMark) {
       b.BattleState.OpponentControl = byte;
       SendControl(pc, com, b);
       return true;

@@ -13,29 +13,29 @@ class Pc;
 struct Com;
 
 // The control byte, put together and read here alone. Its bits: the mark
-// (every control byte on the line has it), then the steering form (EventForm
+// (every control byte on the line has it), then the steering form (kEventForm
 // clear: the turn keys held) or the event form (the frame's events).
 namespace Control {
-constexpr std::uint8_t Mark = 0x80;
-constexpr std::uint8_t EventForm = 0x40;
-constexpr std::uint8_t EventLaser = 0x20;
-constexpr std::uint8_t EventMissile = 0x10;
-constexpr std::uint8_t EventSlower = 0x08;
-constexpr std::uint8_t EventFaster = 0x04;
-constexpr std::uint8_t EventOut = 0x02;
-constexpr std::uint8_t SteerLeft = 0x20;
-constexpr std::uint8_t SteerRight = 0x10;
-constexpr std::uint8_t SteerUp = 0x08;
-constexpr std::uint8_t SteerDown = 0x04;
+constexpr std::uint8_t kMark = 0x80;
+constexpr std::uint8_t kEventForm = 0x40;
+constexpr std::uint8_t kEventLaser = 0x20;
+constexpr std::uint8_t kEventMissile = 0x10;
+constexpr std::uint8_t kEventSlower = 0x08;
+constexpr std::uint8_t kEventFaster = 0x04;
+constexpr std::uint8_t kEventOut = 0x02;
+constexpr std::uint8_t kSteerLeft = 0x20;
+constexpr std::uint8_t kSteerRight = 0x10;
+constexpr std::uint8_t kSteerUp = 0x08;
+constexpr std::uint8_t kSteerDown = 0x04;
 
 // The event form with `events` (Event* bits), without the mark.
 constexpr std::uint8_t Events(std::uint8_t events) {
-  return static_cast<std::uint8_t>(EventForm | events);
+  return static_cast<std::uint8_t>(kEventForm | events);
 }
 // The steering form of the turn keys held, without the mark.
 constexpr std::uint8_t Steering(bool left, bool right, bool up, bool down) {
-  return static_cast<std::uint8_t>((left ? SteerLeft : 0) | (right ? SteerRight : 0) |
-                                   (up ? SteerUp : 0) | (down ? SteerDown : 0));
+  return static_cast<std::uint8_t>((left ? kSteerLeft : 0) | (right ? kSteerRight : 0) |
+                                   (up ? kSteerUp : 0) | (down ? kSteerDown : 0));
 }
 
 // A control byte read by its bits: its form, then the events of the event
@@ -46,27 +46,27 @@ struct Fields {
   bool left, right, up, down;
 };
 constexpr Fields Decode(std::uint8_t control) {
-  const bool events = (control & EventForm) != 0;
+  const bool events = (control & kEventForm) != 0;
   const auto event = [&](std::uint8_t bit) { return events && (control & bit) != 0; };
   const auto steer = [&](std::uint8_t bit) { return !events && (control & bit) != 0; };
   return {events,
-          event(EventLaser),
-          event(EventMissile),
-          event(EventSlower),
-          event(EventFaster),
-          event(EventOut),
-          steer(SteerLeft),
-          steer(SteerRight),
-          steer(SteerUp),
-          steer(SteerDown)};
+          event(kEventLaser),
+          event(kEventMissile),
+          event(kEventSlower),
+          event(kEventFaster),
+          event(kEventOut),
+          steer(kSteerLeft),
+          steer(kSteerRight),
+          steer(kSteerUp),
+          steer(kSteerDown)};
 }
 }  // namespace Control
 
 // Bytes the engine sends on the line outside the lock-step control bytes: the
 // start (a control byte with no key held), the leave (the event "out") and the
 // shared object's loss (below the mark).
-constexpr std::uint8_t kLinkStart = Control::Mark | Control::Steering(false, false, false, false);
-constexpr std::uint8_t kLinkLeave = Control::Mark | Control::Events(Control::EventOut);
+constexpr std::uint8_t kLinkStart = Control::kMark | Control::Steering(false, false, false, false);
+constexpr std::uint8_t kLinkLeave = Control::kMark | Control::Events(Control::kEventOut);
 constexpr std::uint8_t kLinkSharedLost = 0x1C;
 
 // Writes ControlByte with its mark straight to the transmitter once it is

@@ -42,7 +42,7 @@ void SightObjects(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t pl
       }
     }
 
-    // Range: a box of RangeLimit, then a sphere from the squares' high words.
+    // Range: a box of kRangeLimit, then a sphere from the squares' high words.
     if (!object.InWorld()) {
       EraseBlip(pc, object);
       continue;
@@ -51,8 +51,8 @@ void SightObjects(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t pl
     auto y = static_cast<std::int16_t>(object.PosY);
     auto z = static_cast<std::int16_t>(object.PosZ);
     const int sx = HighSquare(x), sy = HighSquare(y), sz = HighSquare(z);
-    if (std::abs(x) >= RangeLimit || std::abs(y) >= RangeLimit || std::abs(z) >= RangeLimit ||
-        sx + sy >= RangeSquares || sx + sy + sz >= RangeSquares) {
+    if (std::abs(x) >= kRangeLimit || std::abs(y) >= kRangeLimit || std::abs(z) >= kRangeLimit ||
+        sx + sy >= kRangeSquares || sx + sy + sz >= kRangeSquares) {
       EraseBlip(pc, object);
       continue;
     }
@@ -67,7 +67,7 @@ void SightObjects(Pc& pc, Battle& b, std::uint16_t playerPitch, std::uint16_t pl
       SinCos(-viewDirection, rot.RotView);
       Rotate(rot.RotView, x, z);
     }
-    if (z < NearLimit) continue;
+    if (z < kNearLimit) continue;
     object.ViewX = x;
     object.ViewY = y;
     object.ViewZ = static_cast<std::uint16_t>(z);

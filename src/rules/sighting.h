@@ -14,11 +14,11 @@ namespace kestrane {
 class Pc;
 
 // An object is in range only when each of |x|, |y|, |z| is below this...
-constexpr int RangeLimit = 14000;
+constexpr int kRangeLimit = 14000;
 // ...and the sum of the high words of x*x, y*y and z*z is below this.
-constexpr int RangeSquares = 2990;
+constexpr int kRangeSquares = 2990;
 // Objects nearer than this camera depth are not in view.
-constexpr int NearLimit = 120;
+constexpr int kNearLimit = 120;
 
 // Walks ObjectTable with the player's angles and the view (0 front, 512
 // left, 1024 rear, 1536 right); leaves the camera's rotations in the

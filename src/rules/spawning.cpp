@@ -56,7 +56,7 @@ void PlaceAndAim(Battle& b, WorldObject& object) {
 
 void SpawnDrifter(Battle& b, WorldObject& object) {
   const int i = (Random(b.RandState) & 0xFF) / 43;
-  CopyTemplate(object, Templates[static_cast<std::size_t>(kDrifterTemplates + i)]);
+  CopyTemplate(object, kTemplates[static_cast<std::size_t>(kDrifterTemplates + i)]);
   PlaceAndAim(b, object);
   object.Behaviour = kDrifterBehaviour;
   object.TurnRate = 30;
@@ -67,7 +67,7 @@ void SpawnDrifter(Battle& b, WorldObject& object) {
 void SpawnShip(Battle& b, WorldObject& object) {
   const int i = Random(b.RandState) & 1;
   CopyTemplate(object,
-               Templates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
+               kTemplates[static_cast<std::size_t>(i == 0 ? kShipTemplateA : kShipTemplateB)]);
   PlaceAndAim(b, object);
   object.Behaviour = kComputerPilot;
   object.Age = 0;
@@ -76,7 +76,7 @@ void SpawnShip(Battle& b, WorldObject& object) {
 }
 
 void MakeMissile(WorldObject& object) {
-  CopyTemplate(object, Templates[kMissileTemplate]);
+  CopyTemplate(object, kTemplates[kMissileTemplate]);
   object.Behaviour = kHomingMissile;
 }
 

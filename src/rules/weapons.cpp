@@ -47,7 +47,7 @@ void TryLaunch(Pc& pc, Battle& b) {
   // Holding Ctrl launches once; the next missile needs a new press.
   b.KeyState.KeyCtrl = 0;
   QueueMessage(b.MessageLine, "Missile launched.\r");
-  if (target == 0) s.ControlByte |= Control::Events(Control::EventMissile);
+  if (target == 0) s.ControlByte |= Control::Events(Control::kEventMissile);
   --s.MissilesLeft;
   LaunchMissile(pc, b, target);
 }
@@ -58,7 +58,7 @@ void FireKeys(Pc& pc, Battle& b) {
   BattleStateRecord& s = b.BattleState;
   if (b.KeyState.KeyAlt == 1 && AimableView(s)) {
     b.WeaponState.LaserRequest = 1;
-    if (CrosshairTarget(b.ObjectTable) == 0) s.ControlByte |= Control::Events(Control::EventLaser);
+    if (CrosshairTarget(b.ObjectTable) == 0) s.ControlByte |= Control::Events(Control::kEventLaser);
   }
   if (b.KeyState.KeyCtrl == 1 && AimableView(s) && s.MissilesLeft != 0) TryLaunch(pc, b);
 }
@@ -71,10 +71,10 @@ int CrosshairTarget(const ObjectTableType& objects) {
     if (!object.IsActive() || !(object.Flags & kInView)) continue;
     const std::uint8_t kind = object.Kind();
     // Only kinds 0..7 are ever made; anything else cannot be aimed at.
-    if (kind >= KindSize.size()) continue;
+    if (kind >= kKindSize.size()) continue;
     const std::uint16_t depth = object.ViewZ;
     const auto half = static_cast<std::uint16_t>(
-        DivideUnsigned(static_cast<std::uint32_t>(KindSize[kind]) * 256, depth) + 2);
+        DivideUnsigned(static_cast<std::uint32_t>(kKindSize[kind]) * 256, depth) + 2);
     const std::uint16_t dx =
         DivideUnsigned(static_cast<std::uint32_t>(Magnitude(object.ViewX)) * 256, depth);
     const std::uint16_t dy =

@@ -14,7 +14,7 @@ class Pc;
 struct Com;
 
 // Half-width, in world units, that the crosshair allows for each kind.
-inline constexpr std::array<std::uint16_t, 10> KindSize = {43, 25, 40, 26, 26, 27, 50, 50, 35, 21};
+inline constexpr std::array<std::uint16_t, 10> kKindSize = {43, 25, 40, 26, 26, 27, 50, 50, 35, 21};
 
 constexpr std::uint16_t kLaserCost = 3;
 constexpr std::uint16_t kLaserNeed = 4;

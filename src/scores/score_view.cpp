@@ -12,7 +12,7 @@ namespace {
 constexpr int kCounterColumn = 38;
 constexpr std::size_t kCounterWidth = 8;
 
-bool IsFree(const ScoreName& name) { return name.view() == std::string_view(&EmptyMark, 1); }
+bool IsFree(const ScoreName& name) { return name.view() == std::string_view(&kEmptyMark, 1); }
 
 }  // namespace
 
@@ -21,11 +21,11 @@ void ViewScores(Pc& pc, ShellState& s) {
   TextScreen saved;
   SaveScreen(pc, saved);
   DrawBox(pc, s, 10, 3, 69, 21);
-  WriteText(pc, 30, 4, "Current High Scores", Attr(Colour::LightRed, Colour::Blue));
+  WriteText(pc, 30, 4, "Current High Scores", Attr(Colour::kLightRed, Colour::kBlue));
   WriteText(pc, 12, 5, "Against                      Kills  Deaths      Score",
-            Attr(Colour::Yellow, Colour::Blue));
+            Attr(Colour::kYellow, Colour::kBlue));
 
-  s.TextAttr = Attr(Colour::White, Colour::Blue);
+  s.TextAttr = Attr(Colour::kWhite, Colour::kBlue);
   const Scores& table = s.Scores;
   for (int r = 0; r < kScoreRows; ++r) {
     const auto i = static_cast<std::size_t>(r);
@@ -40,9 +40,9 @@ void ViewScores(Pc& pc, ShellState& s) {
     }
     WriteAtCursor(pc, FormatScore(table.Kills[i], table.Deaths[i]), s.TextAttr);
   }
-  WriteText(pc, 30, 20, "ESC  = Return", Attr(Colour::LightCyan, Colour::Blue));
+  WriteText(pc, 30, 20, "ESC  = Return", Attr(Colour::kLightCyan, Colour::kBlue));
 
-  while (ReadCh(pc, s) != Code::Esc) {
+  while (ReadCh(pc, s) != Code::kEsc) {
   }
 
   RestoreScreen(pc, saved);

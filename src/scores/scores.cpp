@@ -64,7 +64,7 @@ Scores DecodeScores(std::span<const std::uint8_t> bytes) {
   }
   for (std::size_t r = 0; r < kSingleRows; ++r) scores.Names[r].Assign(kSingleRowNames[r]);
   for (std::size_t r = kSingleRows; r < kScoreRows; ++r)
-    if (scores.Names[r].length == 0) scores.Names[r].Assign(std::string_view(&EmptyMark, 1));
+    if (scores.Names[r].length == 0) scores.Names[r].Assign(std::string_view(&kEmptyMark, 1));
   return scores;
 }
 
@@ -98,7 +98,7 @@ void AddToCounters(Scores& scores, int row, std::uint32_t kills, std::uint32_t d
 }
 
 int TakeDuelRow(Scores& scores, std::string_view name) {
-  const std::string_view empty(&EmptyMark, 1);
+  const std::string_view empty(&kEmptyMark, 1);
   std::size_t row = kSingleRows;
   while (row < kScoreRows && scores.Names[row].view() != name && scores.Names[row].view() != empty)
     ++row;

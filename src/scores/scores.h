@@ -22,7 +22,7 @@ using ScoreName = ShortString<kScoreNameLength>;
 
 // The one-character name of a duel row that no opponent has taken yet (CP437
 // code 254, a small square). It sorts after every plain ASCII name.
-constexpr char EmptyMark = '\xFE';
+constexpr char kEmptyMark = '\xFE';
 
 inline const std::string kScoreFileName = "KESTRANE.SCO";
 
@@ -47,7 +47,7 @@ ScoresImage EncodeScores(const Scores& scores);
 // The table from a file's bytes, named as after loading: fewer than 462 bytes
 // give the empty table, more are cut to the first 462; a name length above 24
 // reads as 24. Rows 1..4 get their fixed names and every empty duel name
-// becomes EmptyMark; counters are taken as they stand.
+// becomes kEmptyMark; counters are taken as they stand.
 Scores DecodeScores(std::span<const std::uint8_t> bytes);
 
 // Name order of the sort: code by code, unsigned; a name that begins another

@@ -40,24 +40,24 @@ std::string Entry(int col, int row) {
 
 void DrawValues(Pc& pc, const Settings& settings) {
   std::string line =
-      std::string(1, Frame::Vertical) + "    COM" + std::to_string(settings.Port) + "  ";
+      std::string(1, Frame::kVertical) + "    COM" + std::to_string(settings.Port) + "  ";
   line += settings.Baud == 0 ? std::string("Check  ") : BaudText(settings.Baud) + "  ";
   line += settings.HayesModem == 1 ? kConnectEntries[1]
           : settings.BbsDoor == 1  ? kConnectEntries[2]
                                    : kConnectEntries[0];
   line += settings.DialType == 'T' ? "   Tone " : "   Pulse";
-  WriteText(pc, 20, 9, line, Attr(Colour::Yellow, Colour::Blue));
+  WriteText(pc, 20, 9, line, Attr(Colour::kYellow, Colour::kBlue));
 }
 
 void DrawEntries(Pc& pc, int col, int row) {
   for (int c = 1; c <= 4; ++c) {
     for (int r = 1; r <= kEntryCount[static_cast<std::size_t>(c - 1)]; ++r) {
       WriteText(pc, kEntryColumn[static_cast<std::size_t>(c - 1)], r + 10, Entry(c, r),
-                Attr(Colour::White, Colour::Blue));
+                Attr(Colour::kWhite, Colour::kBlue));
     }
   }
   WriteText(pc, kEntryColumn[static_cast<std::size_t>(col - 1)], row + 10, Entry(col, row),
-            Attr(Colour::Cyan, Colour::Red));
+            Attr(Colour::kCyan, Colour::kRed));
 }
 
 void Choose(Pc& pc, ShellState& s, int col, int row) {
@@ -91,9 +91,9 @@ void LineSettings(Pc& pc, ShellState& s) {
   TextScreen saved{};
   SaveScreen(pc, saved);
   DrawBox(pc, s, 20, 6, 59, 20);
-  WriteText(pc, 29, 7, "Current Line Settings", Attr(Colour::LightRed, Colour::Blue));
-  WriteText(pc, 25, 8, "Port   Baud  Connect mode  Dial", Attr(Colour::Yellow, Colour::Blue));
-  const std::uint8_t help = Attr(Colour::LightCyan, Colour::Blue);
+  WriteText(pc, 29, 7, "Current Line Settings", Attr(Colour::kLightRed, Colour::kBlue));
+  WriteText(pc, 25, 8, "Port   Baud  Connect mode  Dial", Attr(Colour::kYellow, Colour::kBlue));
+  const std::uint8_t help = Attr(Colour::kLightCyan, Colour::kBlue);
   WriteText(pc, 43, 16, "\x18\x19\x1A\x1B = Move", help);
   WriteText(pc, 43, 17, "\x11\xD9   = Select", help);
   WriteText(pc, 43, 18, "ESC  = Return", help);
@@ -106,27 +106,27 @@ void LineSettings(Pc& pc, ShellState& s) {
     key = ReadCh(pc, s);
     const int entries = kEntryCount[static_cast<std::size_t>(col - 1)];
     switch (key) {
-      case Code::Left:
+      case Code::kLeft:
         col = col == 1 ? 4 : col - 1;
         row = 1;
         break;
-      case Code::Right:
+      case Code::kRight:
         col = col == 4 ? 1 : col + 1;
         row = 1;
         break;
-      case Code::Up:
+      case Code::kUp:
         row = row == 1 ? entries : row - 1;
         break;
-      case Code::Down:
+      case Code::kDown:
         row = row == entries ? 1 : row + 1;
         break;
-      case Code::Enter:
+      case Code::kEnter:
         Choose(pc, s, col, row);
         break;
       default:
         break;
     }
-  } while (key != Code::Esc);
+  } while (key != Code::kEsc);
 
   RestoreScreen(pc, saved);
   if (IsDoor(s)) s.ServerMode = true;

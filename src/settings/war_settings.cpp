@@ -16,9 +16,9 @@ constexpr int kCodenameRow = 5;
 constexpr int kValueColumn = 34;
 constexpr int kFirstRow = 9;  // screen row of dialog row 1
 
-constexpr std::uint8_t kFrameAttr = Attr(Colour::Yellow, Colour::Blue);
-constexpr std::uint8_t kOptionAttr = Attr(Colour::White, Colour::Blue);
-constexpr std::uint8_t kHighlightAttr = Attr(Colour::Cyan, Colour::Red);
+constexpr std::uint8_t kFrameAttr = Attr(Colour::kYellow, Colour::kBlue);
+constexpr std::uint8_t kOptionAttr = Attr(Colour::kWhite, Colour::kBlue);
+constexpr std::uint8_t kHighlightAttr = Attr(Colour::kCyan, Colour::kRed);
 
 constexpr std::array<std::string_view, 5> kLabels = {
     "\xBA  War Mode :                          \xBA",
@@ -43,21 +43,21 @@ constexpr std::array<std::array<Option, 4>, 4> kOptions = {{
 constexpr std::array<int, kRows> kOptionCount = {2, 2, 3, 4, 4};
 
 void DrawFrame(Pc& pc) {
-  WriteFrameLine(pc, 20, 7, Frame::TopLeft, 38, Frame::TopRight, kFrameAttr);
+  WriteFrameLine(pc, 20, 7, Frame::kTopLeft, 38, Frame::kTopRight, kFrameAttr);
   for (int row = 8; row <= 15; ++row) {
-    WriteCells(pc, 20, row, Frame::Vertical, 1, kFrameAttr);
+    WriteCells(pc, 20, row, Frame::kVertical, 1, kFrameAttr);
     WriteCells(pc, 21, row, ' ', 38, kFrameAttr);
-    WriteCells(pc, 59, row, Frame::Vertical, 1, kFrameAttr);
+    WriteCells(pc, 59, row, Frame::kVertical, 1, kFrameAttr);
   }
   for (std::size_t i = 0; i < kLabels.size(); ++i) {
     WriteText(pc, 20, kFirstRow + static_cast<int>(i), kLabels[i], kFrameAttr);
   }
-  WriteFrameLine(pc, 20, 16, Frame::BottomLeft, 38, Frame::BottomRight, kFrameAttr);
+  WriteFrameLine(pc, 20, 16, Frame::kBottomLeft, 38, Frame::kBottomRight, kFrameAttr);
   for (int row = 8; row <= 16; ++row) WriteCells(pc, 60, row, ' ', 1, kShadowAttr);
   WriteCells(pc, 21, 17, ' ', 40, kShadowAttr);
 
-  WriteText(pc, 34, 8, "War Settings", Attr(Colour::LightRed, Colour::Blue));
-  const std::uint8_t help = Attr(Colour::LightCyan, Colour::Blue);
+  WriteText(pc, 34, 8, "War Settings", Attr(Colour::kLightRed, Colour::kBlue));
+  const std::uint8_t help = Attr(Colour::kLightCyan, Colour::kBlue);
   WriteText(pc, 22, 15, "\x18\x19\x1A\x1B = Move", help);
   WriteText(pc, 34, 15, "\x11\xD9 = Select", help);
   WriteText(pc, 46, 15, "ESC = Return", help);
@@ -134,31 +134,31 @@ void WarSettings(Pc& pc, ShellState& s) {
           kOptions[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
       WriteText(pc, option.column, kFirstRow + row - 1, option.text, s.TextAttr);
     }
-    key = escaped ? Code::Esc : ReadCh(pc, s);
+    key = escaped ? Code::kEsc : ReadCh(pc, s);
 
     const int count = kOptionCount[static_cast<std::size_t>(row - 1)];
     switch (key) {
-      case Code::Enter:
+      case Code::kEnter:
         Store(s.Settings, row, col);
         break;
-      case Code::Up:
+      case Code::kUp:
         row = row == 1 ? kRows : row - 1;
         col = 1;
         break;
-      case Code::Down:
+      case Code::kDown:
         row = row == kRows ? 1 : row + 1;
         col = 1;
         break;
-      case Code::Left:
+      case Code::kLeft:
         col = col == 1 ? count : col - 1;
         break;
-      case Code::Right:
+      case Code::kRight:
         col = col == count ? 1 : col + 1;
         break;
       default:
         break;
     }
-  } while (key != Code::Esc);
+  } while (key != Code::kEsc);
 
   RestoreScreen(pc, saved);
 }

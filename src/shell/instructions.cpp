@@ -18,8 +18,8 @@ struct HelpLine {
 
 constexpr auto kTitle = Join("                        K E S T R A N E  Version ", kProgramVersion);
 
-constexpr std::uint8_t kHeading = Colour::Green;
-constexpr std::uint8_t kBody = Colour::Yellow;
+constexpr std::uint8_t kHeading = Colour::kGreen;
+constexpr std::uint8_t kBody = Colour::kYellow;
 
 // The left half below the rule, rows 6..24.
 constexpr std::array<HelpLine, 17> kSettingsHelp = {{
@@ -39,7 +39,7 @@ constexpr std::array<HelpLine, 17> kSettingsHelp = {{
     {20, kBody, "   Enemies: max. number of enemies"},
     {21, kBody, "         when playing Single."},
     {22, kBody, "   Codename: Who are you? "},
-    {24, Colour::LightRed,
+    {24, Colour::kLightRed,
      "   For a complete documentation please see KESTRANE.DOC and KESTTECH.DOC    "},
 }};
 
@@ -64,7 +64,7 @@ void Instructions(Pc& pc, ShellState& s) {
   SaveScreen(pc, saved);
   HideCursor(pc);
 
-  s.TextAttr = Attr(Colour::White, Colour::Blue);
+  s.TextAttr = Attr(Colour::kWhite, Colour::kBlue);
   for (int row = 1; row <= kScreenRows; ++row) {
     WriteCells(pc, 1, row, ' ', kScreenColumns, s.TextAttr);
   }
@@ -74,12 +74,12 @@ void Instructions(Pc& pc, ShellState& s) {
   WriteCells(pc, 3, 5, kRule, 36, s.TextAttr);
   WriteCells(pc, 44, 5, kRule, 35, s.TextAttr);
   for (const HelpLine& line : kSettingsHelp)
-    WriteText(pc, 1, line.row, line.text, Attr(line.colour, Colour::Blue));
+    WriteText(pc, 1, line.row, line.text, Attr(line.colour, Colour::kBlue));
 
   for (std::size_t i = 0; i < kBattleKeys.size(); ++i)
     WriteText(pc, 45, 6 + static_cast<int>(i), kBattleKeys[i],
-              Attr(Colour::LightMagenta, Colour::Blue));
-  s.TextAttr = Attr(Colour::Red, Colour::Blue);
+              Attr(Colour::kLightMagenta, Colour::kBlue));
+  s.TextAttr = Attr(Colour::kRed, Colour::kBlue);
   WriteText(pc, 45, 22, "So Enjoy! (I do, at least...)", s.TextAttr);
 
   FlushKeys(pc, s);

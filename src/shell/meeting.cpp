@@ -41,7 +41,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
     if (code == 0) {
       pc.Delay(kCallInterval);
       ComSend(pc, s.Com, kPlayWaiting);
-    } else if (IsDoor(s) && code == Code::CtrlX) {
+    } else if (IsDoor(s) && code == Code::kCtrlX) {
       s.LeaveRequest = true;
     } else if (code == kTerminalOpened) {
       s.LeaveRequest = true;
@@ -51,7 +51,7 @@ bool WaitForOpponent(Pc& pc, ShellState& s) {
       ComSend(pc, s.Com, kPlayWaiting);
     }
     if (KeyWaiting(pc, s)) code = ReadCode(pc, s);
-  } while (code != Code::Esc && !s.LeaveRequest && !ready);
+  } while (code != Code::kEsc && !s.LeaveRequest && !ready);
   return ready;
 }
 
@@ -71,7 +71,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
       if (collected.length < collected.kCapacity) {
         collected.chars[collected.length++] = static_cast<char>(code);
       }
-    } else if (IsDoor(s) && code == Code::CtrlX) {
+    } else if (IsDoor(s) && code == Code::kCtrlX) {
       s.LeaveRequest = true;
     }
     code = ComReceive(pc, s.Com);
@@ -80,7 +80,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
     } else if (code == 0) {
       pc.Idle();
     }
-  } while (code != kParametersEnd && code != kParametersEnd + 1 && code != Code::Esc &&
+  } while (code != kParametersEnd && code != kParametersEnd + 1 && code != Code::kEsc &&
            !s.LeaveRequest);
 
   const std::string_view text = collected.view();
@@ -88,7 +88,7 @@ bool ExchangeParameters(Pc& pc, ShellState& s) {
   s.EnemyName.Assign(text.size() > kVersionLength ? text.substr(kVersionLength, kEnemyNameChars)
                                                   : std::string_view{});
   s.EnemyKeyDamp = code != kParametersEnd;
-  return code != Code::Esc && !s.LeaveRequest;
+  return code != Code::kEsc && !s.LeaveRequest;
 }
 
 void ChooseScoreRow(ShellState& s) {

@@ -55,7 +55,7 @@ TimeOfDay NextMinute(const TimeOfDay& t) {
 // without being told. Returns the answer.
 std::uint8_t ConfirmLeave(Pc& pc, ShellState& s) {
   DrawBox(pc, s, 30, 8, 51, 14);
-  s.TextAttr = Attr(Colour::White, Colour::Blue);
+  s.TextAttr = Attr(Colour::kWhite, Colour::kBlue);
   for (std::size_t i = 0; i < kConfirmText.size(); ++i) {
     WriteText(pc, 31, 9 + static_cast<int>(i), kConfirmText[i], s.TextAttr);
   }
@@ -90,14 +90,14 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
   // starts with the polling on.
   std::uint8_t received = 0;
   for (;;) {
-    const bool readsLine = s.Settings.WarMode == kWarDuel && received != Code::F2;
+    const bool readsLine = s.Settings.WarMode == kWarDuel && received != Code::kF2;
     if (readsLine) {
       received = ComReceive(pc, s.Com);
       if (received == kPlayWaiting) {
         s.PlayRequest = true;
       } else if (received == kTerminalOpened) {
         s.TerminalRequest = true;
-      } else if (IsDoor(s) && received == Code::CtrlX) {
+      } else if (IsDoor(s) && received == Code::kCtrlX) {
         s.LeaveRequest = true;
       }
     }
@@ -135,7 +135,7 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
 }  // namespace
 
 std::uint16_t ModemStatusPort(std::uint16_t port) {
-  return static_cast<std::uint16_t>(PortTable[static_cast<std::size_t>(ComIndex(port))].base +
+  return static_cast<std::uint16_t>(kPortTable[static_cast<std::size_t>(ComIndex(port))].base +
                                     Uart::kMsr);
 }
 
@@ -188,59 +188,59 @@ void StartUp(Pc& pc, ShellState& s) {
 }
 
 void DrawMenu(Pc& pc, ShellState& s) {
-  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
-  WriteFrameLine(pc, 25, 8, Frame::TopLeft, kMenuTextLength, Frame::TopRight, s.TextAttr);
+  s.TextAttr = Attr(Colour::kYellow, Colour::kBlue);
+  WriteFrameLine(pc, 25, 8, Frame::kTopLeft, kMenuTextLength, Frame::kTopRight, s.TextAttr);
   for (int line = 1; line <= kMenuLines; ++line) {
     const int row = 8 + line;
-    WriteCells(pc, 25, row, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, 25, row, Frame::kVertical, 1, s.TextAttr);
     WriteText(pc, 26, row, s.MenuText[static_cast<std::size_t>(line - 1)], s.TextAttr);
-    WriteCells(pc, 54, row, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, 54, row, Frame::kVertical, 1, s.TextAttr);
     WriteCells(pc, 55, row, ' ', 1, kShadowAttr);
   }
-  WriteFrameLine(pc, 25, 17, Frame::BottomLeft, kMenuTextLength, Frame::BottomRight, s.TextAttr);
+  WriteFrameLine(pc, 25, 17, Frame::kBottomLeft, kMenuTextLength, Frame::kBottomRight, s.TextAttr);
   WriteCells(pc, 55, 17, ' ', 1, kShadowAttr);
   WriteCells(pc, 26, 18, ' ', 30, kShadowAttr);
-  s.TextAttr = Attr(Colour::Cyan, Colour::Red);
+  s.TextAttr = Attr(Colour::kCyan, Colour::kRed);
   WriteText(pc, 26, 8 + s.LineNr, s.MenuText[static_cast<std::size_t>(s.LineNr - 1)], s.TextAttr);
 }
 
 bool MenuAction(Pc& pc, ShellState& s, std::uint8_t code) {
   switch (code) {
-    case Code::F1:
+    case Code::kF1:
       Instructions(pc, s);
       return true;
-    case Code::F2:
+    case Code::kF2:
       Play(pc, s);
       s.PlayRequest = false;
       return true;
-    case Code::F3:
+    case Code::kF3:
       LineSettings(pc, s);
       return true;
-    case Code::F4:
+    case Code::kF4:
       WarSettings(pc, s);
       return true;
-    case Code::F5:
+    case Code::kF5:
       SaveSettings(pc, s.SetFileName, s.Settings);
       return false;
-    case Code::F6:
+    case Code::kF6:
       ComSend(pc, s.Com, kTerminalOpened);
       Terminal(pc, s);
       s.TerminalRequest = false;
       return true;
-    case Code::F7:
+    case Code::kF7:
       ViewScores(pc, s);
       return true;
-    case Code::F8:
-    case Code::Esc:
-      ComSend(pc, s.Com, IsDoor(s) ? kTerminalOpened : Code::CtrlX);
+    case Code::kF8:
+    case Code::kEsc:
+      ComSend(pc, s.Com, IsDoor(s) ? kTerminalOpened : Code::kCtrlX);
       s.LeaveRequest = true;
       return false;
-    case Code::Enter:
-      return MenuAction(pc, s, static_cast<std::uint8_t>(Code::F1 - 1 + s.LineNr));
-    case Code::Up:
+    case Code::kEnter:
+      return MenuAction(pc, s, static_cast<std::uint8_t>(Code::kF1 - 1 + s.LineNr));
+    case Code::kUp:
       s.LineNr = static_cast<std::int16_t>(s.LineNr == 1 ? kMenuLines : s.LineNr - 1);
       return false;
-    case Code::Down:
+    case Code::kDown:
       s.LineNr = static_cast<std::int16_t>(s.LineNr == kMenuLines ? 1 : s.LineNr + 1);
       return false;
     default:
@@ -259,16 +259,16 @@ std::uint8_t MenuTurn(Pc& pc, ShellState& s) {
   if (KeyWaiting(pc, s)) {
     code = ReadCh(pc, s);
   } else if (s.PlayRequest) {
-    code = Code::F2;
+    code = Code::kF2;
   } else if (s.TerminalRequest) {
-    code = Code::F6;
+    code = Code::kF6;
   }
   // After a sub-screen the rest of the turn sees the neutral code, so a key
   // typed inside it never counts as a quit key here.
-  if (MenuAction(pc, s, code)) code = NeutralKey;
+  if (MenuAction(pc, s, code)) code = kNeutralKey;
 
   if (IsDoor(s) && s.LeaveRequest &&
-      (code == Code::Esc || code == Code::Enter || code == Code::F8)) {
+      (code == Code::kEsc || code == Code::kEnter || code == Code::kF8)) {
     code = ConfirmLeave(pc, s);
   }
   ReadModemStatus(pc, s);
@@ -287,10 +287,10 @@ int ExitShell(Pc& pc, ShellState& s) {
   GotoXY(pc, s.SavedX, s.SavedY);
   SetCursorTop(pc, 6);
   if (s.LastMinute == s.SleepMinute) {
-    WriteExitMessage(pc, s, kSleepMessage, Attr(Colour::White, Colour::Red));
+    WriteExitMessage(pc, s, kSleepMessage, Attr(Colour::kWhite, Colour::kRed));
   }
   if (IsDoor(s) && CarrierChanged(s)) {
-    WriteExitMessage(pc, s, kCarrierMessage, Attr(Colour::White + Colour::Blink, Colour::Red));
+    WriteExitMessage(pc, s, kCarrierMessage, Attr(Colour::kWhite + Colour::kBlink, Colour::kRed));
     s.TextAttr = s.OldAttr;
     return 1;
   }

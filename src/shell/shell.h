@@ -22,7 +22,7 @@ class Pc;
 
 // The code a menu turn goes on with after a sub-screen, so no code typed
 // inside it acts in the menu.
-constexpr std::uint8_t NeutralKey = 153;
+constexpr std::uint8_t kNeutralKey = 153;
 
 // Bytes between the two computers in the shell phase.
 constexpr std::uint8_t kPlayWaiting = 0xEE;     // the other side waits in Play
@@ -49,9 +49,9 @@ struct ShellState : TextConsole {
   ShortString<30> EnemyName;
   ShortString<4> EnemyVers;
   bool EnemyKeyDamp = true;
-  std::int16_t LineNr = 1;                                        // highlighted menu line, 1..8
-  std::uint8_t OldAttr = Attr(Colour::LightGrey, Colour::Black);  // in effect at start-up
-  std::array<std::string_view, kMenuLines> MenuText{};            // [0] is line 1
+  std::int16_t LineNr = 1;                                          // highlighted menu line, 1..8
+  std::uint8_t OldAttr = Attr(Colour::kLightGrey, Colour::kBlack);  // in effect at start-up
+  std::array<std::string_view, kMenuLines> MenuText{};              // [0] is line 1
   TextScreen SavedScreen{};
   std::uint16_t SavedX = 1, SavedY = 1;  // start-up cursor, counted from 1
   bool ServerMode = false;
@@ -80,7 +80,7 @@ void StartUp(Pc& pc, ShellState& s);
 void MainMenu(Pc& pc, ShellState& s);
 // One turn: draw, wait for a key or request, act, the door's question, the
 // carrier watch. Returns the code the turn ended on: the key or request code
-// it acted on, NeutralKey after a sub-screen, the door's answer after its
+// it acted on, kNeutralKey after a sub-screen, the door's answer after its
 // question; when the wait ended with no key or request to serve, the byte
 // received last (0 after the time-out).
 std::uint8_t MenuTurn(Pc& pc, ShellState& s);

@@ -65,7 +65,7 @@ void PlaySample(Pc& pc, std::span<const std::uint8_t> stream) {
   pc.Sti();
 }
 
-void PlaySample(Pc& pc) { PlaySample(pc, SampleData); }
+void PlaySample(Pc& pc) { PlaySample(pc, kSampleData); }
 
 bool DesqviewPresent(Pc& pc) { return pc.SetDate(1, 0x4445, 0x5351) != 255; }
 

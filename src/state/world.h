@@ -79,7 +79,7 @@ struct ObjectTemplate {
 
 // One table: the missile, six drifters (the last of which is ship A), ship B,
 // and a ninth that nothing selects.
-inline constexpr std::array<ObjectTemplate, 9> Templates = {{
+inline constexpr std::array<ObjectTemplate, 9> kTemplates = {{
     {5, 50, 40, 0, 0, 0, 2, 4, 21, 0},
     {4, 20, 0, 0, 0, 0, 0, 4, 8, 0},
     {1, 25, 0, 0, 0, 0, 3, 6, 30, 0},

@@ -27,8 +27,8 @@ void DialNumber(Pc& pc, ShellState& s) {
   SaveScreen(pc, saved);
   DrawBox(pc, s, 20, 10, 60, 16);
   WriteText(pc, 21, 15, "      ESC = quit   SPACE = redial  ",
-            Attr(Colour::LightCyan, Colour::Blue));
-  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+            Attr(Colour::kLightCyan, Colour::kBlue));
+  s.TextAttr = Attr(Colour::kYellow, Colour::kBlue);
   FieldText number = FieldText::Of(kDefaultNumber);
   WriteText(pc, 21, 11, " Number to Dial:  ", s.TextAttr);
   bool quit = EditField(pc, s, number, 39, 11, kNumberWidth).escaped;
@@ -37,7 +37,7 @@ void DialNumber(Pc& pc, ShellState& s) {
     const std::uint8_t received = ComReceive(pc, s.Com);  // result texts are not shown here
     const bool waiting = KeyWaiting(pc, s);
     const std::uint8_t key = waiting ? ReadCh(pc, s) : 0;
-    if (key == Code::Esc) {
+    if (key == Code::kEsc) {
       ComSend(pc, s.Com, kReturn);  // stops the modem dialling
       quit = true;
     } else if (key == kSpace) {

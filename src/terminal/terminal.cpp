@@ -77,7 +77,7 @@ struct TerminalScreen {
   bool Hayes() const { return s.Settings.HayesModem == 1; }
 
   void Label(int column, std::string_view text) {
-    WriteText(pc, column, kStatusRow, text, Attr(Colour::Yellow, Colour::Blue));
+    WriteText(pc, column, kStatusRow, text, Attr(Colour::kYellow, Colour::kBlue));
   }
   void ModeLabel() { Label(35, s.ServerMode ? kNormalLabel : kServerLabel); }
 
@@ -109,7 +109,7 @@ struct TerminalScreen {
       Label(19, kHangUpLabel);
     }
     ModeLabel();
-    s.TextAttr = Attr(Colour::White, Colour::Blue);
+    s.TextAttr = Attr(Colour::kWhite, Colour::kBlue);
     GotoXY(pc, kWindow.left, kWindow.top);
     SetCursorTop(pc, 6);
   }
@@ -154,9 +154,9 @@ struct TerminalScreen {
   // Returns the byte the requests look at: this one, or the one that ended a
   // greeting.
   std::uint8_t Received(std::uint8_t byte) {
-    if (byte == Code::Backspace) {
+    if (byte == Code::kBackspace) {
       ShowBackspace();
-    } else if (byte != Code::Esc) {
+    } else if (byte != Code::kEsc) {
       ShowByte(byte);
     }
     if (s.ServerMode && online) {
@@ -164,7 +164,7 @@ struct TerminalScreen {
         EndLine(pc, s.TextAttr, kWindow);
         ComSend(pc, s.Com, kLineFeed);
       }
-      if (byte != Code::Esc) ComSend(pc, s.Com, byte);
+      if (byte != Code::kEsc) ComSend(pc, s.Com, byte);
     }
     ReadModemStatus(pc, s);
     const bool carrier = (s.ModemStatus & kCarrierDetect) != 0;
@@ -195,25 +195,25 @@ struct TerminalScreen {
     const int column = WhereX(pc);
     const int row = WhereY(pc);
     DialNumber(pc, s);
-    s.TextAttr = Attr(Colour::White, Colour::Blue);
+    s.TextAttr = Attr(Colour::kWhite, Colour::kBlue);
     GotoXY(pc, column, row);
   }
 
   void ExtendedKey() {
     switch (ReadCode(pc, s)) {
-      case Code::F1:
+      case Code::kF1:
         if (online) {
           SendLine(pc, s.Com, kHangUp);
         } else {
           Dial();
         }
         break;
-      case Code::F2:
+      case Code::kF2:
         // Meets the other side in Play: the menu starts it, and its 0xEE
         // ends the other side's terminal too.
         if (online) s.PlayRequest = true;
         break;
-      case Code::F3:
+      case Code::kF3:
         SwitchServerMode();
         break;
       default:
@@ -223,10 +223,10 @@ struct TerminalScreen {
 
   void TypedKey(std::uint8_t key) {
     if (s.ServerMode) {
-      if (key == Code::Enter) {
+      if (key == Code::kEnter) {
         EndLine(pc, s.TextAttr, kWindow);
         ComSend(pc, s.Com, kLineFeed);
-      } else if (key == Code::Backspace) {
+      } else if (key == Code::kBackspace) {
         ShowBackspace();
       } else {
         ShowByte(key);
@@ -240,19 +240,19 @@ struct TerminalScreen {
   bool Pass() {
     std::uint8_t byte = ComReceive(pc, s.Com);
     const bool received = byte != 0;
-    if (byte != 0 && byte != kPlayWaiting && byte != Code::CtrlX && byte != kTerminalOpened) {
+    if (byte != 0 && byte != kPlayWaiting && byte != Code::kCtrlX && byte != kTerminalOpened) {
       byte = Received(byte);
     }
     if (byte == kPlayWaiting) {
       s.PlayRequest = true;
-    } else if (IsDoor(s) && byte == Code::CtrlX) {
+    } else if (IsDoor(s) && byte == Code::kCtrlX) {
       s.LeaveRequest = true;
     }
     if (!KeyWaiting(pc, s)) return received;
     const std::uint8_t key = ReadCode(pc, s);
     if (key == 0) {
       ExtendedKey();
-    } else if (key == Code::Esc) {
+    } else if (key == Code::kEsc) {
       escaped = true;
     } else {
       TypedKey(key);

@@ -31,16 +31,16 @@ void FlushKeys(Pc& pc, TextConsole& s) {
 }
 
 void DrawBox(Pc& pc, TextConsole& s, int x1, int y1, int x2, int y2) {
-  s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+  s.TextAttr = Attr(Colour::kYellow, Colour::kBlue);
   const int width = x2 - x1 + 1;
   for (int y = y1; y <= y2; ++y) WriteCells(pc, x1, y, ' ', width, s.TextAttr);
-  WriteFrameLine(pc, x1, y1, Frame::TopLeft, width - 2, Frame::TopRight, s.TextAttr);
+  WriteFrameLine(pc, x1, y1, Frame::kTopLeft, width - 2, Frame::kTopRight, s.TextAttr);
   for (int y = y1 + 1; y < y2; ++y) {
-    WriteCells(pc, x1, y, Frame::Vertical, 1, s.TextAttr);
-    WriteCells(pc, x2, y, Frame::Vertical, 1, s.TextAttr);
+    WriteCells(pc, x1, y, Frame::kVertical, 1, s.TextAttr);
+    WriteCells(pc, x2, y, Frame::kVertical, 1, s.TextAttr);
     WriteCells(pc, x2 + 1, y, ' ', 1, kShadowAttr);
   }
-  WriteFrameLine(pc, x1, y2, Frame::BottomLeft, width - 2, Frame::BottomRight, s.TextAttr);
+  WriteFrameLine(pc, x1, y2, Frame::kBottomLeft, width - 2, Frame::kBottomRight, s.TextAttr);
   WriteCells(pc, x2 + 1, y2, ' ', 1, kShadowAttr);
   WriteCells(pc, x1 + 1, y2 + 1, ' ', width, kShadowAttr);
 }

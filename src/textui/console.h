@@ -13,12 +13,13 @@ class Pc;
 // Key codes as ReadCh returns them: a plain key's character, an extended key's
 // scan code.
 namespace Code {
-constexpr std::uint8_t Backspace = 8;
-constexpr std::uint8_t CtrlX = 24;
-constexpr std::uint8_t Enter = 13;
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66;
-constexpr std::uint8_t Up = 72, Left = 75, Right = 77, Down = 80, Insert = 82, Delete = 83;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kCtrlX = 24;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
+                       kF8 = 66;
+constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kInsert = 82, kDelete = 83;
 }  // namespace Code
 
 struct TextConsole {
@@ -26,7 +27,7 @@ struct TextConsole {
   // next code read, by whichever screen reads next.
   std::uint8_t PendingScan = 0;
   // Attribute of the cursor-style text output (the one in effect).
-  std::uint8_t TextAttr = Attr(Colour::LightGrey, Colour::Black);
+  std::uint8_t TextAttr = Attr(Colour::kLightGrey, Colour::kBlack);
 };
 
 // Reads one key: a plain key's character, or an extended key's scan code.

@@ -62,54 +62,54 @@ FieldExit EditField(Pc& pc, TextConsole& s, FieldText& text, int x, int y, int w
     const auto place = static_cast<std::size_t>(curX - x);
     if (code == 0) {
       switch (ReadCode(pc, s)) {
-        case Code::Up:
+        case Code::kUp:
           --curY;
           break;
-        case Code::Down:
+        case Code::kDown:
           ++curY;
           break;
-        case Code::Left:
+        case Code::kLeft:
           --curX;
           break;
-        case Code::Right:
+        case Code::kRight:
           if (place < text.size()) ++curX;
           break;
-        case Code::Delete:
+        case Code::kDelete:
           Remove(text, place);
           break;
         case kDeleteToEndAlt:
         case kDeleteToEndCtrl:
           if (place < text.size()) text.length = static_cast<std::uint8_t>(place);
           break;
-        case Code::Insert:
+        case Code::kInsert:
           insertMode = !insertMode;
           SetCursorTop(pc, insertMode ? 3 : 6);
           break;
         default:
           break;
       }
-    } else if (code == Code::Backspace) {
+    } else if (code == Code::kBackspace) {
       if (curX > x) {
         Remove(text, place - 1);
         --curX;
       }
-    } else if (code == Code::Enter) {
+    } else if (code == Code::kEnter) {
       curX = x + width;
-    } else if (code != kNeutral && code != Code::Esc) {
+    } else if (code != kNeutral && code != Code::kEsc) {
       Put(text, std::min(place, text.size()), static_cast<char>(code), insertMode);
       ++curX;
     }
     done = curX < x || curX >= x + width || curY != y;
     DrawField(pc, text, x, y, width, '_', s.TextAttr);
-    if (done || code == Code::Esc) {
-      s.TextAttr = Attr(Colour::Yellow, Colour::Blue);
+    if (done || code == Code::kEsc) {
+      s.TextAttr = Attr(Colour::kYellow, Colour::kBlue);
       DrawField(pc, text, x, y, width, ' ', s.TextAttr);
     } else {
       GotoXY(pc, curX, curY);
     }
-  } while (!done && code != Code::Esc);
+  } while (!done && code != Code::kEsc);
   HideCursor(pc);
-  return {static_cast<std::int16_t>(curY - y), code == Code::Esc};
+  return {static_cast<std::int16_t>(curY - y), code == Code::kEsc};
 }
 
 }  // namespace kestrane

@@ -65,7 +65,7 @@ void WriteCells(Pc& pc, int column, int row, char ch, int count, std::uint8_t at
 void WriteFrameLine(Pc& pc, int column, int row, char left, int inner, char right,
                     std::uint8_t attr) {
   PutCell(pc, column, row, left, attr);
-  WriteCells(pc, column + 1, row, Frame::Horizontal, inner, attr);
+  WriteCells(pc, column + 1, row, Frame::kHorizontal, inner, attr);
   PutCell(pc, column + 1 + inner, row, right, attr);
 }
 

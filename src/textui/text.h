@@ -15,9 +15,10 @@ class Pc;
 // The CGA text palette. Backgrounds use 0..7; Blink added to a text colour
 // makes it blink.
 namespace Colour {
-constexpr std::uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
-                       LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
-                       LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15, Blink = 128;
+constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                       kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10,
+                       kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14,
+                       kWhite = 15, kBlink = 128;
 }  // namespace Colour
 
 // The attribute byte of a text colour (with its blink bit) on a background.
@@ -26,16 +27,16 @@ constexpr std::uint8_t Attr(std::uint8_t text, std::uint8_t background) {
 }
 
 // A blank of a box's shadow: black background, the text colour kept yellow.
-constexpr std::uint8_t kShadowAttr = Attr(Colour::Yellow, Colour::Black);
+constexpr std::uint8_t kShadowAttr = Attr(Colour::kYellow, Colour::kBlack);
 
 // CP437 codes of the frame characters.
 namespace Frame {
-constexpr char TopLeft = '\xC9';      // ╔
-constexpr char TopRight = '\xBB';     // ╗
-constexpr char BottomLeft = '\xC8';   // ╚
-constexpr char BottomRight = '\xBC';  // ╝
-constexpr char Horizontal = '\xCD';   // ═
-constexpr char Vertical = '\xBA';     // ║
+constexpr char kTopLeft = '\xC9';      // ╔
+constexpr char kTopRight = '\xBB';     // ╗
+constexpr char kBottomLeft = '\xC8';   // ╚
+constexpr char kBottomRight = '\xBC';  // ╝
+constexpr char kHorizontal = '\xCD';   // ═
+constexpr char kVertical = '\xBA';     // ║
 }  // namespace Frame
 
 constexpr int kScreenColumns = 80;

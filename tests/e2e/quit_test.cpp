@@ -49,7 +49,7 @@ test::SettingsFile WithMode(std::uint8_t warMode, std::uint8_t hayesModem, std::
 }
 
 const std::vector<Screen>& Screens() {
-  static const std::vector<Screen> screens = {
+  static const std::vector<Screen> kScreens = {
       {"MainMenu", {}, {}, "wait 500\n", "Quit to DOS", false},
       {"Instructions", {}, {}, "wait 500\ntap F1\nwait 300\n", "Keys used in the actual game"},
       {"LineSettings", {}, {}, "wait 500\ntap F3\nwait 300\n", "Current Line Settings"},
@@ -76,7 +76,7 @@ const std::vector<Screen>& Screens() {
        "wait 500\ntap Esc\nwait 300\n",
        "Are you sure? (Y/N)"},
   };
-  return screens;
+  return kScreens;
 }
 
 enum class QuitBy { kSigterm, kSighup, kClose, kCloseWithAltHeld, kCloseThenKeys };

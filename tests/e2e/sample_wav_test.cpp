@@ -39,7 +39,7 @@ TEST(SampleAfterALostBattle, TheWavHoldsTheSampleAndTheMenuComesBack) {
   const double rate = sound.rate;
   const double from = static_cast<double>(moving.front()) / rate;
   const double length = static_cast<double>(moving.back() - moving.front()) / rate;
-  const double expected = static_cast<double>(DecodeSample(SampleData).size()) / kSampleRate;
+  const double expected = static_cast<double>(DecodeSample(kSampleData).size()) / kSampleRate;
   EXPECT_GT(from, 2.3);  // after the battle, not during it
   EXPECT_NEAR(length, expected, 0.005);
 

@@ -8,9 +8,9 @@
 namespace kestrane {
 namespace {
 
-static_assert(TangentTable[0] == 0 && TangentTable[255] == 32568);
-static_assert(TangentTable[137] == 14645 && TangentTable[182] == 20469);
-static_assert(SineTable[512] == 16384 && SineTable[1536] == -16384 && SineTable[0] == 0);
+static_assert(kTangentTable[0] == 0 && kTangentTable[255] == 32568);
+static_assert(kTangentTable[137] == 14645 && kTangentTable[182] == 20469);
+static_assert(kSineTable[512] == 16384 && kSineTable[1536] == -16384 && kSineTable[0] == 0);
 
 TEST(SineTable, IsTheRoundedSineApartFromTheListedEntries) {
   const std::array<std::pair<int, int>, 11> exceptions = {{{814, 9840},
@@ -33,14 +33,14 @@ TEST(SineTable, IsTheRoundedSineApartFromTheListedEntries) {
         EXPECT_LT(std::abs(std::abs(exact - std::trunc(exact)) - 0.5), 0.004) << i;
       }
     }
-    EXPECT_EQ(SineTable[static_cast<std::size_t>(i)], expected) << i;
+    EXPECT_EQ(kSineTable[static_cast<std::size_t>(i)], expected) << i;
   }
 }
 
 TEST(TangentTable, IsTheRoundedTangentApartFromTwoEntries) {
   for (int i = 0; i < 256; ++i) {
     if (i == 137 || i == 182) continue;
-    EXPECT_EQ(TangentTable[static_cast<std::size_t>(i)],
+    EXPECT_EQ(kTangentTable[static_cast<std::size_t>(i)],
               std::lround(32768.0 * std::tan(M_PI / 4 * i / 256.0)))
         << i;
   }

@@ -59,7 +59,7 @@ TEST(EngineFont, SpecialGlyphsHaveTheirFixedShapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Glyph(c.code), c.rows) << "glyph " << int(c.code);
-    for (std::size_t r = 0; r < 8; ++r) EXPECT_EQ(EngineFont[8 * c.code + r], c.rows[r]);
+    for (std::size_t r = 0; r < 8; ++r) EXPECT_EQ(kEngineFont[8 * c.code + r], c.rows[r]);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(GlyphTest, EngineTextsAtTheLauncherPositions) {
     std::string text;
   };
   const Case cases[] = {
-      {181, kTextTitle, std::string(EngineText[kTextTitle])},
+      {181, kTextTitle, std::string(kEngineText[kTextTitle])},
       {6326, kTextSpeedLabel, "\x02\x03\x04\x04\x05"},
       {6566, kTextShieldsLabel, "\x02\x06\x07\x04\x09\x05\x02"},
       {6806, kTextLasersLabel, "\x09\x0B\x02\x04\x0C\x02"},
@@ -145,12 +145,12 @@ TEST_F(GlyphTest, EngineTextsAtTheLauncherPositions) {
 }
 
 TEST(EngineTextTable, FixedTextsAndTheTitle) {
-  EXPECT_STREQ(EngineText[kTextAllSystemsGo], "All systems go!");
-  EXPECT_STREQ(EngineText[kTextOk], "OK. \r");
-  EXPECT_STREQ(EngineText[kTextCarriageReturn], "\r");
-  EXPECT_STREQ(EngineText[kTextWaiting], "Waiting for connection. Press ESC to quit.");
-  EXPECT_STREQ(EngineText[kTextConnected], "Connected!  Exchanging parameters...");
-  const std::string title = EngineText[kTextTitle];
+  EXPECT_STREQ(kEngineText[kTextAllSystemsGo], "All systems go!");
+  EXPECT_STREQ(kEngineText[kTextOk], "OK. \r");
+  EXPECT_STREQ(kEngineText[kTextCarriageReturn], "\r");
+  EXPECT_STREQ(kEngineText[kTextWaiting], "Waiting for connection. Press ESC to quit.");
+  EXPECT_STREQ(kEngineText[kTextConnected], "Connected!  Exchanging parameters...");
+  const std::string title = kEngineText[kTextTitle];
   EXPECT_NE(title.find("Kestrane"), std::string::npos);
   EXPECT_NE(title.find("1.12"), std::string::npos);
   // Inside the title box: x 168 up to 479.

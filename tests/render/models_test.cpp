@@ -42,7 +42,7 @@ TEST(ModelTable, HoldsTheShapesOfEveryKind) {
                           {30, 30, 30, 14, 4, 2, 4},     {15, 15, 50, 64, 17, 9, 26},
                           {70, 70, 20, 91, 20, 10, 28},  {70, 15, 70, 149, 28, 13, 24}};
   for (int kind = 0; kind < 8; ++kind) {
-    const auto d = ModelTable[static_cast<std::size_t>(kind)];
+    const auto d = kModelTable[static_cast<std::size_t>(kind)];
     const Shape& s = shapes[kind];
     EXPECT_EQ(d[0] | d[1] << 8, 14218) << kind;
     EXPECT_EQ(d[2], s.l) << kind;
@@ -54,7 +54,7 @@ TEST(ModelTable, HoldsTheShapesOfEveryKind) {
     EXPECT_EQ(Triangles(d), s.triangles) << kind;
     EXPECT_EQ(d[6] >> 6, 0) << "kind " << kind << " must begin with a load";
   }
-  for (const auto& d : ModelTable) EXPECT_TRUE(IsValidModel(d));
+  for (const auto& d : kModelTable) EXPECT_TRUE(IsValidModel(d));
 }
 
 TEST(IsValidModel, RejectsDescriptionsThatReachPastThemselves) {
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> FrontSquare(std::uint8_t faceCount,
 
 TEST_F(DrawModelTest, CornersAndProgramPointsInCameraSpace) {
   // Kind 3's program without projection or faces.
-  const auto kind3 = ModelTable[3];
+  const auto kind3 = kModelTable[3];
   std::vector<std::uint8_t> d(kind3.begin(), kind3.begin() + 6 + kind3[5]);
   d.insert(d.end(), {0, 0, 0, 0});
   ASSERT_TRUE(IsValidModel(d));
@@ -189,7 +189,7 @@ TEST_F(DrawModelTest, EdgeOnFacesAreNotDrawn) {
 }
 
 TEST_F(DrawModelTest, TheSquarePlateShowsOneShadeFromEachSide) {
-  const auto plate = ModelTable[4];
+  const auto plate = kModelTable[4];
   Draw(plate, 256, 1000);
   const int front = LitCount();
   EXPECT_GT(front, 0);
@@ -235,7 +235,7 @@ TEST_F(DrawModelTest, EveryKindDrawsFromEveryDirection) {
   for (int kind = 0; kind < 8; ++kind) {
     for (std::uint16_t yaw = 0; yaw < 2048; yaw += 128) {
       drawing.ViewBuffer.fill(0);
-      DrawModel(drawing, rot, ModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600,
+      DrawModel(drawing, rot, kModelTable[static_cast<std::size_t>(kind)], 300, yaw, 100, 0, 0, 600,
                 0, 0);
       EXPECT_GT(LitCount(), 0) << "kind " << kind << " yaw " << yaw;
     }

@@ -36,7 +36,7 @@ class PanelTest : public ::testing::Test {
 
   bool Lit(int x, int y) const {
     return (pc.Peek(ScreenRowOffset(y) + static_cast<std::size_t>(x / 8)) &
-            PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
+            kPixelMask[static_cast<std::size_t>(x % 8)]) != 0;
   }
   std::uint8_t ByteAt(int x, int y) const {
     return pc.Peek(ScreenRowOffset(y) + static_cast<std::size_t>(x / 8));
@@ -421,7 +421,7 @@ TEST_F(PanelTest, CrosshairInFrontAndRearViewsOnly) {
       for (int x = 0; x < kViewWidth; ++x) {
         if (b.Drawing
                 .ViewBuffer[64 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] &
-            PixelMask[static_cast<std::size_t>(x % 8)]) {
+            kPixelMask[static_cast<std::size_t>(x % 8)]) {
           s.insert({x, y});
         }
       }

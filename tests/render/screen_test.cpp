@@ -15,7 +15,7 @@ namespace {
 using Pixels = std::set<std::pair<int, int>>;
 
 bool Lit(const DrawingRecord& d, int x, int y) {
-  return (d.ViewBuffer[64 * static_cast<std::size_t>(y) + (x >> 3)] & PixelMask[x & 7]) != 0;
+  return (d.ViewBuffer[64 * static_cast<std::size_t>(y) + (x >> 3)] & kPixelMask[x & 7]) != 0;
 }
 
 Pixels LitPixels(const DrawingRecord& d) {
@@ -235,8 +235,8 @@ void ExpectMatchesReference(DrawingRecord& d, V p, V q, V r, std::uint8_t backgr
   int wrong = 0;
   for (int y = 0; y < kViewHeight && wrong < 5; ++y) {
     for (int x = 0; x < kViewWidth && wrong < 5; ++x) {
-      const bool bg = (background & PixelMask[x & 7]) != 0;
-      const bool pat = (pattern & PixelMask[x & 7]) != 0;
+      const bool bg = (background & kPixelMask[x & 7]) != 0;
+      const bool pat = (pattern & kPixelMask[x & 7]) != 0;
       const bool expected =
           cover[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] ? pat : bg;
       if (Lit(d, x, y) != expected) {
@@ -321,7 +321,8 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { SetGraphicsMode(pc); }
   bool ScreenLit(int x, int y) const {
-    return (pc.Peek(ScreenRowOffset(y) + static_cast<std::size_t>(x >> 3)) & PixelMask[x & 7]) != 0;
+    return (pc.Peek(ScreenRowOffset(y) + static_cast<std::size_t>(x >> 3)) & kPixelMask[x & 7]) !=
+           0;
   }
   Pc pc{Clock::Kind::Virtual, 12 * 3600};
   DrawingRecord d;

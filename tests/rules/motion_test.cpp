@@ -95,7 +95,7 @@ TEST_F(MotionTest, MoveOutOfTheWorldRemovesSilently) {
 WorldObject& PlaceMissile(ObjectTableType& objects, int slot, std::int32_t x, std::int32_t y,
                           std::int32_t z) {
   WorldObject& m = objects[static_cast<std::size_t>(slot)];
-  CopyTemplate(m, Templates[kMissileTemplate]);
+  CopyTemplate(m, kTemplates[kMissileTemplate]);
   m.Behaviour = kHomingMissile;
   m.Target = kNoTarget;
   m.PosX = x;
@@ -162,7 +162,7 @@ TEST_F(MotionTest, MissileWithALostTargetExplodesInView) {
 
 TEST_F(MotionTest, DestroyInViewCreditsPointsAndMakesFragments) {
   WorldObject& ship = b.ObjectTable[5];
-  CopyTemplate(ship, Templates[kShipTemplateA]);
+  CopyTemplate(ship, kTemplates[kShipTemplateA]);
   ship.Flags |= kInView;
   ship.VelX = 10;
   ship.PosZ = 3000;
@@ -192,7 +192,7 @@ TEST_F(MotionTest, FragmentsWhenTheTableIsFull) {
   b.ObjectTable[7].Age = 50;
   b.ObjectTable[8].Age = 50;
   WorldObject& ship = b.ObjectTable[3];
-  CopyTemplate(ship, Templates[kShipTemplateA]);
+  CopyTemplate(ship, kTemplates[kShipTemplateA]);
   ship.Flags |= kInView;
   ship.Age = 0;
   DestroyObject(pc, b, 3);

@@ -15,7 +15,7 @@ class PilotTest : public CombatTest {
                     std::uint8_t hits = 70) {
     WorldObject& s = b.ObjectTable[2];
     s = {};
-    CopyTemplate(s, Templates[kShipTemplateA]);
+    CopyTemplate(s, kTemplates[kShipTemplateA]);
     s.Behaviour = kComputerPilot;
     s.PosX = x;
     s.PosY = y;
@@ -172,7 +172,7 @@ TEST_F(PilotTest, MissilesOnlyFromProvokedAndDamagedShips) {
 
 TEST_F(PilotTest, ProvokedDamagedKindSixFiresAllEight) {
   WorldObject& s = Ship(0, 0, 5000, kPilotDecide, 5);
-  CopyTemplate(s, Templates[kShipTemplateB]);
+  CopyTemplate(s, kTemplates[kShipTemplateB]);
   s.Behaviour = kComputerPilot;
   s.PilotState = kPilotDecide;
   s.Hits = 5;

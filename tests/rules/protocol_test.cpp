@@ -36,11 +36,11 @@ TEST(ControlByte, EachFieldHasItsBitAndReadsBackAlone) {
     std::uint8_t byte, wire;
     bool F::*field;
   } cases[] = {
-      {Control::Events(Control::EventLaser), 0x60, &F::laser},
-      {Control::Events(Control::EventMissile), 0x50, &F::missile},
-      {Control::Events(Control::EventSlower), 0x48, &F::slower},
-      {Control::Events(Control::EventFaster), 0x44, &F::faster},
-      {Control::Events(Control::EventOut), 0x42, &F::out},
+      {Control::Events(Control::kEventLaser), 0x60, &F::laser},
+      {Control::Events(Control::kEventMissile), 0x50, &F::missile},
+      {Control::Events(Control::kEventSlower), 0x48, &F::slower},
+      {Control::Events(Control::kEventFaster), 0x44, &F::faster},
+      {Control::Events(Control::kEventOut), 0x42, &F::out},
       {Control::Steering(true, false, false, false), 0x20, &F::left},
       {Control::Steering(false, true, false, false), 0x10, &F::right},
       {Control::Steering(false, false, true, false), 0x08, &F::up},
@@ -48,8 +48,8 @@ TEST(ControlByte, EachFieldHasItsBitAndReadsBackAlone) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.byte, c.wire);
-    const F read = Control::Decode(static_cast<std::uint8_t>(c.byte | Control::Mark));
-    EXPECT_EQ(read.eventForm, (c.wire & Control::EventForm) != 0) << int{c.wire};
+    const F read = Control::Decode(static_cast<std::uint8_t>(c.byte | Control::kMark));
+    EXPECT_EQ(read.eventForm, (c.wire & Control::kEventForm) != 0) << int{c.wire};
     for (const auto& other : cases) EXPECT_EQ(read.*other.field, &other == &c) << int{c.wire};
   }
   EXPECT_EQ(kLinkStart, 0x80);

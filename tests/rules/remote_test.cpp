@@ -16,7 +16,7 @@ class RemoteTest : public CombatTest {
   RemoteTest() {
     b.BattleState.ModeCopy = kModeDuel | kModeEnemyKeyDamp;
     WorldObject& ship = b.ObjectTable[0];
-    CopyTemplate(ship, Templates[kShipTemplateA]);
+    CopyTemplate(ship, kTemplates[kShipTemplateA]);
     ship.Behaviour = kRemoteShip;
     ship.State = kRemoteOwned;
     ship.Speed = 20;
@@ -114,7 +114,7 @@ TEST_F(RemoteTest, MissileEventLaunchesAtThePilot) {
 TEST_F(RemoteTest, OutEventWinsAndDestroysTheShip) {
   for (bool inView : {true, false}) {
     b.ObjectTable = {};
-    CopyTemplate(Ship(), Templates[kShipTemplateA]);
+    CopyTemplate(Ship(), kTemplates[kShipTemplateA]);
     Ship().Behaviour = kRemoteShip;
     Ship().State = kRemoteOwned;
     Ship().PosX = 4000;

@@ -128,7 +128,7 @@ TEST_F(ScenePassTest, DistantObjectsAreDots) {
   const ScreenPoint p = ProjectPoint(1000, -500, 10000);
   ASSERT_EQ(p.X, 307);
   ASSERT_EQ(p.Y, 52);
-  EXPECT_EQ(b.Drawing.ViewBuffer[64 * 52 + 307 / 8], PixelMask[307 % 8]);
+  EXPECT_EQ(b.Drawing.ViewBuffer[64 * 52 + 307 / 8], kPixelMask[307 % 8]);
   b.Drawing.ViewBuffer[64 * 52 + 307 / 8] = 0;
   EXPECT_FALSE(AnyLit());
   // At the edge of the pyramid the dot falls just outside the buffer.
@@ -142,7 +142,7 @@ TEST_F(ScenePassTest, PaintersOrderFarFirstAndLowerSlotFirstOnTies) {
   auto drawDirect = [this](std::initializer_list<const WorldObject*> order) {
     b.Drawing.ViewBuffer.fill(0);
     for (const WorldObject* o : order) {
-      DrawModel(b.Drawing, b.Registers, ModelTable[o->Kind()], o->Pitch, o->Yaw, o->Roll, o->ViewX,
+      DrawModel(b.Drawing, b.Registers, kModelTable[o->Kind()], o->Pitch, o->Yaw, o->Roll, o->ViewX,
                 o->ViewY, o->ViewZ, 0, 0);
     }
     return b.Drawing.ViewBuffer;
@@ -250,7 +250,7 @@ TEST(ScenePassRandom, AnyWorldFromAnyAttitude) {
     for (const WorldObject& o : b.ObjectTable) {
       if (o.State & kDrawn) {
         ASSERT_NE(o.Flags & kInView, 0);
-        ASSERT_GE(o.ViewZ, NearLimit);
+        ASSERT_GE(o.ViewZ, kNearLimit);
       }
     }
     b.Drawing.ViewBuffer.fill(0);

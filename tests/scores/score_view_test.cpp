@@ -38,11 +38,11 @@ TEST_F(ScoreViewTest, FreshTable) {
   for (int r = 5; r <= 14; ++r) EXPECT_EQ(Row(r), Line("\xFE", "")) << r;
   EXPECT_EQ(SnapText(30, 20, 13), "ESC  = Return");
   EXPECT_EQ(SnapText(10, 21, 60), "\xC8" + std::string(58, '\xCD') + "\xBC");
-  EXPECT_EQ(SnapAttr(30, 4), Attr(Colour::LightRed, Colour::Blue));
-  EXPECT_EQ(SnapAttr(12, 5), Attr(Colour::Yellow, Colour::Blue));
-  EXPECT_EQ(SnapAttr(12, 6), Attr(Colour::White, Colour::Blue));
-  EXPECT_EQ(SnapAttr(45, 6), Attr(Colour::White, Colour::Blue));
-  EXPECT_EQ(SnapAttr(30, 20), Attr(Colour::LightCyan, Colour::Blue));
+  EXPECT_EQ(SnapAttr(30, 4), Attr(Colour::kLightRed, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(12, 5), Attr(Colour::kYellow, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(12, 6), Attr(Colour::kWhite, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(45, 6), Attr(Colour::kWhite, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(30, 20), Attr(Colour::kLightCyan, Colour::kBlue));
   EXPECT_EQ(SnapAttr(70, 10), kShadowAttr);
 }
 

@@ -19,7 +19,7 @@
 namespace kestrane {
 namespace {
 
-const std::string kEmpty(1, EmptyMark);
+const std::string kEmpty(1, kEmptyMark);
 
 std::string Name(const Scores& s, int row) { return std::string(s.Names[row - 1].view()); }
 

@@ -174,8 +174,8 @@ TEST_F(SettingsFile, FailedSaveShowsDiskErrorForOneAndAHalfSeconds) {
   EXPECT_LT(waited, 1600000);
   EXPECT_FALSE(std::filesystem::exists(unwritable));
 
-  const std::uint8_t frame = Attr(Colour::Yellow, Colour::Red);
-  const std::uint8_t blinking = Attr(Colour::Yellow + Colour::Blink, Colour::Red);
+  const std::uint8_t frame = Attr(Colour::kYellow, Colour::kRed);
+  const std::uint8_t blinking = Attr(Colour::kYellow + Colour::kBlink, Colour::kRed);
   const std::string rows[3] = {
       "\xC9" + std::string(28, '\xCD') + "\xBB",
       "\xBA        Disk Error          \xBA",
@@ -191,8 +191,8 @@ TEST_F(SettingsFile, FailedSaveShowsDiskErrorForOneAndAHalfSeconds) {
     }
   }
   // The box covers only its own cells.
-  EXPECT_EQ(CellAttr(pc_, 24, 13), Attr(Colour::LightGrey, Colour::Black));
-  EXPECT_EQ(CellAttr(pc_, 55, 13), Attr(Colour::LightGrey, Colour::Black));
+  EXPECT_EQ(CellAttr(pc_, 24, 13), Attr(Colour::kLightGrey, Colour::kBlack));
+  EXPECT_EQ(CellAttr(pc_, 55, 13), Attr(Colour::kLightGrey, Colour::kBlack));
 }
 
 }  // namespace

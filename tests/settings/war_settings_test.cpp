@@ -9,9 +9,9 @@
 namespace kestrane {
 namespace {
 
-constexpr std::uint8_t kHighlight = Attr(Colour::Cyan, Colour::Red);
-constexpr std::uint8_t kOption = Attr(Colour::White, Colour::Blue);
-constexpr std::uint8_t kFrame = Attr(Colour::Yellow, Colour::Blue);
+constexpr std::uint8_t kHighlight = Attr(Colour::kCyan, Colour::kRed);
+constexpr std::uint8_t kOption = Attr(Colour::kWhite, Colour::kBlue);
+constexpr std::uint8_t kFrame = Attr(Colour::kYellow, Colour::kBlue);
 
 class WarSettingsTest : public ScreenTest {
  protected:
@@ -42,9 +42,9 @@ TEST_F(WarSettingsTest, DefaultsAsDrawn) {
   for (int row = 8; row <= 16; ++row) EXPECT_EQ(SnapAttr(60, row), kShadowAttr) << row;
   EXPECT_EQ(SnapAttr(21, 17), kShadowAttr);
   EXPECT_EQ(SnapAttr(60, 17), kShadowAttr);
-  EXPECT_EQ(SnapAttr(34, 8), Attr(Colour::LightRed, Colour::Blue));
-  EXPECT_EQ(SnapAttr(22, 15), Attr(Colour::LightCyan, Colour::Blue));
-  EXPECT_EQ(SnapAttr(46, 15), Attr(Colour::LightCyan, Colour::Blue));
+  EXPECT_EQ(SnapAttr(34, 8), Attr(Colour::kLightRed, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(22, 15), Attr(Colour::kLightCyan, Colour::kBlue));
+  EXPECT_EQ(SnapAttr(46, 15), Attr(Colour::kLightCyan, Colour::kBlue));
   EXPECT_EQ(SnapAttr(34, 9), kFrame);
   EXPECT_EQ(SnapAttr(34, 13), kFrame);
   for (int column = 43; column <= 48; ++column) EXPECT_EQ(SnapAttr(column, 9), kHighlight);

@@ -45,14 +45,14 @@ TEST_F(InstructionsTest, DrawsBothHalves) {
     std::uint8_t text;
   };
   const Colour_ colours[] = {
-      {25, 1, Colour::White},    {3, 4, Colour::White},         {44, 4, Colour::White},
-      {3, 5, Colour::White},     {44, 5, Colour::White},        {3, 6, Colour::Green},
-      {4, 7, Colour::Yellow},    {3, 14, Colour::Green},        {4, 22, Colour::Yellow},
-      {4, 24, Colour::LightRed}, {45, 6, Colour::LightMagenta}, {45, 20, Colour::LightMagenta},
-      {45, 22, Colour::Red},     {80, 25, Colour::White},
+      {25, 1, Colour::kWhite},    {3, 4, Colour::kWhite},         {44, 4, Colour::kWhite},
+      {3, 5, Colour::kWhite},     {44, 5, Colour::kWhite},        {3, 6, Colour::kGreen},
+      {4, 7, Colour::kYellow},    {3, 14, Colour::kGreen},        {4, 22, Colour::kYellow},
+      {4, 24, Colour::kLightRed}, {45, 6, Colour::kLightMagenta}, {45, 20, Colour::kLightMagenta},
+      {45, 22, Colour::kRed},     {80, 25, Colour::kWhite},
   };
   for (const Colour_& c : colours)
-    EXPECT_EQ(SnapAttr(c.column, c.row), Attr(c.text, Colour::Blue)) << c.column << "," << c.row;
+    EXPECT_EQ(SnapAttr(c.column, c.row), Attr(c.text, Colour::kBlue)) << c.column << "," << c.row;
 }
 
 TEST_F(InstructionsTest, EarlyKeysDoNotCloseItAndItsKeyIsNotSeenByTheMenu) {
@@ -67,7 +67,7 @@ TEST_F(InstructionsTest, EarlyKeysDoNotCloseItAndItsKeyIsNotSeenByTheMenu) {
 TEST_F(InstructionsTest, ExtendedKeyLeavesItsScanCodeForTheMenu) {
   Open("", "tap F2");
   ASSERT_TRUE(KeyWaiting(pc, s));
-  EXPECT_EQ(ReadCh(pc, s), Code::F2);
+  EXPECT_EQ(ReadCh(pc, s), Code::kF2);
 }
 
 }  // namespace

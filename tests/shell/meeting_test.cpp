@@ -138,7 +138,7 @@ class ScoreRowTest : public ::testing::Test {
  protected:
   ScoreRowTest() {
     for (int row = kSingleRows; row < kScoreRows; ++row) {
-      s.Scores.Names[static_cast<std::size_t>(row)].Assign(std::string(1, EmptyMark));
+      s.Scores.Names[static_cast<std::size_t>(row)].Assign(std::string(1, kEmptyMark));
     }
   }
   void Take(int row, const std::string& name, std::int32_t kills, std::int32_t deaths = 3) {
@@ -185,7 +185,7 @@ TEST_F(ScoreRowTest, AllTakenReplacesTheLowestRowWithTheFewestKills) {
 // and the row, with the opponent's bytes all waiting.
 TEST_F(MeetingTest, MeetingChoosesTheOpponentsRow) {
   for (int row = kSingleRows; row < kScoreRows; ++row) {
-    s.Scores.Names[static_cast<std::size_t>(row)].Assign(std::string(1, EmptyMark));
+    s.Scores.Names[static_cast<std::size_t>(row)].Assign(std::string(1, kEmptyMark));
   }
   s.Settings.Codename.Assign("Ace");
   Incoming(

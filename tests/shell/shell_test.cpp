@@ -122,10 +122,10 @@ class ShellTest : public ::testing::Test {
   bool open_ = false;
 };
 
-constexpr std::uint8_t kStartAttr = Attr(Colour::LightGrey, Colour::Black);
-constexpr std::uint8_t kMenuAttr = Attr(Colour::Yellow, Colour::Blue);
-constexpr std::uint8_t kShadow = Attr(Colour::Yellow, Colour::Black);
-constexpr std::uint8_t kHighlight = Attr(Colour::Cyan, Colour::Red);
+constexpr std::uint8_t kStartAttr = Attr(Colour::kLightGrey, Colour::kBlack);
+constexpr std::uint8_t kMenuAttr = Attr(Colour::kYellow, Colour::kBlue);
+constexpr std::uint8_t kShadow = Attr(Colour::kYellow, Colour::kBlack);
+constexpr std::uint8_t kHighlight = Attr(Colour::kCyan, Colour::kRed);
 
 const std::string kTop = "\xC9" + std::string(28, '\xCD') + "\xBB";
 const std::string kBottom = "\xC8" + std::string(28, '\xCD') + "\xBC";
@@ -257,7 +257,7 @@ TEST_F(ShellTest, SaveSettingsByF5OrEnterWritesTheFileAndKeepsTheCode) {
   Start(Settings{});
   s_.Settings.Enemies = 3;
   Tap(kF5);
-  EXPECT_EQ(MenuTurn(*pc_, s_), Code::F5);
+  EXPECT_EQ(MenuTurn(*pc_, s_), Code::kF5);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(pc_->ReadFile(SettingsPath(), bytes));
   ASSERT_EQ(bytes.size(), kSettingsBytes);
@@ -266,7 +266,7 @@ TEST_F(ShellTest, SaveSettingsByF5OrEnterWritesTheFileAndKeepsTheCode) {
   s_.Settings.Enemies = 4;
   s_.LineNr = 5;
   Tap(kEnter);
-  EXPECT_EQ(MenuTurn(*pc_, s_), Code::Enter);
+  EXPECT_EQ(MenuTurn(*pc_, s_), Code::kEnter);
   ASSERT_TRUE(pc_->ReadFile(SettingsPath(), bytes));
   EXPECT_EQ(bytes[3], 4);
   EXPECT_FALSE(s_.LeaveRequest);
@@ -307,7 +307,7 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
                           " side, your BBS will", " probably hang!!!!)"};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(Row(9 + i, 31, static_cast<int>(std::string(lines[i]).size())), lines[i]);
-    EXPECT_EQ(CellAttr(*pc_, 31, 9 + i), Attr(Colour::White, Colour::Blue));
+    EXPECT_EQ(CellAttr(*pc_, 31, 9 + i), Attr(Colour::kWhite, Colour::kBlue));
   }
   EXPECT_FALSE(s_.LeaveRequest);
   EXPECT_TRUE(s_.TerminalRequest);
@@ -315,7 +315,7 @@ TEST_F(ShellTest, DoorAsksAndNoOpensTheTerminalAtTheNextTurn) {
   // No key: the request is served as F6, which sends 0xEC, opens the
   // terminal and clears it.
   EscLater();
-  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), kNeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC\xEC");
 }
@@ -359,7 +359,7 @@ TEST_F(ShellTest, DoorAsksNothingAfterASubScreenThatEnterOpened) {
     // wrongly asked question.
     std::string error;
     pc_->SetScript(Script::Parse("wait 300\ntap Esc\nwait 300\ntype y\n", "keys", error));
-    EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey) << line;
+    EXPECT_EQ(MenuTurn(*pc_, s_), kNeutralKey) << line;
     EXPECT_TRUE(s_.LeaveRequest) << line;
     EXPECT_NE(Row(8, 30, 1), "\xC9") << line;  // no question box
   }
@@ -387,7 +387,7 @@ TEST_F(ShellTest, DuelServesAWaitingKeyBeforeAPlayRequest) {
   // neutral code.
   std::string error;
   pc_->SetScript(Script::Parse("wait 1000\ntap Esc\n", "keys", error));
-  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), kNeutralKey);
   EXPECT_FALSE(s_.PlayRequest);
   EXPECT_EQ(s_.LineNr, 2);
 }
@@ -396,7 +396,7 @@ TEST_F(ShellTest, DuelTerminalRequestOpensTheTerminalAnswering0xEC) {
   Start(Duel());
   Receive({kTerminalOpened});
   EscLater();
-  EXPECT_EQ(MenuTurn(*pc_, s_), NeutralKey);
+  EXPECT_EQ(MenuTurn(*pc_, s_), kNeutralKey);
   EXPECT_FALSE(s_.TerminalRequest);
   EXPECT_EQ(Sent(), "\xEC");
   // Ctrl-X means nothing to a side that is no door.
@@ -516,14 +516,14 @@ class ShellExit : public ShellTest, public ::testing::WithParamInterface<ExitCas
 TEST_P(ShellExit, PutsTheScreenBackAndWritesItsMessageAboveTheCursor) {
   const ExitCase& c = GetParam();
   Pc& pc = MakePc();
-  WriteText(pc, 1, 1, "C:\\GAMES>", Attr(Colour::White, Colour::Blue));
+  WriteText(pc, 1, 1, "C:\\GAMES>", Attr(Colour::kWhite, Colour::kBlue));
   pc.SetCursorPosition(c.column - 1, c.row - 1);
-  WriteCells(pc, c.column, c.row, ' ', 1, Attr(Colour::LightCyan, Colour::Black));
+  WriteCells(pc, c.column, c.row, ' ', 1, Attr(Colour::kLightCyan, Colour::kBlack));
   TextScreen before;
   SaveScreen(pc, before);
   line_->carrier = true;
   Start(c.door ? Door() : Settings{});
-  EXPECT_EQ(s_.OldAttr, Attr(Colour::LightCyan, Colour::Black));
+  EXPECT_EQ(s_.OldAttr, Attr(Colour::kLightCyan, Colour::kBlack));
   if (c.carrierDrops) line_->carrier = false;
   if (!c.timeOut) Tap(kDown);
   MenuTurn(*pc_, s_);
@@ -564,8 +564,8 @@ TEST_P(ShellExit, PutsTheScreenBackAndWritesItsMessageAboveTheCursor) {
 
 const std::string kSleep = "   2-minute sleep time exceeded!   ";
 const std::string kCarrier = "Carrier signal lost during Kestrane!";
-constexpr std::uint8_t kSleepAttr = Attr(Colour::White, Colour::Red);
-constexpr std::uint8_t kCarrierAttr = Attr(Colour::White + Colour::Blink, Colour::Red);
+constexpr std::uint8_t kSleepAttr = Attr(Colour::kWhite, Colour::kRed);
+constexpr std::uint8_t kCarrierAttr = Attr(Colour::kWhite + Colour::kBlink, Colour::kRed);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellExit,

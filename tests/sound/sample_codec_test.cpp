@@ -131,7 +131,7 @@ TEST(SampleCodec, OneBitToneSoundsAtItsPitchAndSilenceStaysSilent) {
 }
 
 TEST(SampleData, IsTheEncodersOwnStreamOfAboutTwoSeconds) {
-  const std::vector<std::uint8_t> stream(SampleData.begin(), SampleData.end());
+  const std::vector<std::uint8_t> stream(kSampleData.begin(), kSampleData.end());
   const std::vector<std::uint8_t> bits = DecodeSample(stream);
   EXPECT_EQ(EncodeSample(bits), stream);
   EXPECT_TRUE(OnlyEscapesAreAllOnes(stream));

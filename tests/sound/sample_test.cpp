@@ -118,7 +118,7 @@ TEST_F(PlaySampleTest, TheProgramsSampleStopsTheBiosClockThenPutsTheTimerBack) {
   PlaySample(pc_);
   const double seconds = static_cast<double>(pc_.Now() - start) / 1e6;
 
-  const std::size_t samples = DecodeSample(SampleData).size();
+  const std::size_t samples = DecodeSample(kSampleData).size();
   EXPECT_NEAR(seconds, static_cast<double>(samples + 1) / kSampleRate, 0.001);
   EXPECT_NEAR(seconds, 2.0, 0.3);
   EXPECT_EQ(pc_.BiosTicks(), ticks);  // no BIOS tick while it played
@@ -171,7 +171,7 @@ TEST(SampleRecording, TheWavHoldsTheSamplesLengthOfSound) {
   ASSERT_FALSE(moving.empty());
   const double from = static_cast<double>(moving.front()) / kRate;
   const double length = static_cast<double>(moving.back() - moving.front()) / kRate;
-  const double expected = static_cast<double>(DecodeSample(SampleData).size()) / kSampleRate;
+  const double expected = static_cast<double>(DecodeSample(kSampleData).size()) / kSampleRate;
   EXPECT_NEAR(from, 0.3, 0.002);
   EXPECT_NEAR(length, expected, 0.005);
 }

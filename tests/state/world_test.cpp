@@ -23,7 +23,7 @@ TEST_F(WorldTest, TemplateCopyKeepsStaleFields) {
   o.Age = 44;
   o.State = kOnRadar | kHitByPlayer;
   o.Aggression = 99;
-  CopyTemplate(o, Templates[kShipTemplateB]);
+  CopyTemplate(o, kTemplates[kShipTemplateB]);
   EXPECT_EQ(o.Flags, 6 * 2 + 1);
   EXPECT_EQ(o.Speed, 30);
   EXPECT_EQ(o.Hits, 100);

@@ -37,7 +37,7 @@ class CombatTest : public EngineTest {
   bool Lit(int x, int y) const {
     return (b.Drawing.ViewBuffer[static_cast<std::size_t>(y) * kViewBytesPerRow +
                                  static_cast<std::size_t>(x / 8)] &
-            PixelMask[static_cast<std::size_t>(x % 8)]) != 0;
+            kPixelMask[static_cast<std::size_t>(x % 8)]) != 0;
   }
   int LitPixels() const {
     int n = 0;

@@ -40,7 +40,7 @@ TEST_F(DialTest, PulseDiallingSendsTheLetterABlankAndTheNumber) {
   EXPECT_EQ(SnapText(21, 13, 17), " Dialing 555 ... ");
   EXPECT_EQ(SnapAttr(21, 13), kYellowOnBlue);
   EXPECT_EQ(SnapText(21, 15, 35), "      ESC = quit   SPACE = redial  ");
-  EXPECT_EQ(SnapAttr(21, 15), Attr(Colour::LightCyan, Colour::Blue));
+  EXPECT_EQ(SnapAttr(21, 15), Attr(Colour::kLightCyan, Colour::kBlue));
   // The carrier ends the dialog.
   EXPECT_TRUE(ScreenRestored());
 }

@@ -53,6 +53,6 @@ class TerminalTest : public ScreenTest {
   TextScreen before_{};
 };
 
-constexpr std::uint8_t kYellowOnBlue = Attr(Colour::Yellow, Colour::Blue);
+constexpr std::uint8_t kYellowOnBlue = Attr(Colour::kYellow, Colour::kBlue);
 
 }  // namespace kestrane

@@ -86,7 +86,7 @@ TEST_F(TerminalScreenTest, ReceivedBytesShowInTheWindowSomeOnlyAsControls) {
   EXPECT_EQ(Window(6), "DE");
   EXPECT_EQ(Window(7), std::string(kWindowWidth, 'F'));  // wraps at the edge
   EXPECT_EQ(Window(8), "FF");
-  EXPECT_EQ(SnapAttr(6, 5), Attr(Colour::White, Colour::Blue));
+  EXPECT_EQ(SnapAttr(6, 5), Attr(Colour::kWhite, Colour::kBlue));
   EXPECT_FALSE(s.PlayRequest || s.LeaveRequest);
   EXPECT_EQ(Sent(), "");  // no echo in normal mode
 }
@@ -263,7 +263,7 @@ TEST_F(TerminalScreenTest, F1OfflineDialsAndComesBackToTheWindow) {
   Run("wait 100\ntap F1\nwait 100\ntap Enter\n", 3000);
   EXPECT_EQ(Sent(), "ATDT 555010\r");
   EXPECT_EQ(Window(5), "abc");
-  EXPECT_EQ(SnapAttr(8, 5), Attr(Colour::White, Colour::Blue));
+  EXPECT_EQ(SnapAttr(8, 5), Attr(Colour::kWhite, Colour::kBlue));
   EXPECT_EQ(SnapText(65, 21, 9),
             "\xB5"
             "Online\xC6\xCD");

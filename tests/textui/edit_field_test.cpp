@@ -70,7 +70,7 @@ TEST_P(EditFieldKeys, EditsInPlace) {
   const EditCase& c = GetParam();
   FieldText text = FieldText::Of(c.initial);
   Keys(c.keys);
-  s.TextAttr = Attr(Colour::Cyan, Colour::Red);
+  s.TextAttr = Attr(Colour::kCyan, Colour::kRed);
   const FieldExit exit = EditField(pc, s, text, 34, 13, c.width);
   EXPECT_EQ(std::string(text.view()), c.expected);
   EXPECT_EQ(exit.rowChange, c.result);
@@ -79,8 +79,8 @@ TEST_P(EditFieldKeys, EditsInPlace) {
   const std::string expected = c.expected;
   EXPECT_EQ(Text(34, 13, c.width),
             expected + std::string(static_cast<std::size_t>(c.width) - expected.size(), ' '));
-  EXPECT_TRUE(AllAttr(34, 13, c.width, Attr(Colour::Yellow, Colour::Blue)));
-  EXPECT_EQ(s.TextAttr, Attr(Colour::Yellow, Colour::Blue));
+  EXPECT_TRUE(AllAttr(34, 13, c.width, Attr(Colour::kYellow, Colour::kBlue)));
+  EXPECT_EQ(s.TextAttr, Attr(Colour::kYellow, Colour::kBlue));
   EXPECT_FALSE(pc.video().CursorVisible());
 }
 
@@ -94,7 +94,7 @@ TEST_F(EditFieldScreen, EmptyFieldShowsUnderscoresWhileEdited) {
   const std::string dump = scratch.File("dump.txt");
   Keys("wait 100\ndump-text " + dump + "\ntap Enter");
   FieldText text;
-  s.TextAttr = Attr(Colour::Cyan, Colour::Red);
+  s.TextAttr = Attr(Colour::kCyan, Colour::kRed);
   EXPECT_EQ(EditField(pc, s, text, 34, 13, 24).rowChange, 0);
   std::ifstream in(dump);
   std::string line;
