@@ -641,7 +641,8 @@ TEST_F(SdlWindow, CloseAsksForAnOrderlyQuit) {
 }
 
 TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
-  Pc& pc = Open(Clock::Kind::Real);
+  // No cursor: its blink would end a wait early.
+  Pc& pc = Open(Clock::Kind::Real, [](Pc& p) { p.SetCursorShape(0x20 | 6, 7); });
   ASSERT_TRUE(host);
   Micros start = pc.clock().Now();
   host->Wait(pc, start + 30000, {});
@@ -672,9 +673,8 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
 // A long wait (an idle screen's) first shows what was drawn a moment after
 // the last picture, and a blinking cursor ends it at its next phase.
 TEST_F(SdlWindow, ALongWaitShowsWhatWasDrawnAndWakesForTheBlink) {
-  Pc& pc = Open(Clock::Kind::Real);
+  Pc& pc = Open(Clock::Kind::Real, [](Pc& p) { p.SetCursorShape(0x20 | 6, 7); });
   ASSERT_TRUE(host);
-  pc.SetCursorShape(0x20 | 6, 7);  // hidden
   host->Pump(pc);
   pc.Poke(0, 'K');
   host->Pump(pc);  // too soon for another picture

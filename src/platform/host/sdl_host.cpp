@@ -450,7 +450,7 @@ void SdlHost::FeedAudio(Pc& pc) {
   const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
-  pcm_->Render(upTo, samples_);
+  pcm_->Render(upTo, samples_, QueueRoom(kAudioRate));
   audioRendered_ = upTo;
   const std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
   const std::size_t keep = SamplesToQueue(samples_.size(), queued, kAudioRate);

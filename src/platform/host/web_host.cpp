@@ -197,7 +197,7 @@ void WebHost::FeedAudio(Pc& pc) {
   const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
-  pcm_->Render(upTo, samples_);
+  pcm_->Render(upTo, samples_, QueueRoom(audioRate_));
   audioRendered_ = upTo;
   // Before the player's first key or click the browser plays nothing, and
   // nothing is kept.
