@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -55,7 +56,8 @@ sockaddr_in Loopback(int port) {
 int FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = Loopback(0);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  // Port 0 taken for a free port would measure nothing.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
   socklen_t length = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
   close(fd);
@@ -199,7 +201,7 @@ struct Worker {
   // Looks for arrivals each tick instead of sleeping in epoll_wait: on
   // loopback the exchange's write would pay for waking this thread, and the
   // kernel's arrival stamp keeps the tick out of the latency.
-  void Receive(std::int64_t measure_from, Clock::time_point end) {
+  void Receive(std::int64_t measureFrom, Clock::time_point end) {
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     for (std::size_t i = 0; i < directions.size(); ++i) {
       epoll_event event{};
@@ -213,7 +215,7 @@ struct Worker {
       do {
         n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0);
         for (int i = 0; i < n; ++i) {
-          Arrived(directions[events[static_cast<std::size_t>(i)].data.u64], measure_from);
+          Arrived(directions[events[static_cast<std::size_t>(i)].data.u64], measureFrom);
         }
       } while (n == static_cast<int>(events.size()));
       std::this_thread::sleep_for(kTick);
@@ -221,7 +223,7 @@ struct Worker {
     close(epoll);
   }
 
-  void Arrived(Direction& d, std::int64_t measure_from) {
+  void Arrived(Direction& d, std::int64_t measureFrom) {
     char bytes[64];
     iovec data{bytes, sizeof bytes};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -253,7 +255,7 @@ struct Worker {
       }
       const std::int64_t sent = d.sent[tail % d.sent.size()];
       d.tail.store(tail + 1, std::memory_order_release);
-      if (sent >= measure_from) latencies_ns.push_back(arrived - sent);
+      if (sent >= measureFrom) latencies_ns.push_back(arrived - sent);
     }
   }
 };
@@ -283,7 +285,7 @@ void BM_JoinedCalls(benchmark::State& state) {
     }
     std::vector<int> fds;
     usleep(100'000);
-    const long idle_kb = ResidentKb(server.pid());
+    const long idleKb = ResidentKb(server.pid());
     for (std::size_t call = 0; call < calls; ++call) {
       const int first = server.Dial(call + 1, "WAITING");
       const int second = server.Dial(call + 1, "CONNECT");
@@ -307,24 +309,23 @@ void BM_JoinedCalls(benchmark::State& state) {
       fds.push_back(second);
     }
     const Clock::time_point start = Clock::now();
-    const Clock::time_point measure_from = start + kWarmUp;
-    const std::int64_t measure_from_ns =
+    const Clock::time_point measureFrom = start + kWarmUp;
+    const std::int64_t measureFromNs =
         Now() + std::chrono::duration_cast<std::chrono::nanoseconds>(kWarmUp).count();
-    const Clock::time_point end = measure_from + kMeasured;
+    const Clock::time_point end = measureFrom + kMeasured;
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
       threads.emplace_back([&worker, start, end] { worker->Send(start, end); });
-      threads.emplace_back(
-          [&worker, measure_from_ns, end] { worker->Receive(measure_from_ns, end); });
+      threads.emplace_back([&worker, measureFromNs, end] { worker->Receive(measureFromNs, end); });
     }
-    std::this_thread::sleep_until(measure_from);
+    std::this_thread::sleep_until(measureFrom);
     const Cpu before = CpuSeconds(server.pid());
     std::this_thread::sleep_until(end);
     const Cpu after = CpuSeconds(server.pid());
     const double seconds = std::chrono::duration<double>(kMeasured).count();
     const double cpu = (after.user + after.kernel - before.user - before.kernel) / seconds;
     const double kernel = (after.kernel - before.kernel) / seconds;
-    const long busy_kb = ResidentKb(server.pid());
+    const long busyKb = ResidentKb(server.pid());
     for (auto& thread : threads) thread.join();
 
     std::vector<std::int64_t> latencies;
@@ -349,7 +350,7 @@ void BM_JoinedCalls(benchmark::State& state) {
     // byte the exchange writes is done in its write.
     state.counters["kernel_%_of_a_core"] = kernel * 100.0;
     state.counters["kb_per_call"] =
-        static_cast<double>(busy_kb - idle_kb) / static_cast<double>(calls);
+        static_cast<double>(busyKb - idleKb) / static_cast<double>(calls);
     state.counters["p50_us"] = percentile(0.50);
     state.counters["p99_us"] = percentile(0.99);
     state.counters["bytes_per_s"] = static_cast<double>(latencies.size()) / seconds;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -23,7 +24,8 @@ class Flooder {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
+    // Port 0 taken for the flooder's would measure nothing.
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), length) != 0) std::abort();
     ::listen(listener_, 4);
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
     port_ = ntohs(a.sin_port);

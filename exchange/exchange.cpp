@@ -377,12 +377,12 @@ class Party : public std::enable_shared_from_this<Party> {
     ws.read_message_max(0);
     ws.auto_fragment(false);
     ws.binary(true);
-    ws.async_accept(request, [self = shared_from_this()](const error_code& accept_ec) {
+    ws.async_accept(request, [self = shared_from_this()](const error_code& acceptEc) {
       if (self->state_ != State::kHandshake) return;
       self->handshake_.reset();
-      if (accept_ec) {
+      if (acceptEc) {
         self->exchange_->Log("caller " + self->who_ + ": WebSocket handshake failed (" +
-                             accept_ec.message() + ")");
+                             acceptEc.message() + ")");
         self->Close();
         return;
       }
@@ -563,11 +563,30 @@ class Party : public std::enable_shared_from_this<Party> {
     }
   }
 
-  // Writes what `from` holds to its partner, one write at a time.
-  static void Forward(const std::shared_ptr<Party>& from) {
+  // Writes what `from` holds to its partner, one write at a time. A TCP
+  // partner's socket almost always takes it whole at once, so it is written
+  // here; only what the socket does not take waits for it, as an operation.
+  static void Forward(std::shared_ptr<Party> from) {
     if (!from || from->state_ != State::kJoined || from->ring_.empty()) return;
-    const std::shared_ptr<Party>& to = from->partner_;
+    const std::shared_ptr<Party> to = from->partner_;
     if (!to || to->writing_ || !to->connected_) return;
+    if (to->transport_ == Transport::kTcp) {
+      while (!from->ring_.empty()) {
+        const asio::const_buffer held = from->ring_.Held();
+        error_code ec;
+        const std::size_t n = std::get<tcp::socket>(to->stream_).write_some(held, ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+        if (ec) {
+          to->EndCall(to->who_ + " lost (" + ec.message() + ")");
+          return;
+        }
+        if (!from->Passed(n)) return;
+        if (n < held.size()) break;  // the socket's buffer is full
+      }
+      // Room in the ring again for what its side sends.
+      from->ReadMore();
+      if (from->ring_.empty()) return;
+    }
     to->writing_ = true;
     to->writing_since_ = Clock::now();
     to->ArmStall();
@@ -578,15 +597,22 @@ class Party : public std::enable_shared_from_this<Party> {
         to->EndCall(to->who_ + " lost (" + ec.message() + ")");
         return;
       }
-      from->ring_.Taken(n);
-      from->sent_ += n;
-      if (from->hung_up_ && from->ring_.empty()) {
-        from->EndCall(from->why_);
-        return;
-      }
+      if (!from->Passed(n)) return;
       Forward(from);
       from->ReadMore();
     });
+  }
+
+  // Drops the n bytes its partner has been written; false when that ends
+  // the call, this side having hung up.
+  bool Passed(std::size_t n) {
+    ring_.Taken(n);
+    sent_ += n;
+    if (hung_up_ && ring_.empty()) {
+      EndCall(why_);
+      return false;
+    }
+    return true;
   }
 
   // One timer for the writes to this side, set again only when it runs out.
@@ -713,8 +739,8 @@ void Exchange::Impl::Accept(Listener& listener) {
         // Out of descriptors, most likely: try again in a while rather than
         // spin on the listening socket.
         listener.retry.expires_after(std::chrono::milliseconds(100));
-        listener.retry.async_wait([self, &listener](const error_code& retry_ec) {
-          if (!retry_ec && listener.acceptor.is_open()) self->Accept(listener);
+        listener.retry.async_wait([self, &listener](const error_code& retryEc) {
+          if (!retryEc && listener.acceptor.is_open()) self->Accept(listener);
         });
       });
 }
@@ -724,6 +750,9 @@ void Exchange::Impl::Admit(tcp::socket socket, Transport transport) {
   const tcp::endpoint remote = socket.remote_endpoint(ec);
   if (ec) return;
   socket.set_option(tcp::no_delay(true), ec);
+  // Lets what a joined side sends be written to its partner at once, never
+  // blocking the loop.
+  socket.non_blocking(true, ec);
   const std::string key = Plain(remote.address()).to_string();
   Address& address = addresses_[key];
   const Clock::time_point now = Clock::now();

@@ -102,6 +102,8 @@ void Listen(Exchange& exchange, const Listening& listening) {
 
 }  // namespace
 
+// What escapes here is a fault: std::terminate, and its core, say where.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   Limits limits;
   std::vector<Listening> listenings;

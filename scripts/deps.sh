@@ -48,5 +48,5 @@ kestrane_build() {
   local dir=$1
   shift
   cmake -S "$KESTRANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${KESTRANE_JOBS:-$(nproc)}"
 }

@@ -38,6 +38,8 @@ constexpr double Cosine(double x) {
 
 // Nearest integer, halves away from zero.
 constexpr int RoundHalfAway(double v) {
+  // std::lround is not constexpr; the sign is taken apart first.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return v < 0 ? -static_cast<int>(-v + 0.5) : static_cast<int>(v + 0.5);
 }
 

@@ -92,26 +92,26 @@ TEST(ExchangeTerminal, ACallerDialsTheNumberAndTheServerModemAnswersIt) {
   ASSERT_EQ(called.exitCode, 0) << called.stderrText;
   ASSERT_EQ(served.exitCode, 0) << served.stderrText;
 
-  const std::vector<std::string> caller_screen = Terminal(called.File("caller.txt"));
-  EXPECT_TRUE(Shows(caller_screen, "This is Kestrane v. 1.12 server, Welcome!"))
+  const std::vector<std::string> callerScreen = Terminal(called.File("caller.txt"));
+  EXPECT_TRUE(Shows(callerScreen, "This is Kestrane v. 1.12 server, Welcome!"))
       << called.File("caller.txt");
-  EXPECT_TRUE(Shows(caller_screen, "You have reached the \"Kestrel\"!"))
+  EXPECT_TRUE(Shows(callerScreen, "You have reached the \"Kestrel\"!"))
       << called.File("caller.txt");
-  EXPECT_TRUE(Labelled(caller_screen, "Online")) << called.File("caller.txt");
+  EXPECT_TRUE(Labelled(callerScreen, "Online")) << called.File("caller.txt");
   // Nothing of the exchange's own reached either terminal.
   for (const char* word : {"WAITING", "CALL 4711"}) {
     EXPECT_EQ(called.File("caller.txt").find(word), std::string::npos) << word;
     EXPECT_EQ(served.File("server.txt").find(word), std::string::npos) << word;
   }
 
-  const std::vector<std::string> server_screen = Terminal(served.File("server.txt"));
-  EXPECT_TRUE(Shows(server_screen, "RING")) << served.File("server.txt");
-  EXPECT_TRUE(Shows(server_screen, "CONNECT 9600")) << served.File("server.txt");
-  EXPECT_TRUE(Shows(server_screen, "Connected!")) << served.File("server.txt");
-  EXPECT_TRUE(Labelled(server_screen, "Online")) << served.File("server.txt");
+  const std::vector<std::string> serverScreen = Terminal(served.File("server.txt"));
+  EXPECT_TRUE(Shows(serverScreen, "RING")) << served.File("server.txt");
+  EXPECT_TRUE(Shows(serverScreen, "CONNECT 9600")) << served.File("server.txt");
+  EXPECT_TRUE(Shows(serverScreen, "Connected!")) << served.File("server.txt");
+  EXPECT_TRUE(Labelled(serverScreen, "Online")) << served.File("server.txt");
   EXPECT_TRUE(exchange.WaitForLog("call 4711: ")) << exchange.Log();
   const std::vector<std::string> after = Terminal(served.File("after.txt"));
-  EXPECT_FALSE(Shows(server_screen, "NO CARRIER")) << served.File("server.txt");
+  EXPECT_FALSE(Shows(serverScreen, "NO CARRIER")) << served.File("server.txt");
   EXPECT_TRUE(Shows(after, "NO CARRIER")) << served.File("after.txt");
   EXPECT_TRUE(Labelled(after, "Offline")) << served.File("after.txt");
 }

@@ -41,7 +41,7 @@ Caller::Caller(Via via, int port, bool text, const char* source)
   connected_ = Run(
       [&](auto done) {
         ws.async_handshake(response, "127.0.0.1:" + std::to_string(port), "/",
-                           [done](const error_code& handshake_ec) { done(!handshake_ec); });
+                           [done](const error_code& handshakeEc) { done(!handshakeEc); });
       },
       kPatience);
   if (connected_ && response[boost::beast::http::field::sec_websocket_protocol] != "binary") {

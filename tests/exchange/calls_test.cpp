@@ -2,8 +2,11 @@
 // over TCP and WebSocket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <tuple>
 
 #include "exchange/caller.h"
@@ -32,7 +35,8 @@ class CallsTest : public testing::Test {
     return caller;
   }
 
-  ExchangeServer exchange_{{"--wait-timeout=2"}};
+  // No rate cap to wait on: a stream passes as fast as its callers take it.
+  ExchangeServer exchange_{{"--wait-timeout=2", "--rate=1000000000"}};
 };
 
 class JoinedTest : public CallsTest, public testing::WithParamInterface<std::tuple<Via, Via>> {};
@@ -70,6 +74,31 @@ TEST_P(JoinedTest, TheFirstCallerHangingUpEndsTheCallToo) {
   first->Close();
   EXPECT_EQ(second->Read(3), "bye");
   EXPECT_TRUE(second->HungUp());
+}
+
+// Far more than the buffers on the way hold, taken late by its reader: the
+// exchange's writes fill the socket and wait for it, its buffer wraps round.
+TEST_P(JoinedTest, AStreamLargerThanEveryBufferPassesWholeAndInOrder) {
+  const auto [first_via, second_via] = GetParam();
+  auto first = Dial(first_via, "31", "WAITING");
+  auto second = Dial(second_via, "31", "CONNECT");
+  ASSERT_EQ(first->Line(), "CONNECT");
+  std::string stream(4 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    stream[i] = static_cast<char>((i * 2654435761u) >> 13);
+  }
+  std::thread send([&] {
+    constexpr std::size_t kChunk = 64 * 1024;
+    for (std::size_t at = 0; at < stream.size(); at += kChunk) {
+      if (!first->Send(std::string_view(stream).substr(at, kChunk))) return;
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  const std::string received = second->Read(stream.size(), 20s);
+  send.join();
+  ASSERT_EQ(received.size(), stream.size());
+  const auto [got, wanted] = std::mismatch(received.begin(), received.end(), stream.begin());
+  EXPECT_TRUE(got == received.end()) << "differs from byte " << got - received.begin();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, JoinedTest,

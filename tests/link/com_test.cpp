@@ -15,8 +15,6 @@
 namespace kestrane {
 namespace {
 
-constexpr std::array<std::uint16_t, 4> kBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
 class ComTest : public ::testing::Test {
  protected:
   ComTest() {

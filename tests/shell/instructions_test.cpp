@@ -40,18 +40,18 @@ TEST_F(InstructionsTest, DrawsBothHalves) {
             "   For a complete documentation please see KESTRANE.DOC and KESTTECH.DOC        ");
   EXPECT_EQ(SnapText(1, 25, 80), std::string(80, ' '));
 
-  struct Colour_ {
+  struct ColourAt {
     int column, row;
     std::uint8_t text;
   };
-  const Colour_ colours[] = {
+  const ColourAt colours[] = {
       {25, 1, Colour::kWhite},    {3, 4, Colour::kWhite},         {44, 4, Colour::kWhite},
       {3, 5, Colour::kWhite},     {44, 5, Colour::kWhite},        {3, 6, Colour::kGreen},
       {4, 7, Colour::kYellow},    {3, 14, Colour::kGreen},        {4, 22, Colour::kYellow},
       {4, 24, Colour::kLightRed}, {45, 6, Colour::kLightMagenta}, {45, 20, Colour::kLightMagenta},
       {45, 22, Colour::kRed},     {80, 25, Colour::kWhite},
   };
-  for (const Colour_& c : colours)
+  for (const ColourAt& c : colours)
     EXPECT_EQ(SnapAttr(c.column, c.row), Attr(c.text, Colour::kBlue)) << c.column << "," << c.row;
 }
 

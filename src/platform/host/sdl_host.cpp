@@ -25,6 +25,7 @@
 // buffers it never frees, and libX11 a few bytes of a window's title text.
 // The program cannot free them, so they must not turn a clean exit into a
 // failed one.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): LeakSanitizer's name
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libX11.so\n";
 }
