@@ -1,14 +1,18 @@
-// Battle figures: one whole frame of the engine with a busy world, and a long
-// Single battle on the virtual clock.
+// Battle figures: one whole frame of the engine with a busy world, with and
+// without a recording of the run (--record), and a long Single battle on the
+// virtual clock.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "battle/battle.h"
 #include "link/com.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
+#include "platform/recording_line.h"
 #include "platform/script.h"
 #include "render/panel.h"
 #include "render/screen.h"
@@ -56,8 +60,25 @@ ObjectTableType BusyWorld() {
   return table;
 }
 
+// A recording of the rig's run, its COM1 seen through it, in a file that
+// goes when it does.
+struct Recording {
+  explicit Recording(Pc& pc)
+      : name((std::filesystem::temp_directory_path() / "kestrane-bench-recording.txt").string()) {
+    std::string error;
+    recorder = Recorder::Create(name, error);
+    pc.com(0).Attach(MakeRecordingLine(std::make_unique<NoLine>(), 0, pc, *recorder));
+    pc.SetRecorder(recorder.get());
+  }
+  ~Recording() { std::filesystem::remove(name); }
+  std::string name;
+  std::unique_ptr<Recorder> recorder;
+};
+
 void BM_BattleFrame(benchmark::State& state) {
   Rig rig;
+  std::unique_ptr<Recording> recording;
+  if (state.range(0)) recording = std::make_unique<Recording>(rig.pc);
   Battle& b = rig.battle;
   BattleEntry(rig.pc, rig.com, b, kName, kModeNoLinkStart);  // Fast
   const ObjectTableType world = BusyWorld();
@@ -73,8 +94,9 @@ void BM_BattleFrame(benchmark::State& state) {
   }
   state.counters["models_in_view"] = models;
   BattleFinish(rig.pc, b);
+  rig.pc.SetRecorder(nullptr);
 }
-BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleFrame)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The retrace wait and copy alone, to take out of the frame's figure.
 void BM_PresentView(benchmark::State& state) {

@@ -70,8 +70,13 @@ kestrane_layer(kestrane_rules FOLDERS rules
   LINKS kestrane_render kestrane_state kestrane_link kestrane_maths kestrane_platform)
 kestrane_layer(kestrane_battle FOLDERS battle LINKS kestrane_rules)
 kestrane_layer(kestrane_sound FOLDERS sound LINKS kestrane_platform)
-kestrane_layer(kestrane_shell FOLDERS shell settings scores terminal
-  LINKS kestrane_battle kestrane_sound kestrane_textui kestrane_link)
+# The shell: the two stored records, the screens that work on them and on
+# the shell's state, and the menu that opens the screens.
+kestrane_layer(kestrane_settings FOLDERS settings LINKS kestrane_textui)
+kestrane_layer(kestrane_scores FOLDERS scores LINKS kestrane_textui)
+kestrane_layer(kestrane_screens FOLDERS screens
+  LINKS kestrane_settings kestrane_scores kestrane_battle kestrane_sound kestrane_link)
+kestrane_layer(kestrane_shell FOLDERS shell LINKS kestrane_screens)
 
 # --version prints the release.
 target_compile_definitions(kestrane_platform PRIVATE KESTRANE_VERSION="${PROJECT_VERSION}")

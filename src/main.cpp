@@ -22,6 +22,8 @@
 #include "platform/line/make_line.h"
 #include "platform/options.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
+#include "platform/recording_line.h"
 #include "platform/regular_file.h"
 #include "platform/script.h"
 #include "platform/wav_writer.h"
@@ -35,9 +37,10 @@ constexpr int kWavRate = 44100;
 
 void OnSignal(int) { NoteQuitSignal(); }
 
-// Longer than any script written by hand or recorded; a longer file is
-// taken for a mistake rather than read into memory.
-constexpr std::size_t kMaxScriptBytes = 4 << 20;
+// Longer than any script written by hand, or recorded (a duel records about
+// a megabyte in ten minutes, so this holds five hours of one); a longer file
+// is taken for a mistake rather than read into memory.
+constexpr std::size_t kMaxScriptBytes = 32 << 20;
 
 // The whole of a script file. Regular files only, opened without waiting: a
 // FIFO would hold the start-up, a device like /dev/zero never ends.
@@ -92,14 +95,38 @@ int LocalSecondOfDay() {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
+// What a script says of the start that the command line says too: a message,
+// or "" when they do not meet.
+std::string StartConflict(const Options& opt, const Script& script) {
+  if (opt.startSecond && script.StartSecond()) return "--start-time and the script's start-time";
+  if (!opt.params.empty() && !script.parameters().empty())
+    return "a settings file and the script's parameter";
+  for (int i = 0; i < 4; ++i) {
+    if (script.FeedsPort(i) && opt.lines[static_cast<std::size_t>(i)] != "none")
+      return "--com" + std::to_string(i + 1) + " and the script's com" + std::to_string(i + 1);
+  }
+  return "";
+}
+
+std::string TimeOfDayText(int second) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+  return text;
+}
+
+// The host a recording names.
+const char* HostName(const Options& opt) {
+#ifdef __EMSCRIPTEN__
+  (void)opt;
+  return "page";
+#else
+  return opt.video == Options::Video::Window ? "window" : "none";
+#endif
+}
+
 // Builds the PC, its lines, recording and host from `opt` and runs the shell;
 // the program's exit code.
 int Run(const Options& opt) {
-  const bool virtualClock = opt.clock == Clock::Kind::Virtual;
-  const int startSecond = opt.startSecond ? *opt.startSecond
-                          : virtualClock  ? 12 * 3600
-                                          : LocalSecondOfDay();
-
   if (!opt.directory.empty()) {
     std::string error;
     if (!EnterDirectory(opt.directory, error)) {
@@ -110,15 +137,56 @@ int Run(const Options& opt) {
 
   std::unique_ptr<Script> script;
   if (!opt.script.empty() && !LoadScript(opt.script, script)) return 2;
+  if (script) {
+    if (const std::string both = StartConflict(opt, *script); !both.empty()) {
+      std::cerr << "kestrane: " << both << " both say how the run starts\n";
+      return 2;
+    }
+  }
+
+  const bool virtualClock = opt.clock == Clock::Kind::Virtual;
+  const int startSecond = opt.startSecond                   ? *opt.startSecond
+                          : script && script->StartSecond() ? *script->StartSecond()
+                          : virtualClock                    ? 12 * 3600
+                                                            : LocalSecondOfDay();
+  const std::vector<std::string>& params =
+      script && !script->parameters().empty() ? script->parameters() : opt.params;
+
+  // Made before the PC, whose lines write to it, and so outlives them.
+  std::unique_ptr<Recorder> recorder;
+  if (!opt.record.empty()) {
+    std::string error;
+    recorder = Recorder::Create(opt.record, error);
+    if (!recorder) {
+      std::cerr << "kestrane: --record: cannot write " << opt.record << ": " << error << "\n";
+      return 2;
+    }
+    recorder->Note(std::string("recorded ") + HostName(opt));
+    recorder->Note("start-time " + TimeOfDayText(startSecond));
+    for (const std::string& param : params) recorder->Note("parameter " + param);
+    if (script) {
+      for (const std::string& dump : script->AtExitCommands()) recorder->Note("at-exit " + dump);
+    }
+  }
 
   Pc pc(opt.clock, startSecond);
   for (int i = 0; i < 4; ++i) {
     const std::string& wiring = opt.lines[static_cast<std::size_t>(i)];
-    std::string error;
-    auto line = MakeLine(wiring, error);
-    if (!line) {
-      std::cerr << "kestrane: --com" << (i + 1) << "=" << wiring << ": " << error << "\n";
-      return 2;
+    const bool fed = script && script->FeedsPort(i);
+    std::unique_ptr<Line> line;
+    if (fed) {
+      line = script->MakePortLine(i);
+    } else {
+      std::string error;
+      line = MakeLine(wiring, error);
+      if (!line) {
+        std::cerr << "kestrane: --com" << (i + 1) << "=" << wiring << ": " << error << "\n";
+        return 2;
+      }
+    }
+    if (recorder && (fed || wiring != "none")) {
+      recorder->Note("com" + std::to_string(i + 1) + " wired " + (fed ? "the script" : wiring));
+      line = MakeRecordingLine(std::move(line), i, pc, *recorder);
     }
     pc.com(i).Attach(std::move(line));
   }
@@ -149,7 +217,8 @@ int Run(const Options& opt) {
   }
   pc.SetHost(host.get());
   pc.SetScript(std::move(script));
-  pc.SetCommandLine(opt.params);
+  pc.SetRecorder(recorder.get());
+  pc.SetCommandLine(params);
 
   const int code = RunShell(pc);
   if (wav) wav->Finish(pc.Now());
@@ -169,7 +238,7 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnSignal);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
-  const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LineUsage());
   if (const auto* end = std::get_if<OptionsExit>(&parsed)) {
     (end->code == 0 ? std::cout : std::cerr) << end->text;
     return end->code;

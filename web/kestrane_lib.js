@@ -114,7 +114,8 @@ mergeInto(LibraryManager.library, {
       var dir = Module['kestraneDir'], files = {};
       FS.readdir(dir).forEach(function(name) {
         var path = dir + '/' + name;
-        if (!FS.isFile(FS.stat(path).mode)) return;
+        // A recording is too big for localStorage; the storage has it.
+        if (!FS.isFile(FS.stat(path).mode) || name === Module['kestraneRecording']) return;
         var bytes = FS.readFile(path), text = '';
         for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
         files[name] = btoa(text);
@@ -294,7 +295,9 @@ mergeInto(LibraryManager.library, {
         if (!KW.wake) return;
         var left = deadline - performance.now();
         if (left <= 0) return KW.wake(0);
-        if (!precise) KW.setAlarm(deadline, function() { KW.wake(0); });
+        // A timer may fire a little early: the rest is waited out precisely,
+        // so that only input ends a wait before it is due.
+        if (!precise) KW.setAlarm(deadline, function() { precise = true; step(); });
         else if (left > 1.5) KW.setAlarm(deadline - 1, step);
         else KW.tick.postMessage(0);
       };

@@ -14,6 +14,7 @@ Module['arguments'] = [];
     if (name === 'settings') settings.push(value);
     else Module['arguments'].push('--' + name + (value === '' ? '' : '=' + value));
     if (name === 'script' && value !== '') Module['kestraneScript'] = value;
+    if (name === 'record' && value !== '') Module['kestraneRecording'] = value;
   });
   Module['arguments'] = Module['arguments'].concat(settings);
 })();
@@ -28,6 +29,10 @@ Module['preRun'] = [function() {
   // and every save reports its failure.
   FS.syncfs(true, function(err) {
     Module['kestraneStorage'] = !err;
+    // A recording grows without a save to write it back: it goes to the
+    // storage every few seconds, so a tab closed keeps nearly all of it.
+    if (!err && Module['kestraneRecording'])
+      setInterval(function() { FS.syncfs(false, function() {}); }, 5000);
     if (err) Module['printErr']('kestrane: the browser keeps no files here: saves will fail');
     if (err || !takeBackKeptFiles(fetchScript)) fetchScript();
   });

@@ -14,13 +14,9 @@ std::int64_t HostNanos() {
 
 Clock::Clock(Kind kind) : kind_(kind), realOrigin_(HostNanos()) {}
 
-Micros Clock::Now() const {
-  if (kind_ == Kind::Virtual) return virtualNow_;
+Micros Clock::HostNow() const {
+  if (kind_ == Kind::Virtual) return now_;
   return (HostNanos() - realOrigin_) / 1000;
-}
-
-void Clock::AdvanceTo(Micros t) {
-  if (kind_ == Kind::Virtual && t > virtualNow_) virtualNow_ = t;
 }
 
 }  // namespace kestrane

@@ -3,6 +3,7 @@
 // shows as a space; 1..31 and 127 are the PC's symbol glyphs).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestrane {
@@ -53,6 +54,20 @@ constexpr std::uint8_t Cp437Code(char32_t c) {
     if (kCp437[i] == c) return static_cast<std::uint8_t>(i);
   }
   return 0;
+}
+
+// Appends `c` (a character of the Basic Multilingual Plane) in UTF-8.
+inline void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 // The UTF-8 character at `pos`, moving `pos` past it; a malformed or overlong

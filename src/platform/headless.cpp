@@ -22,7 +22,7 @@ void WaitForHandles(Micros micros, std::span<const int> handles) {
 }
 
 void HeadlessHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
-  WaitForHandles(deadline - pc.clock().Now(), handles);
+  WaitForHandles(deadline - pc.clock().HostNow(), handles);
 }
 
 }  // namespace kestrane

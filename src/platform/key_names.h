@@ -3,6 +3,7 @@
 // without Shift) that types each printable character.
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/keyboard.h"
@@ -60,9 +61,27 @@ struct TypedChar {
   bool shift;
 };
 
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 constexpr std::optional<KeyCode> KeyByName(std::string_view name) {
   for (const auto& key : kNamedKeys) {
     if (key.name == name) return key.code;
+  }
+  // Any other key by its make code, as a recording names a key without a
+  // name: 0x56, or 0xE035 for a grey key.
+  if ((name.size() == 4 || name.size() == 6) && name.substr(0, 2) == "0x") {
+    unsigned code = 0;
+    for (const char c : name.substr(2)) {
+      if (HexDigit(c) < 0) return std::nullopt;
+      code = code * 16 + static_cast<unsigned>(HexDigit(c));
+    }
+    if (code >> 8 != 0 && code >> 8 != 0xE0) return std::nullopt;
+    return static_cast<KeyCode>(code);
   }
   // Letters (either case), digits and unshifted punctuation by their character.
   if (name.size() == 1) {
@@ -73,6 +92,22 @@ constexpr std::optional<KeyCode> KeyByName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+// The name a script knows `key` by: its own, its letter, digit or
+// punctuation, else its make code in hexadecimal.
+inline std::string KeyName(KeyCode key) {
+  for (const auto& named : kNamedKeys) {
+    if (named.code == key) return std::string(named.name);
+  }
+  if (key < kPlainChars.size() && kPlainChars[key] != '\0') {
+    const char c = kPlainChars[key];
+    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = "0x";
+  for (int shift = key >> 8 ? 12 : 4; shift >= 0; shift -= 4) name += kHex[(key >> shift) & 15];
+  return name;
 }
 
 constexpr std::optional<TypedChar> KeyForChar(char c) {

@@ -22,12 +22,13 @@ namespace {
 // files outside the browser's storage.
 constexpr const char* kUsage =
     "Usage: kestrane.html?OPTION=VALUE&OPTION=VALUE...\n"
-    "  com1=LINE ... com4=LINE what each serial port is wired to (default none):\n"
-    "                          none, or tcp:HOST:PORT (a WebSocket to HOST:PORT)\n"
+    "  com1=LINE ... com4=LINE what each serial port is wired to (default none; LINE\n"
+    "                          below, its tcp: and exchange: lines are WebSockets)\n"
     "  script=FILE             feed input from a script served beside the page\n"
     "  settings=FILE           the settings file (default KESTRANE.SET)\n"
     "  clock=real|virtual      default real (virtual is for scripted runs)\n"
     "  start-time=HH:MM:SS     time of day at start on the virtual clock (default 12:00:00)\n"
+    "  record=NAME             record the game in the browser's storage, to download\n"
     "  help, version\n";
 #else
 constexpr const char* kUsage =
@@ -36,14 +37,12 @@ constexpr const char* kUsage =
     "  --clock=real|virtual    default real (virtual is for scripted runs)\n"
     "  --start-time=HH:MM:SS   time of day at start on the virtual clock (default 12:00:00)\n"
     "  --script=FILE           feed input from a script\n"
-    "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none):\n"
-    "                          none, tcp:HOST:PORT, exchange:HOST:PORT/NUMBER (calls NUMBER\n"
-    "                          at an exchange, joined with its other caller),\n"
-    "                          listen:[ADDR:]PORT, modem[:PORT] (a Hayes modem: ATD HOST:PORT\n"
-    "                          dials, callers ring on PORT; ,exchange=HOST:PORT dials numbers\n"
-    "                          there, ,number=N answers N there), pty, tty:/dev/..., stdio,\n"
-    "                          fd:N; add ,telnet to a TCP line to speak telnet\n"
+    "  --com1=LINE ... --com4=LINE   what each serial port is wired to (default none;\n"
+    "                          LINE below)\n"
     "  --wav=FILE              also record the speaker to a WAV file\n"
+    "  --record=FILE           record the game (keys, what the lines brought, as they\n"
+    "                          came) as a script that plays it again:\n"
+    "                          --clock=virtual --video=none --script=FILE\n"
     "  --scale=fit|whole       the window's picture: fit fills the window at 4:3, sharp\n"
     "                          (default); whole keeps whole-number multiples of the\n"
     "                          pixels, with black borders\n"
@@ -59,10 +58,6 @@ constexpr const char* kUsage =
 // The program's release, and the game's edition that peers exchange.
 constexpr auto kVersionText =
     Join("kestrane ", KESTRANE_VERSION, " (game edition ", kProgramVersion, ")\n");
-
-OptionsExit Usage(const std::string& message) {
-  return {2, "kestrane: " + message + "\n" + kUsage};
-}
 
 // "--name=value" gives value.
 bool OptionValue(const std::string& arg, const std::string& name, std::string& value) {
@@ -83,7 +78,7 @@ int ComPort(const std::string& arg) {
 const char* ValueMissing(const std::string& arg) {
   static constexpr const char* kValued[] = {"--video",  "--clock", "--start-time", "--scale",
                                             "--script", "--wav",   "--directory",  "--com1",
-                                            "--com2",   "--com3",  "--com4"};
+                                            "--com2",   "--com3",  "--com4",       "--record"};
   for (const char* name : kValued) {
     const std::string n = name;
     if (arg == n || (arg == n + "=" && n != "--directory")) return name;
@@ -104,7 +99,9 @@ const char* NotInBrowser(const std::string& arg) {
 }
 #endif
 
-bool ParseTime(const std::string& text, int& seconds) {
+}  // namespace
+
+bool ParseTimeOfDay(const std::string& text, int& seconds) {
   int h = 0, m = 0, s = 0;
   char c1 = 0, c2 = 0, extra = 0;
   std::istringstream in(text);
@@ -114,9 +111,12 @@ bool ParseTime(const std::string& text, int& seconds) {
   return true;
 }
 
-}  // namespace
-
-std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args) {
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args,
+                                                std::string_view lines) {
+  const std::string usageText = kUsage + std::string(lines);
+  const auto refuse = [&](const std::string& message) {
+    return OptionsExit{2, "kestrane: " + message + "\n" + usageText};
+  };
   Options opt;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -127,51 +127,53 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
-      return OptionsExit{0, kUsage};
+      return OptionsExit{0, usageText};
     } else if (arg == "--version") {
       return OptionsExit{0, std::string(kVersionText.view())};
 #ifdef __EMSCRIPTEN__
     } else if (const char* name = NotInBrowser(arg)) {
-      return Usage(std::string(name) + " cannot be used in a browser");
+      return refuse(std::string(name) + " cannot be used in a browser");
 #endif
     } else if (const char* name = ValueMissing(arg)) {
-      return Usage(std::string(name) + " needs a value: " + name + "=...");
+      return refuse(std::string(name) + " needs a value: " + name + "=...");
     } else if (OptionValue(arg, "--video", v)) {
 #ifdef __EMSCRIPTEN__
-      if (v != KESTRANE_WINDOW) return Usage("--video must be " KESTRANE_WINDOW);
+      if (v != KESTRANE_WINDOW) return refuse("--video must be " KESTRANE_WINDOW);
 #else
-      if (v != "sdl" && v != "none") return Usage("--video must be sdl or none");
+      if (v != "sdl" && v != "none") return refuse("--video must be sdl or none");
 #endif
       opt.video = v == KESTRANE_WINDOW ? Options::Video::Window : Options::Video::None;
     } else if (OptionValue(arg, "--clock", v)) {
-      if (v != "real" && v != "virtual") return Usage("--clock must be real or virtual");
+      if (v != "real" && v != "virtual") return refuse("--clock must be real or virtual");
       opt.clock = v == "real" ? Clock::Kind::Real : Clock::Kind::Virtual;
     } else if (OptionValue(arg, "--start-time", v)) {
       int second = 0;
-      if (!ParseTime(v, second)) return Usage("--start-time must be HH:MM:SS");
+      if (!ParseTimeOfDay(v, second)) return refuse("--start-time must be HH:MM:SS");
       opt.startSecond = second;
     } else if (OptionValue(arg, "--scale", v)) {
-      if (v != "fit" && v != "whole") return Usage("--scale must be fit or whole");
+      if (v != "fit" && v != "whole") return refuse("--scale must be fit or whole");
       opt.scale = v == "fit" ? Options::Scale::Fit : Options::Scale::Whole;
     } else if (OptionValue(arg, "--script", v)) {
       opt.script = v;
     } else if (OptionValue(arg, "--wav", v)) {
       opt.wav = v;
+    } else if (OptionValue(arg, "--record", v)) {
+      opt.record = v;
     } else if (OptionValue(arg, "--directory", v) || arg == "-C") {
       if (arg == "-C") v = ++i < args.size() ? args[i] : "";
-      if (v.empty()) return Usage("-C and --directory need a directory");
+      if (v.empty()) return refuse("-C and --directory need a directory");
       opt.directory = v;
     } else if (const int port = ComPort(arg)) {
       opt.lines[static_cast<std::size_t>(port - 1)] = arg.substr(7);
     } else {
-      return Usage("unknown option " + arg);
+      return refuse("unknown option " + arg);
     }
   }
 #ifdef __EMSCRIPTEN__
   // Time on the virtual clock jumps whenever the program waits: a player's
   // page would race through every screen and end at once.
   if (opt.clock == Clock::Kind::Virtual && opt.script.empty())
-    return Usage(
+    return refuse(
         "--clock=virtual runs a script's time: name one (script=FILE) in the page's address");
 #endif
   return opt;

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Options {
   std::optional<int> startSecond{};  // of the day; unset: noon on the virtual clock, else now
   std::string script{};              // empty: none
   std::string wav{};                 // empty: none
+  std::string record{};              // empty: none
   std::string directory{};           // -C: entered before anything else; empty: stay
   std::array<std::string, 4> lines = {"none", "none", "none", "none"};  // COM1..COM4
   // The arguments that are no options, in order: the game's parameters (with
@@ -45,7 +47,12 @@ struct OptionsExit {
   bool operator==(const OptionsExit&) const = default;
 };
 
-// The arguments after the program's name.
-std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args);
+// "HH:MM:SS" as seconds after midnight; false when it is no such time.
+bool ParseTimeOfDay(const std::string& text, int& seconds);
+
+// The arguments after the program's name. The usage ends with `lines`, the
+// list of the lines this program can open (the line library's LineUsage).
+std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& args,
+                                                std::string_view lines);
 
 }  // namespace kestrane

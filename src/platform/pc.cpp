@@ -6,6 +6,7 @@
 
 #include "platform/bios_keys.h"
 #include "platform/headless.h"
+#include "platform/recorder.h"
 #include "platform/script.h"
 
 namespace kestrane {
@@ -15,6 +16,11 @@ namespace {
 volatile std::sig_atomic_t g_quitSignal = 0;
 // DOS's time of day is the BIOS count in hundredths of a second.
 constexpr std::uint64_t kCentisPerDay = 8'640'000;
+
+// A host held up this long past a wait's end (a machine suspended, a stopped
+// process) moves PC time on at once; a shorter delay the program catches up
+// at its next waits.
+constexpr Micros kLongLate = 100'000;
 }  // namespace
 
 void NoteQuitSignal() { g_quitSignal = g_quitSignal + 1; }
@@ -158,10 +164,6 @@ Micros Pc::Now() const { return interruptTime_ >= 0 ? interruptTime_ : clock_.No
 // ---------------------------------------------------------------- ports
 
 std::uint8_t Pc::In(std::uint16_t port) {
-  // The host's turn at this poll point is not the program's time: the
-  // status port answers for the moment the read began, or, right after an
-  // idle turn, for the moment the program woke.
-  const Micros at = wokeAt_ >= 0 ? wokeAt_ : Now();
   Poll();
   for (std::size_t i = 0; i < kComBase.size(); ++i) {
     if (port >= kComBase[i] && port < kComBase[i] + 8) return uarts_[i].Read(port - kComBase[i]);
@@ -175,7 +177,7 @@ std::uint8_t Pc::In(std::uint16_t port) {
       return port61_;
     case kCgaStatus:
       retraceWatched_ = true;
-      return video_.Status(at);
+      return video_.Status(Now());
     default:
       return 0xFF;
   }
@@ -298,13 +300,23 @@ void Pc::RunTimer() {
 // ---------------------------------------------------------------- poll points
 
 void Pc::Poll() {
-  wokeAt_ = -1;
-  if ((g_quitSignal || (doorLine_ && doorLine_->CallerLeft())) && !quitRequested_) RequestQuit();
+  // What comes from outside (keys, a quit, the script's commands, a line's
+  // bytes) comes in at the first poll point after each wait only, so that it
+  // meets the program at a point of its run that PC time names, however long
+  // the host took to compute up to there.
+  const bool intake = polledTurn_ != turn_;
+  polledTurn_ = turn_;
   const Micros now = clock_.Now();
-  if (!pumping_) {
+  if (intake && (g_quitSignal || (doorLine_ && doorLine_->CallerLeft())) && !quitRequested_)
+    RequestQuit();
+  if (intake && !pumping_) {
     pumping_ = true;
-    if (script_) script_->Run(*this);
-    if ((clock_.IsVirtual() || now - lastPump_ >= 2000)) {
+    if (script_) {
+      scriptActing_ = true;
+      script_->Run(*this);
+      scriptActing_ = false;
+    }
+    if (clock_.IsVirtual() || hostWoke_ || now - lastPump_ >= 2000) {
       lastPump_ = now;
       host_->Pump(*this);
     }
@@ -316,6 +328,8 @@ void Pc::Poll() {
   Deliver();
 }
 
+// When the program's wait ends by itself (a script's next command may end it
+// sooner).
 Micros Pc::NextDue(Micros tick) const {
   const Micros now = clock_.Now();
   Micros due = std::max(tick, now + 1);
@@ -325,9 +339,6 @@ Micros Pc::NextDue(Micros tick) const {
   if (const Micros k = keyboard_.NextEvent(); k >= 0) due = std::min(due, std::max(k, now + 1));
   for (const auto& uart : uarts_) {
     if (const Micros r = uart.NextReceive(); r >= 0) due = std::min(due, std::max(r, now + 1));
-  }
-  if (script_) {
-    if (const Micros s = script_->NextEvent(); s >= 0) due = std::min(due, std::max(s, now + 1));
   }
   return due;
 }
@@ -340,21 +351,44 @@ std::vector<int> Pc::WaitHandles() {
   return handles;
 }
 
-// Lets time pass to `due`: the real clock sleeps in the host, the virtual
-// clock jumps. Live lines run on real time, so on the virtual clock their
-// peers get a moment before time jumps; not while a UART paces what it
-// receives: then the line's own pace decides, and a burst already waiting
-// on the line comes in without a pause for the peer at every byte.
+// Lets time pass to `due`, or to the script's next command if that comes
+// first: the real clock sleeps in the host, the virtual clock jumps. Live
+// lines run on real time, so on the virtual clock their peers get a moment
+// before time jumps; not while a UART paces what it receives: then the
+// line's own pace decides, and a burst already waiting on the line comes in
+// without a pause for the peer at every byte.
 void Pc::WaitUntil(Micros due) {
+  const Micros now = clock_.Now();
+  Micros until = due;
+  if (script_) {
+    if (const Micros s = script_->NextEvent(); s >= 0)
+      until = std::min(until, std::max(s, now + 1));
+  }
   const std::vector<int> handles = WaitHandles();
   if (clock_.IsVirtual()) {
     const bool pacing = std::any_of(uarts_.begin(), uarts_.end(),
                                     [](const Uart& uart) { return uart.NextReceive() >= 0; });
     if (!handles.empty() && !pacing) WaitForHandles(1000, handles);
-    clock_.AdvanceTo(due);
+    clock_.AdvanceTo(until);
   } else {
-    host_->Wait(*this, due, handles);
+    host_->Wait(*this, until, handles);
+    // A wait that ran its course ended when it was due, however late the
+    // host's sleep ended: the program falls behind the host's clock by what
+    // it computed and catches up at the waits that follow.
+    const Micros host = clock_.HostNow();
+    const bool replaying = script_ && script_->IsRecording();
+    if (host - until >= kLongLate && !replaying) {
+      clock_.AdvanceTo(host);
+      if (recorder_) recorder_->Late(until, host);
+    } else {
+      clock_.AdvanceTo(std::min(host, until));
+    }
   }
+  // A replay's host is held up where the recorded one was.
+  if (script_ && clock_.Now() == until) clock_.AdvanceTo(until + script_->TakeLate(until));
+  hostWoke_ = clock_.Now() < until;
+  ++turn_;
+  if (recorder_ && clock_.Now() < due) recorder_->Woke(clock_.Now());
 }
 
 void Pc::Idle() {
@@ -386,12 +420,8 @@ std::uint64_t Pc::TicksUntil(TimeOfDay until) const {
 // The rest of an idle turn: time passes to `due`.
 void Pc::IdleUntil(Micros due) {
   WaitUntil(due);
-  // A wait that ran its course woke the program at its due time, however
-  // late the host's sleep ended.
-  const Micros woke = std::min(clock_.Now(), due);
   retraceWatched_ = false;
   Poll();
-  wokeAt_ = woke;
 }
 
 void Pc::Delay(unsigned ms) {
@@ -433,8 +463,35 @@ void Pc::PutKey(std::uint16_t word) {
   keyTail_ = next;
 }
 
+bool Pc::TakesInput() const {
+  return !quitRequested_ && (scriptActing_ || !script_ || !script_->IsRecording());
+}
+
+void Pc::KeyDown(KeyCode key, LayoutText text) {
+  if (!TakesInput()) return;
+  if (recorder_) recorder_->Press(Now(), key, text);
+  keyboard_.Press(key, Now(), text);
+}
+
+void Pc::KeyUp(KeyCode key) {
+  if (!TakesInput()) return;
+  if (recorder_ && keyboard_.IsHeld(key)) recorder_->Release(Now(), key);
+  keyboard_.Release(key, Now());
+}
+
+void Pc::ReleaseHeldKeys() {
+  for (int extended = 0; extended < 2; ++extended) {
+    for (KeyCode code = 0; code < 0x100; ++code) {
+      const auto key = static_cast<KeyCode>(code | (extended ? kExtended : 0));
+      if (keyboard_.IsHeld(key)) KeyUp(key);
+    }
+  }
+}
+
 void Pc::TypeText(std::uint8_t ch) {
-  if (ch == 0 || quitRequested_ || keyboard_.AddText(ch)) return;
+  if (ch == 0 || !TakesInput()) return;
+  if (recorder_) recorder_->Compose(Now(), ch);
+  if (keyboard_.AddText(ch)) return;
   if (vectors_[0x09].routine == &PcBios::Keyboard) PutKey(ch);
 }
 
@@ -513,6 +570,7 @@ std::uint8_t Pc::SetDate(std::uint8_t al, std::uint16_t cx, std::uint16_t dx) {
 
 void Pc::RequestQuit() {
   if (quitRequested_) return;
+  if (recorder_) recorder_->At(Now(), "close");
   quitRequested_ = true;
   // ESC alone, held from now on: a key still held would change what it gives
   // (Alt+ESC is no ESC to the BIOS), and a key pressed later would take over
@@ -521,7 +579,9 @@ void Pc::RequestQuit() {
   keyboard_.Press(0x01, Now());
 }
 
-bool Pc::EndsWithoutExit() const { return host_->EndsWithoutExit(); }
+bool Pc::EndsWithoutExit() const {
+  return host_->EndsWithoutExit() || (script_ && script_->RecordedOnPage());
+}
 
 void Pc::SetUnsavedWork(bool unsaved) { host_->UnsavedWork(unsaved); }
 
@@ -541,8 +601,9 @@ void Pc::WaitForCaller(int index) {
   constexpr Micros kVirtualLook = 100'000;
   Poll();
   while (!quitRequested_ && !line.Carrier()) {
-    if (clock_.IsVirtual()) {
+    if (clock_.IsVirtual() && !(script_ && script_->FeedsPort(index))) {
       WaitForHandles(kVirtualLook, WaitHandles());
+      ++turn_;
     } else {
       WaitUntil(NextDue());
     }

@@ -24,6 +24,7 @@
 namespace kestrane {
 
 class Host;
+class Recorder;
 class Script;
 class Pc;
 
@@ -69,10 +70,14 @@ class Pc {
   // --- Wiring (done by main before the game runs) ---
   void SetHost(Host* host) { host_ = host ? host : defaultHost_.get(); }
   void SetScript(std::unique_ptr<Script> script);
+  // The recording of this run (--record), or null.
+  void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
+  Recorder* recorder() const { return recorder_; }
   void SetCommandLine(std::vector<std::string> params) { params_ = std::move(params); }
   Uart& com(int index) { return uarts_[static_cast<std::size_t>(index)]; }
 
   Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
   Video& video() { return video_; }
   const Video& video() const { return video_; }
   Keyboard& keyboard() { return keyboard_; }
@@ -80,6 +85,9 @@ class Pc {
 
   // PC time; inside a timer interrupt delivered late, the tick's own time.
   Micros Now() const;
+  // How many waits the PC has made: input comes in at the first poll point
+  // of each turn.
+  std::uint64_t Turn() const { return turn_; }
 
   // --- I/O ports. A read is a poll point. ---
   std::uint8_t In(std::uint16_t port);
@@ -197,13 +205,12 @@ class Pc {
 
   // Host side: physical keys, with what the player's layout typed on them
   // (the BIOS then queues the layout's character with the key's scan code).
-  // Ignored after a quit request.
-  void KeyDown(KeyCode key, LayoutText text = {}) {
-    if (!quitRequested_) keyboard_.Press(key, Now(), text);
-  }
-  void KeyUp(KeyCode key) {
-    if (!quitRequested_) keyboard_.Release(key, Now());
-  }
+  // Ignored after a quit request, and from the host while a recording
+  // replays.
+  void KeyDown(KeyCode key, LayoutText text = {});
+  void KeyUp(KeyCode key);
+  // Every key held is let go (the window lost the focus).
+  void ReleaseHeldKeys();
   // A character with no key press of its own: composed by the host, or one
   // a script types that the US keys lack. The BIOS queues it with scan code 0
   // (as it does a character typed as Alt and keypad digits), after the keys
@@ -227,6 +234,8 @@ class Pc {
   Micros NextDue(Micros tick) const;
   void IdleUntil(Micros due);
   void WaitUntil(Micros due);
+  bool TakesInput() const;
+  bool ReadHostFile(const std::string& name, std::vector<std::uint8_t>& bytes);
   std::vector<int> WaitHandles();
   void SetPitDivisor(std::uint32_t divisor);
 
@@ -239,6 +248,7 @@ class Pc {
   std::unique_ptr<Host> defaultHost_;  // headless, until a host is set
   Host* host_ = nullptr;
   std::unique_ptr<Script> script_;
+  Recorder* recorder_ = nullptr;
   std::vector<std::string> params_;
 
   // 8259
@@ -268,7 +278,10 @@ class Pc {
   bool quitRequested_ = false;
   const Line* doorLine_ = nullptr;  // the line of a door's one caller
   bool retraceWatched_ = false;     // the status port was read since the last idle turn
-  Micros wokeAt_ = -1;  // when the last idle turn's wait ended, until the next poll point
+  std::uint64_t turn_ = 0;          // waits made
+  std::uint64_t polledTurn_ = ~std::uint64_t{0};  // the turn whose input has come in
+  bool hostWoke_ = false;  // the last wait ended early: the host may have input
+  bool scriptActing_ = false;
   bool pumping_ = false;
   Micros lastPump_ = -1000000;
 };

@@ -16,7 +16,9 @@
 
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/regular_file.h"
+#include "platform/script.h"
 
 namespace kestrane {
 namespace {
@@ -109,6 +111,14 @@ class UpdateLock {
 }  // namespace
 
 bool Pc::ReadFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  // A recording's replay reads what the recorded run read.
+  bool found = false;
+  if (!script_ || !script_->TakeFileRead(name, found, bytes)) found = ReadHostFile(name, bytes);
+  if (recorder_) recorder_->FileRead(name, found ? &bytes : nullptr);
+  return found;
+}
+
+bool Pc::ReadHostFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
   // Not even opened unless it is a regular file: opening a device can have
   // effects of its own.
   if (!IsRegularName(name)) return false;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "settings/settings.h"
 #include "textui/text.h"
 
 namespace kestrane {

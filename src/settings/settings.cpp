@@ -84,15 +84,4 @@ void SaveSettings(Pc& pc, const std::string& setFileName, const Settings& settin
   if (!pc.WriteFile(setFileName, image)) DiskError(pc);
 }
 
-void DiskError(Pc& pc) {
-  constexpr std::uint8_t kFrameAttr = Attr(Colour::kYellow, Colour::kRed);
-  constexpr std::uint8_t kWordsAttr = Attr(Colour::kYellow + Colour::kBlink, Colour::kRed);
-  constexpr std::string_view kWords = "        Disk Error          ";
-  WriteFrameLine(pc, 25, 12, Frame::kTopLeft, 28, Frame::kTopRight, kFrameAttr);
-  WriteText(pc, 25, 13, "\xBA        Disk Error          \xBA", kFrameAttr);
-  WriteFrameLine(pc, 25, 14, Frame::kBottomLeft, 28, Frame::kBottomRight, kFrameAttr);
-  WriteText(pc, 26, 13, kWords, kWordsAttr);
-  pc.Delay(1500);
-}
-
 }  // namespace kestrane

@@ -55,7 +55,4 @@ void LoadSettings(Pc& pc, const std::string& setFileName, Settings& settings);
 // the Disk Error box. Shows nothing on success.
 void SaveSettings(Pc& pc, const std::string& setFileName, const Settings& settings);
 
-// The shell's error box for a failed file write, shown for 1.5 seconds.
-void DiskError(Pc& pc);
-
 }  // namespace kestrane

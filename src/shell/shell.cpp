@@ -3,12 +3,12 @@
 #include "link/com.h"
 #include "platform/pc.h"
 #include "platform/version.h"
-#include "scores/score_view.h"
-#include "settings/line_settings.h"
-#include "settings/war_settings.h"
-#include "shell/instructions.h"
-#include "shell/play.h"
-#include "terminal/terminal.h"
+#include "screens/instructions.h"
+#include "screens/line_settings.h"
+#include "screens/play.h"
+#include "screens/score_view.h"
+#include "screens/terminal.h"
+#include "screens/war_settings.h"
 
 namespace kestrane {
 namespace {
@@ -133,28 +133,6 @@ void WriteExitMessage(Pc& pc, ShellState& s, std::string_view message, std::uint
 }
 
 }  // namespace
-
-std::uint16_t ModemStatusPort(std::uint16_t port) {
-  return static_cast<std::uint16_t>(kPortTable[static_cast<std::size_t>(ComIndex(port))].base +
-                                    Uart::kMsr);
-}
-
-bool IsDoor(const ShellState& s) { return s.Settings.BbsDoor == 1; }
-
-void ReadModemStatus(Pc& pc, ShellState& s) {
-  s.ModemStatus = pc.In(ModemStatusPort(s.Settings.Port));
-}
-
-void SendLine(Pc& pc, Com& com, std::string_view text) {
-  for (char ch : text) {
-    if (ch == '~') {
-      pc.Delay(300);
-    } else {
-      ComSend(pc, com, static_cast<std::uint8_t>(ch));
-    }
-  }
-  ComSend(pc, com, '\r');
-}
 
 void StartUp(Pc& pc, ShellState& s) {
   // The text services take the attribute they find under the cursor.

@@ -95,4 +95,7 @@ void EndLine(Pc& pc, std::uint8_t attr, const TextWindow& window = kFullScreen);
 // Blanks the window in `attr`; the cursor to its top left.
 void ClearWindow(Pc& pc, std::uint8_t attr, const TextWindow& window);
 
+// The error box for a failed file write, shown for 1.5 seconds.
+void DiskError(Pc& pc);
+
 }  // namespace kestrane

@@ -60,14 +60,16 @@ TEST(BadFile, AFifoDeviceOrHugeFileIsRefusedAtOnce) {
       {"ZeroScript", "--script=/dev/zero",
        "kestrane: cannot read script /dev/zero: not a regular file\n"},
       {"HugeScript", "--script=huge",
-       "kestrane: cannot read script huge: longer than 4 MiB, not a script\n"},
+       "kestrane: cannot read script huge: longer than 32 MiB, not a script\n"},
       {"FifoWav", "--wav=fifo", "kestrane: --wav: cannot write fifo\n"},
+      {"FifoRecording", "--record=fifo",
+       "kestrane: --record: cannot write fifo: not a regular file\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Game game;
     ASSERT_EQ(::mkfifo((game.dir() / "fifo").c_str(), 0600), 0);
-    game.Put("huge", std::string((4 << 20) + 1, '#'));
+    game.Put("huge", std::string((32 << 20) + 1, '#'));
     const auto started = std::chrono::steady_clock::now();
     const GameRun run =
         game.Exec({"--video=none", "--clock=virtual", c.option}).Wait(kRefusalSeconds);

@@ -644,28 +644,32 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   // No cursor: its blink would end a wait early.
   Pc& pc = Open(Clock::Kind::Real, [](Pc& p) { p.SetCursorShape(0x20 | 6, 7); });
   ASSERT_TRUE(host);
-  Micros start = pc.clock().Now();
+  const Clock& clock = pc.clock();
+  Micros start = clock.HostNow();
   host->Wait(pc, start + 30000, {});
-  EXPECT_GE(pc.clock().Now(), start + 29000);
+  EXPECT_GE(clock.HostNow(), start + 29000);
 
-  // A key wakes the wait at once and is handed to the PC.
+  // A key wakes the wait at once; the poll point after the wait hands it to
+  // the PC, once PC time has moved on to the moment the wait ended.
   Push(SDL_KEYDOWN, SDL_SCANCODE_S);
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 5000000, {});
-  EXPECT_LT(pc.clock().Now(), start + 2000000);
+  EXPECT_LT(clock.HostNow(), start + 2000000);
+  EXPECT_FALSE(pc.keyboard().IsHeld(0x1F));
+  host->Pump(pc);
   EXPECT_TRUE(pc.keyboard().IsHeld(0x1F));
 
   // So does a readable line.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const int handles[] = {fds[0]};
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 20000, handles);
-  EXPECT_GE(pc.clock().Now(), start + 19000);
+  EXPECT_GE(clock.HostNow(), start + 19000);
   ASSERT_EQ(::write(fds[1], "x", 1), 1);
-  start = pc.clock().Now();
+  start = clock.HostNow();
   host->Wait(pc, start + 5000000, handles);
-  EXPECT_LT(pc.clock().Now(), start + 2000000);
+  EXPECT_LT(clock.HostNow(), start + 2000000);
   ::close(fds[0]);
   ::close(fds[1]);
 }
@@ -678,18 +682,18 @@ TEST_F(SdlWindow, ALongWaitShowsWhatWasDrawnAndWakesForTheBlink) {
   host->Pump(pc);
   pc.Poke(0, 'K');
   host->Pump(pc);  // too soon for another picture
-  Micros start = pc.clock().Now();
+  Micros start = pc.clock().HostNow();
   host->Wait(pc, start + 300'000, {});
   std::vector<std::uint32_t> expected(kDisplayPixels);
   RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
   EXPECT_EQ(host->presented(), expected);
-  EXPECT_GE(pc.clock().Now() - start, 290'000);  // nothing blinks
+  EXPECT_GE(pc.clock().HostNow() - start, 290'000);  // nothing blinks
 
   pc.SetCursorShape(6, 7);
-  start = pc.clock().Now();
+  start = pc.clock().HostNow();
   host->Wait(pc, start + 5'000'000, {});
   constexpr Micros kBlinkPhase = Video::kFramePeriod * kCursorBlinkFrames;
-  EXPECT_LT(pc.clock().Now() - start, kBlinkPhase + 20'000);
+  EXPECT_LT(pc.clock().HostNow() - start, kBlinkPhase + 20'000);
 }
 
 // ---------------------------------------------------------------- live keymaps
@@ -817,12 +821,12 @@ TEST_F(SdlWindow, ALongWaitEndsSoonAfterAQuitSignal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(::getpid(), SIGTERM);
   });
-  const Micros start = pc.clock().Now();
+  const Micros start = pc.clock().HostNow();
   host->Wait(pc, start + 30'000'000, {});
   signaller.join();
   std::signal(SIGTERM, previous);
   EXPECT_EQ(QuitSignals(), 1);
-  EXPECT_LT(pc.clock().Now() - start, 2'000'000);
+  EXPECT_LT(pc.clock().HostNow() - start, 2'000'000);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace {
 
 using Video = Options::Video;
 
+// The line library's list, as the usage ends.
+constexpr std::string_view kLines = "LINE is one of:\n  none\n";
+
 struct Accepted {
   std::vector<std::string> args;
   Options options;
@@ -51,7 +54,7 @@ TEST(Options, EveryOptionAndTheParameters) {
       {{"-C", "a", "--directory=b"}, {.directory = "b"}},  // the last one counts
   };
   for (const Accepted& c : kCases) {
-    const auto parsed = ParseOptions(c.args);
+    const auto parsed = ParseOptions(c.args, kLines);
     const Options* options = std::get_if<Options>(&parsed);
     ASSERT_NE(options, nullptr) << ::testing::PrintToString(c.args)
                                 << std::get<OptionsExit>(parsed).text;
@@ -105,7 +108,7 @@ TEST(Options, HelpVersionAndBadCommandLines) {
       {{"--bogus", "--help"}, 2, "kestrane: unknown option --bogus"},
   };
   for (const Refused& c : kCases) {
-    const auto parsed = ParseOptions(c.args);
+    const auto parsed = ParseOptions(c.args, kLines);
     const OptionsExit* end = std::get_if<OptionsExit>(&parsed);
     ASSERT_NE(end, nullptr) << ::testing::PrintToString(c.args);
     EXPECT_EQ(end->code, c.code) << ::testing::PrintToString(c.args);
@@ -114,6 +117,7 @@ TEST(Options, HelpVersionAndBadCommandLines) {
     // A bad command line is followed by the usage, --version by nothing.
     const bool usage = c.args.front() != "--version";
     EXPECT_EQ(end->text.find("Usage: kestrane") != std::string::npos, usage) << end->text;
+    EXPECT_EQ(end->text.ends_with(kLines), usage) << end->text;
   }
 }
 

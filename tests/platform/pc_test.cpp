@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include "platform/key_names.h"
 #include "platform/line.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
+#include "platform/recording_line.h"
 #include "platform/script.h"
 #include "support/fake_line.h"
 #include "support/scratch.h"
@@ -558,8 +562,9 @@ TEST(PcLines, TheHangUpOfADoorsOneCallerIsAQuitRequest) {
   pc.WaitForCaller(1);
   pc.Poll();
   EXPECT_FALSE(pc.QuitRequested());
+  // Noticed, as everything from outside is, at the poll point after a wait.
   line.left = true;
-  pc.Poll();
+  pc.Idle();
   EXPECT_TRUE(pc.QuitRequested());
 }
 
@@ -720,6 +725,87 @@ TEST(HoldMessage, NobodyToReadItOrVirtualTimeEndsAtOnce) {
   scripted.HoldMessage();
   EXPECT_EQ(scripted.clock().Now(), start);
   scripted.SetHost(nullptr);
+}
+
+// ---------------------------------------------------------------- recordings
+
+// What a program on COM1 and the keyboard sees, poll by poll: the time, each
+// byte read with the carrier then, and each key word.
+std::vector<std::string> Observe(Pc& pc, Micros until) {
+  std::vector<std::string> seen;
+  while (pc.clock().Now() < until) {
+    const bool carrier = (pc.In(0x3FE) & 0x80) != 0;
+    if (pc.In(0x3FD) & 0x01) {
+      seen.push_back(std::to_string(pc.clock().Now()) + " byte " + std::to_string(pc.In(0x3F8)) +
+                     (carrier ? " carrier" : ""));
+    } else if (pc.KeyAvailable()) {
+      seen.push_back(std::to_string(pc.clock().Now()) + " key " + std::to_string(pc.ReadKey()));
+    } else {
+      pc.Idle();
+    }
+  }
+  return seen;
+}
+
+// A run with keys from a script and a line whose carrier rises behind the
+// bytes of a line of text, recorded; the recording, played on a PC whose
+// COM1 it feeds, shows the program the same, at the same moments.
+TEST(Recording, PlaysWhatThePortAndTheKeysBroughtAtTheSameMoments) {
+  const test::ScratchDir scratch;
+  const std::string name = scratch.File("rec.txt");
+  std::vector<std::string> recorded;
+  {
+    std::string error;
+    auto recorder = Recorder::Create(name, error);
+    ASSERT_TRUE(recorder) << error;
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    auto owned = std::make_unique<FakeLine>(pc);
+    FakeLine& line = *owned;
+    line.At(Seconds(0.1), [](FakeLine& l) { l.Arrive("CONNECT"); });
+    line.At(Seconds(0.1), [](FakeLine& l) { l.carrier = true; });
+    line.At(Seconds(0.1), [](FakeLine& l) { l.Arrive("\r\nhi"); });
+    line.At(Seconds(0.3), [](FakeLine& l) { l.carrier = false; });
+    pc.com(0).Attach(MakeRecordingLine(std::move(owned), 0, pc, *recorder));
+    auto script = Script::Parse(
+        "wait 20\npress A 'q'\nwait 5.5\nrelease A\ncompose '\u00e9'\n"
+        "wait 200\npress Y ''\nrelease Y\npress 0x56 '<'\n",
+        "s", error);
+    ASSERT_TRUE(script) << error;
+    pc.SetScript(std::move(script));
+    pc.SetRecorder(recorder.get());
+    recorded = Observe(pc, Seconds(0.5));
+  }
+  std::string text, error;
+  {
+    std::ifstream in(name);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto replay = Script::Parse(text, "rec.txt", error);
+  ASSERT_TRUE(replay) << error;
+  ASSERT_TRUE(replay->FeedsPort(0));
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  pc.com(0).Attach(replay->MakePortLine(0));
+  pc.SetScript(std::move(replay));
+  EXPECT_EQ(Observe(pc, Seconds(0.5)), recorded) << text;
+  EXPECT_GE(recorded.size(), 13u);
+}
+
+TEST(Recording, WritesTimesAndCharactersThatReadBackAsThemselves) {
+  EXPECT_EQ(Milliseconds(16689), "16.689");
+  EXPECT_EQ(Milliseconds(40000), "40");
+  EXPECT_EQ(Milliseconds(1500), "1.5");
+  EXPECT_EQ(Milliseconds(7), "0.007");
+  // Every character a host can compose reads back as itself.
+  std::string script;
+  for (int ch = 1; ch < 256; ++ch) {
+    script += "compose " + QuotedChar(static_cast<std::uint8_t>(ch)) + "\nwait 1\n";
+  }
+  std::string error;
+  auto parsed = Script::Parse(script, "s", error);
+  ASSERT_TRUE(parsed) << error;
+  Pc pc(Clock::Kind::Virtual, kNoon);
+  pc.SetScript(std::move(parsed));
+  for (int ch = 1; ch < 256; ++ch) EXPECT_EQ(pc.ReadKey(), ch) << ch;
 }
 
 }  // namespace

@@ -495,7 +495,7 @@ TEST_F(ShellTest, UntouchedMenuWithNoLineSleepsToEachMinute) {
   const Run quiet = run(false);
   EXPECT_EQ(quiet.end, polled.end);
   EXPECT_LT(quiet.pumps, 50);
-  EXPECT_GT(polled.pumps, 2000);
+  EXPECT_GT(polled.pumps, 1500);  // one at every tick of its 95 seconds
 }
 
 // ---------------------------------------------------------------- exit

@@ -1,7 +1,7 @@
 #pragma once
 // The screen fixture with the shell's state, for the tests of the shell's
 // screens.
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 #include "support/screen_fixture.h"
 
 namespace kestrane {

@@ -612,6 +612,53 @@ class Files(PageTest):
                 self.pages.remove(page)
 
 
+class Recording(PageTest):
+    def test_a_recorded_page_game_is_kept_downloaded_and_plays_again_natively(self):
+        """Played with the browser's own keys on the page's real clock, recorded
+        with ?record=NAME; the native program plays the recording again."""
+        page = self.page("?record=game.txt")
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.server.dir})
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F2)
+        time.sleep(1.5)
+        page.press(Keys.LEFT)
+        time.sleep(0.8)
+        page.release(Keys.LEFT)
+        page.tap(Keys.ESCAPE, hold=0.3)
+        page.wait_text("Quit to DOS", timeout=20)
+        time.sleep(0.5)
+        screen = page.text()
+        scores = score_file(page)
+        recording = bytes(page.js("return window.kestrane.readFile('game.txt')"))
+        self.assertIn(b"recorded page\n", recording)
+        self.assertIn(b"press Left", recording)
+        page.js("document.getElementById('recording').click()")
+        downloaded = os.path.join(self.server.dir, "game.txt")
+        page.wait(lambda: os.path.exists(downloaded), 10, "the recording is downloaded")
+        with open(downloaded, "rb") as f:
+            self.assertEqual(f.read(), recording)
+
+        # Kept in the storage (written back every few seconds): a reload
+        # without recording still has it.
+        time.sleep(6)
+        page.open()
+        page.wait_text("Quit to DOS")
+        kept = bytes(page.js("return window.kestrane.readFile('game.txt')"))
+        self.assertEqual(kept[:len(recording)], recording)
+
+        # Played again natively, on past the recording's end into the menu
+        # where the page was left: the same screen and score table.
+        run, work = run_native(["--video=none", "--clock=virtual"], recording.decode("utf-8") +
+                               "wait 10000\ndump-text end.txt\nclose\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(work, "end.txt"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), screen)
+        with open(os.path.join(work, "KESTRANE.SCO"), "rb") as f:
+            self.assertEqual(f.read(), scores)
+        shutil.rmtree(work)
+
+
 class Leaving(PageTest):
     CTRL = ("ControlLeft", "Control", 17)
 

@@ -208,26 +208,64 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
   // Before a sleep longer than the pictures' pace, the window shows what was
   // drawn (however recent the last picture), and a blinking picture ends the
   // sleep at its next phase.
-  if (deadline - pc.clock().Now() > Micros{kPresentMillis} * 1000) {
+  if (deadline - pc.clock().HostNow() > Micros{kPresentMillis} * 1000) {
     ShowPicture(pc, false);
     if (const Micros blink = picture_.NextChange(); blink >= 0)
       deadline = std::min(deadline, blink);
   }
+  eventsChecked_ = false;
   const int signals = QuitSignals();
   bool waited = false;
   for (;;) {
-    const Micros remaining = deadline - pc.clock().Now();
+    const Micros remaining = deadline - pc.clock().HostNow();
     if (remaining <= 0 || QuitSignals() != signals) break;
     if (!handles.empty() && AnyReadable(handles)) return;
     const Micros slice = std::min(remaining, handles.empty() ? kSignalSlice : kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
     if (SDL_WaitEventTimeout(nullptr, ms) == 1) {
+      // Input is taken at the poll point after the wait, once PC time has
+      // moved to this moment; what is the host's own (the mouse, a redraw)
+      // is done here and does not wake the program.
+      if (InputWaiting()) return;
       HandleEvents(pc);
-      return;
+      ShowPicture(pc, false);  // a redraw asked for cannot wait for the next wake
+      continue;
     }
     waited = true;
   }
   eventsChecked_ = waited;
+}
+
+bool SdlHost::InputWaiting() {
+  SDL_PumpEvents();
+  std::array<SDL_Event, 64> events{};
+  const int n = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT,
+                               SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < n; ++i) {
+    const SDL_Event& event = events[static_cast<std::size_t>(i)];
+    // SDL's repeats, and the text they bring, are not the PC's.
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+      if (i + 1 < n && events[static_cast<std::size_t>(i) + 1].type == SDL_TEXTINPUT) ++i;
+      continue;
+    }
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+      case SDL_TEXTEDITING:
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE ||
+            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          return true;
+        break;
+      default:
+        break;
+    }
+  }
+  // More than were looked at: the poll point sorts them out.
+  return n == static_cast<int>(events.size());
 }
 
 void SdlHost::HandleEvents(Pc& pc) {
@@ -253,9 +291,9 @@ void SdlHost::HandleEvents(Pc& pc) {
             pc.RequestQuit();
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Whatever is held now is released where the PC cannot see it.
-            // After a quit request the PC holds ESC on purpose: leave it.
-            if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+            // Whatever is held now is released where the PC cannot see it
+            // (after a quit request the PC holds ESC on purpose and keeps it).
+            pc.ReleaseHeldKeys();
             hostKeys_.fill(false);
             break;
           default:

@@ -107,6 +107,8 @@ class SdlHost final : public Host {
   // Hands the waiting key press to the PC with `text`, the text that
   // followed it; text without a waiting press is typed on its own.
   void FinishPress(Pc& pc, std::string_view text);
+  // An event that is the program's (a key, a close) waits to be handled.
+  bool InputWaiting();
   void ToggleFullscreen();
   // F12: the next free kestrane-NNN.png in the screenshot directory.
   void SaveNumberedScreenshot(Pc& pc);

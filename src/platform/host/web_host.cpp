@@ -103,15 +103,16 @@ void WebHost::Wait(Pc& pc, Micros deadline, std::span<const int>) {
   // Before a sleep longer than the pictures' pace, the page shows what was
   // drawn (however recent the last picture), and a blinking picture ends the
   // sleep at its next phase.
-  if (deadline - pc.clock().Now() > kPresentPeriod) {
+  if (deadline - pc.clock().HostNow() > kPresentPeriod) {
     Present(pc, true);
     if (const Micros blink = picture_.NextChange(); blink >= 0)
       deadline = std::min(deadline, blink);
   }
   // Sockets need not be looked at: their news wakes the wait.
-  const Micros remaining = deadline - pc.clock().Now();
+  // The page's input is taken at the poll point after the wait, once PC
+  // time has moved to this moment.
+  const Micros remaining = deadline - pc.clock().HostNow();
   if (remaining > 0) Yield(static_cast<double>(remaining) / 1000);
-  HandleEvents(pc);
 }
 
 bool WebHost::Yield(double ms) {
@@ -148,8 +149,8 @@ void WebHost::HandleEvents(Pc& pc) {
         SaveNumberedScreenshot(pc);
         break;
       case kFocusLost:
-        // After a quit request the PC holds ESC on purpose: leave it.
-        if (!pc.QuitRequested()) pc.keyboard().ReleaseAll(pc.Now());
+        // After a quit request the PC holds ESC on purpose and keeps it.
+        pc.ReleaseHeldKeys();
         break;
       case kText:
         pc.TypeText(FirstChar(text));

@@ -61,7 +61,8 @@ class ExchangeLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeExchangeLine(std::string_view where, std::string& error) {
+std::unique_ptr<Line> MakeExchangeLine(const LineRequest& request, std::string& error) {
+  const std::string_view where = request.argument;
   const std::size_t slash = where.rfind('/');
   if (slash == std::string_view::npos) {
     error = "expected HOST:PORT/NUMBER";

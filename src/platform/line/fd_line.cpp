@@ -1,6 +1,7 @@
 #include <fcntl.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/line/socket.h"
 #include "platform/line/stream_line.h"
@@ -38,9 +39,8 @@ class FdLine final : public StreamLine {
   int inFlags_ = 0, outFlags_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Line> MakeFdLine(int in, int out, bool telnet, std::string& error) {
+// The caller's connection on descriptors `in` and `out`.
+std::unique_ptr<Line> OpenFdLine(int in, int out, bool telnet, std::string& error) {
   for (const int fd : {in, out}) {
     if (fcntl(fd, F_GETFL) < 0) {
       error = "descriptor " + std::to_string(fd) + " is not open";
@@ -50,6 +50,23 @@ std::unique_ptr<Line> MakeFdLine(int in, int out, bool telnet, std::string& erro
   // A caller who vanished from a pipe must give EPIPE, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   return std::make_unique<FdLine>(in, out, telnet);
+}
+
+}  // namespace
+
+std::unique_ptr<Line> MakeStdioLine(const LineRequest& request, std::string& error) {
+  return OpenFdLine(0, 1, request.telnet, error);
+}
+
+std::unique_ptr<Line> MakeFdLine(const LineRequest& request, std::string& error) {
+  const std::string digits(request.argument);
+  if (digits.empty() || digits.size() > 6 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    error = "bad descriptor \"" + digits + "\"";
+    return nullptr;
+  }
+  const int fd = std::atoi(digits.c_str());
+  return OpenFdLine(fd, fd, request.telnet, error);
 }
 
 }  // namespace kestrane

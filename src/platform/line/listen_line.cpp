@@ -56,10 +56,10 @@ class ListenLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeListenLine(std::string_view text, bool telnet, std::string& error) {
-  const int fd = OpenListener(text, error);
+std::unique_ptr<Line> MakeListenLine(const LineRequest& request, std::string& error) {
+  const int fd = OpenListener(request.argument, error);
   if (fd < 0) return nullptr;
-  return std::make_unique<ListenLine>(fd, text, telnet);
+  return std::make_unique<ListenLine>(fd, request.argument, request.telnet);
 }
 
 }  // namespace kestrane

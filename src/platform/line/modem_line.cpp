@@ -299,23 +299,22 @@ class ModemLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeModemLine(std::string_view port, const ModemWiring& wiring,
-                                    std::string& error) {
+std::unique_ptr<Line> MakeModemLine(const LineRequest& request, std::string& error) {
   std::vector<SocketAddress> exchange;
-  if (!wiring.exchange.empty() && !ResolveExchange(wiring.exchange, exchange, error)) {
+  if (!request.exchange.empty() && !ResolveExchange(request.exchange, exchange, error)) {
     return nullptr;
   }
-  if (!wiring.number.empty() && !IsExchangeNumber(wiring.number)) {
-    error = "bad number \"" + std::string(wiring.number) + "\" (1 to 20 digits)";
+  if (!request.number.empty() && !IsExchangeNumber(request.number)) {
+    error = "bad number \"" + std::string(request.number) + "\" (1 to 20 digits)";
     return nullptr;
   }
   int listener = -1;
-  if (!port.empty()) {
-    listener = OpenListener(port, error);
+  if (!request.argument.empty()) {
+    listener = OpenListener(request.argument, error);
     if (listener < 0) return nullptr;
   }
-  return std::make_unique<ModemLine>(listener, wiring.telnet, std::move(exchange),
-                                     std::string(wiring.number));
+  return std::make_unique<ModemLine>(listener, request.telnet, std::move(exchange),
+                                     std::string(request.number));
 }
 
 }  // namespace kestrane

@@ -40,7 +40,7 @@ class PtyLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakePtyLine(std::string& error) {
+std::unique_ptr<Line> MakePtyLine(const LineRequest&, std::string& error) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   const char* path =
       master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;

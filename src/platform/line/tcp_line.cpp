@@ -97,14 +97,14 @@ class TcpLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeTcpLine(std::string_view hostPort, bool telnet, std::string& error) {
+std::unique_ptr<Line> MakeTcpLine(const LineRequest& request, std::string& error) {
   std::string host, port;
   std::vector<SocketAddress> addresses;
-  if (!SplitHostPort(hostPort, false, host, port, error) ||
+  if (!SplitHostPort(request.argument, false, host, port, error) ||
       !Resolve(host, port, false, addresses, error)) {
     return nullptr;
   }
-  auto line = std::make_unique<TcpLine>(std::move(addresses), telnet);
+  auto line = std::make_unique<TcpLine>(std::move(addresses), request.telnet);
   line->ConnectNow();
   return line;
 }

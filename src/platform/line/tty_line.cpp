@@ -154,7 +154,8 @@ class TtyLine final : public StreamLine {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeTtyLine(const std::string& path, std::string& error) {
+std::unique_ptr<Line> MakeTtyLine(const LineRequest& request, std::string& error) {
+  const std::string path(request.argument);
   const int fd = OpenDevice(path, error);
   if (fd < 0) return nullptr;
   return std::make_unique<TtyLine>(fd, path);

@@ -1,10 +1,10 @@
-#include "scores/score_view.h"
+#include "screens/score_view.h"
 
 #include <string>
 
 #include "platform/pc.h"
 #include "scores/scores.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 
 namespace kestrane {
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/meeting.h"
+#include "screens/meeting.h"
 
 #include "link/com.h"
 #include "platform/pc.h"
 #include "platform/version.h"
 #include "render/engine_text.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 
 namespace kestrane {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "terminal/dial.h"
+#include "screens/dial.h"
 #include "terminal_fixture.h"
 
 namespace kestrane {

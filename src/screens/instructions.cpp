@@ -1,11 +1,11 @@
-#include "shell/instructions.h"
+#include "screens/instructions.h"
 
 #include <array>
 #include <string_view>
 
 #include "platform/pc.h"
 #include "platform/version.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 
 namespace kestrane {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/meeting.h"
+#include "screens/meeting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "render/screen.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 #include "support/fake_line.h"
 
 namespace kestrane {

@@ -1,10 +1,10 @@
-#include "terminal/dial.h"
+#include "screens/dial.h"
 
 #include <string>
 
 #include "link/com.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 #include "textui/edit_field.h"
 
 namespace kestrane {

@@ -1,4 +1,4 @@
-#include "shell/instructions.h"
+#include "screens/instructions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "settings/war_settings.h"
+#include "screens/war_settings.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "platform/pc.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 #include "textui/edit_field.h"
 
 namespace kestrane {

@@ -1,4 +1,4 @@
-#include "shell/play.h"
+#include "screens/play.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 #include "state/battle_state.h"
 
 namespace kestrane {

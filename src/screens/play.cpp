@@ -1,4 +1,4 @@
-#include "shell/play.h"
+#include "screens/play.h"
 
 #include "battle/battle.h"
 #include "platform/pc.h"
@@ -7,8 +7,8 @@
 #include "render/screen.h"
 #include "rules/keyboard.h"
 #include "scores/scores.h"
-#include "shell/meeting.h"
-#include "shell/shell.h"
+#include "screens/meeting.h"
+#include "screens/shell_state.h"
 #include "sound/sample.h"
 
 namespace kestrane {
@@ -17,13 +17,22 @@ namespace {
 
 constexpr std::string_view kSingleEnemyName = "the whole Galaxy!";
 
-// Engine text numbers and their byte positions on the graphics screen.
+// The fixed texts on the battle screen: the title above the view window, and
+// each gauge's label left of its bar, on the bar's rows.
 struct Label {
   std::size_t position;
-  std::uint8_t text;
+  EngineTextNumber text;
 };
+constexpr int kTitleX = 168;
+constexpr int kTitleY = 4;
+constexpr int kGaugeLabelX = 48;
 constexpr Label kLabels[] = {
-    {181, 8}, {6326, 3}, {6566, 4}, {6806, 5}, {7046, 6}, {7446, 7},
+    {ScreenByte(kTitleX, kTitleY), kTextTitle},
+    {ScreenByte(kGaugeLabelX, kSpeedBarY), kTextSpeedLabel},
+    {ScreenByte(kGaugeLabelX, kShieldBarY), kTextShieldsLabel},
+    {ScreenByte(kGaugeLabelX, kLaserBarY), kTextLasersLabel},
+    {ScreenByte(kGaugeLabelX, kViewNameY), kTextViewLabel},
+    {ScreenByte(kGaugeLabelX, kMissileRowY), kTextMissilesLabel},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "settings/war_settings.h"
+#include "screens/war_settings.h"
 
 #include <gtest/gtest.h>
 

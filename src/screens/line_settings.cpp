@@ -1,4 +1,4 @@
-#include "settings/line_settings.h"
+#include "screens/line_settings.h"
 
 #include <array>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "link/com.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
+#include "screens/shell_state.h"
 
 namespace kestrane {
 

@@ -1,4 +1,4 @@
-#include "scores/score_view.h"
+#include "screens/score_view.h"
 
 #include <gtest/gtest.h>
 

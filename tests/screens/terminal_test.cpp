@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "terminal/terminal.h"
+#include "screens/terminal.h"
 #include "terminal_fixture.h"
 
 namespace kestrane {

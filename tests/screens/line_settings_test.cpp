@@ -1,5 +1,5 @@
 // The Line Settings dialog on the emulated PC, its choices acting on the UART.
-#include "settings/line_settings.h"
+#include "screens/line_settings.h"
 
 #include <gtest/gtest.h>
 

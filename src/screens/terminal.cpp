@@ -1,4 +1,4 @@
-#include "terminal/terminal.h"
+#include "screens/terminal.h"
 
 #include <string>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include "link/com.h"
 #include "platform/pc.h"
 #include "platform/version.h"
-#include "shell/shell.h"
-#include "terminal/dial.h"
+#include "screens/dial.h"
+#include "screens/shell_state.h"
 
 namespace kestrane {
 namespace {
