@@ -125,6 +125,16 @@ mergeInto(LibraryManager.library, {
       } catch (e) {}
       FS.syncfs(false, function() {});
     },
+    // Offers `bytes` as a download named as the last part of `name`.
+    offer: function(bytes, name, type) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], {type: type}));
+      link.download = name.replace(/.*\//, '');
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
+    },
     toggleFullscreen: function() {
       var box = KW.canvas.parentElement;
       if (document.fullscreenElement) document.exitFullscreen();
@@ -217,6 +227,7 @@ mergeInto(LibraryManager.library, {
     KW.sourceContext = KW.source.getContext('2d');
     KW.image = KW.sourceContext.createImageData(640, 200);
     Module['kestraneSource'] = KW.source;
+    Module['kestraneOffer'] = KW.offer;
     // Every key goes through the focused field, so that dead keys, compose
     // and input methods make their characters; it takes no room on the page.
     KW.field = document.createElement('textarea');
@@ -375,14 +386,9 @@ mergeInto(LibraryManager.library, {
     var name = UTF8ToString(path);
     var bytes = FS.readFile(name);
     FS.unlink(name);
-    var link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
-    link.download = name.replace(/.*\//, '');
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
+    KW.offer(bytes, name, 'image/png');
   },
+  kestrane_web_download__deps: ['$KW'],
 
   // Writes the files back to the browser's storage and waits for it: true
   // when the storage took them. IDBFS reports a failed write as an aborted

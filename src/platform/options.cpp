@@ -48,9 +48,9 @@ constexpr const char* kUsage =
     "                          pixels, with black borders\n"
     "  -C DIR, --directory=DIR first change to DIR, made if missing: the settings and\n"
     "                          score files are kept there, and relative names (the\n"
-    "                          settings file, --script, --wav, tty:) are found there;\n"
-    "                          a leading ~/ is the home directory and ~/.local/share\n"
-    "                          the XDG data home ($XDG_DATA_HOME when set)\n"
+    "                          settings file, --script, --wav, --record, tty:) are\n"
+    "                          found there; a leading ~/ is the home directory, and\n"
+    "                          ~/.local/share is $XDG_DATA_HOME when that is set\n"
     "  -h, --help, --version\n"
     "  --                      ends the options: what follows is the settings file\n";
 #endif

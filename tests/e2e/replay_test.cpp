@@ -52,8 +52,12 @@ constexpr const char* kSingleBattle =
     "tap Esc\nwait 1500\ndump-text menu.txt\ntap F8\n"
     "at-exit dump-vram end.vram\n";
 
-void ExpectSameFiles(const GameRun& recorded, const GameRun& replayed,
-                     std::initializer_list<const char*> names) {
+// Plays `recorded`'s recording in a directory of its own, and expects the
+// files `names` there as the recorded run left them.
+void ExpectPlaysAgain(const GameRun& recorded, std::initializer_list<const char*> names) {
+  Game again;
+  const GameRun replayed = StartReplay(again, recorded.File(kRecording)).Wait(60);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
   for (const char* name : names) {
     ASSERT_TRUE(recorded.Has(name)) << name;
     EXPECT_TRUE(replayed.Has(name)) << name;
@@ -75,12 +79,8 @@ TEST(Replay, ARealClockSingleBattlePlaysAgainExactly) {
   ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
   const std::string recording = recorded.File(kRecording);
   EXPECT_NE(recording.find("\nlate "), std::string::npos) << recording;
-
-  Game again;
-  const GameRun replayed = StartReplay(again, recording).Wait(30);
-  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
-  ExpectSameFiles(recorded, replayed,
-                  {"a.vram", "b.vram", "c.vram", "menu.txt", "end.vram", "KESTRANE.SCO"});
+  ExpectPlaysAgain(recorded,
+                   {"a.vram", "b.vram", "c.vram", "menu.txt", "end.vram", "KESTRANE.SCO"});
 }
 
 // Killed in the middle of the battle: every line written so far is whole, and
@@ -102,10 +102,7 @@ TEST(Replay, ARecordingCutByAKillPlaysUpToWhereItStopped) {
 
   // Left alone after the recording's end, the menu ends the program when
   // nobody touches it.
-  Game again;
-  const GameRun replayed = StartReplay(again, recording).Wait(60);
-  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
-  ExpectSameFiles(recorded, replayed, {"cut.vram", "menu.vram"});
+  ExpectPlaysAgain(recorded, {"cut.vram", "menu.vram"});
 }
 
 // A recording is a script: edited by hand, a line that cannot be understood
@@ -180,10 +177,7 @@ TEST(Replay, OneSideOfATcpDuelPlaysAgainWithoutTheOther) {
     const std::string recording = side->File(kRecording);
     EXPECT_NE(recording.find("com1 wired "), std::string::npos);
     EXPECT_NE(recording.find("com1 receive "), std::string::npos);
-    Game again;
-    const GameRun replayed = StartReplay(again, recording).Wait(30);
-    ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
-    ExpectSameFiles(*side, replayed, {"battle.vram", "end.vram", "KESTRANE.SCO"});
+    ExpectPlaysAgain(*side, {"battle.vram", "end.vram", "KESTRANE.SCO"});
   }
 }
 
@@ -216,11 +210,7 @@ TEST(Replay, AGamePlayedInTheWindowPlaysAgainExactly) {
   ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
   const std::string recording = recorded.File(kRecording);
   EXPECT_NE(recording.find("press Up"), std::string::npos) << recording;
-
-  Game again;
-  const GameRun replayed = StartReplay(again, recording).Wait(30);
-  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
-  ExpectSameFiles(recorded, replayed, {"a.vram", "b.vram", "end.vram", "KESTRANE.SCO"});
+  ExpectPlaysAgain(recorded, {"a.vram", "b.vram", "end.vram", "KESTRANE.SCO"});
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -118,6 +122,43 @@ TEST(Options, HelpVersionAndBadCommandLines) {
     const bool usage = c.args.front() != "--version";
     EXPECT_EQ(end->text.find("Usage: kestrane") != std::string::npos, usage) << end->text;
     EXPECT_EQ(end->text.ends_with(kLines), usage) << end->text;
+  }
+}
+
+// The tags of the manual page's OPTIONS, roff's escaped dashes as dashes.
+std::vector<std::string> ManualOptionTags() {
+  std::ifstream in(KESTRANE_SOURCE_DIR "/data/kestrane.6.in");
+  std::vector<std::string> tags;
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH OPTIONS";
+    if (!inSection || line != ".TP" || !std::getline(in, line)) continue;
+    for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+    tags.push_back(line);
+  }
+  return tags;
+}
+
+TEST(Options, TheManualPageDescribesEveryOptionOfTheUsage) {
+  const auto parsed = ParseOptions({"--help"}, kLines);
+  const OptionsExit* end = std::get_if<OptionsExit>(&parsed);
+  ASSERT_NE(end, nullptr);
+  const std::vector<std::string> tags = ManualOptionTags();
+  ASSERT_FALSE(tags.empty());
+  // An option is a dash word at the start of a line of the usage or after a
+  // comma or a space there; a description beside it names none.
+  const std::regex option(R"((?:^ {2}|[ ,])(--?[A-Za-z][a-z0-9-]*|--)(?=[=, ]|$))");
+  std::istringstream usage(end->text);
+  for (std::string line; std::getline(usage, line);) {
+    if (line.rfind("  -", 0) != 0) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), option), done; it != done; ++it) {
+      const std::string name = (*it)[1].str();
+      const std::regex inTag("(^|[ \"])" + name + R"(([=" ]|$))");
+      const bool described = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+        return std::regex_search(tag, inTag);
+      });
+      EXPECT_TRUE(described) << name;
+    }
   }
 }
 
