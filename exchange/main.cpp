@@ -28,9 +28,11 @@ using tcp = asio::ip::tcp;
 
 constexpr const char* kUsage =
     "Usage: kestrane-exchange [--tcp=[ADDR:]PORT] [--ws=[ADDR:]PORT] [OPTION]...\n"
-    "Joins two callers of the same number; at least one of --tcp and --ws is needed.\n"
+    "Joins two callers of the same number: each sends the line CALL NUMBER, then\n"
+    "every byte passes unchanged between them (man kestrane-exchange has the whole\n"
+    "protocol). At least one of --tcp and --ws is needed; defaults in parentheses.\n"
     "\n"
-    "  --tcp=[ADDR:]PORT         take calls over plain TCP (ADDR: all addresses)\n"
+    "  --tcp=[ADDR:]PORT         take calls over plain TCP, on ADDR or all addresses\n"
     "  --ws=[ADDR:]PORT          take calls over WebSocket, subprotocol binary\n"
     "  --connections=N           connections at once, in all (4096)\n"
     "  --per-address=N           connections at once from one address (16)\n"

@@ -88,7 +88,14 @@ mergeInto(LibraryManager.library, {
     onInput: function(e) {
       if (e.type === 'input' && (e.isComposing || e.inputType !== 'insertText')) return;
       KW.finishPress(e.data || '');
-      KW.field.value = '';
+      KW.emptyField();
+    },
+    // The field holds one selected blank, which what is typed replaces: a
+    // selection has no caret, and a caret's blinking would wake the page
+    // twice a second.
+    emptyField: function() {
+      KW.field.value = ' ';
+      KW.field.select();
     },
     // The page goes (its tab closed, another address) in a battle: as the
     // window's close, the program is asked to quit and runs on, without
@@ -234,6 +241,7 @@ mergeInto(LibraryManager.library, {
     KW.field.addEventListener('input', KW.onInput);
     KW.field.addEventListener('compositionend', KW.onInput);
     KW.field.focus();
+    KW.emptyField();
     window.addEventListener('keydown', KW.onKey, true);
     window.addEventListener('keyup', KW.onKey, true);
     window.addEventListener('blur', function() { KW.queue(5); });

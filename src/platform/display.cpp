@@ -106,6 +106,11 @@ bool DisplayPicture::Update(const Video& video, Micros now) {
   return true;
 }
 
+Micros DisplayPicture::NextChange() const {
+  if (!drawn_ || !drawnBlinks_) return -1;
+  return (static_cast<Micros>(drawnState_[5]) + 1) * Video::kFramePeriod * kCursorBlinkFrames;
+}
+
 std::size_t ShownBytes(const Video& video) {
   return video.mode() == Video::kGraphicsMode ? Video::kMemorySize : Video::kTextBytes;
 }

@@ -52,6 +52,9 @@ class DisplayPicture {
   bool Update(const Video& video, Micros now);
   // kDisplayPixels pixels of 0xRRGGBB.
   const std::vector<std::uint32_t>& frame() const { return frame_; }
+  // PC time at which the drawn picture changes by itself (its next blink
+  // phase), or -1 when it never does: a host that sleeps wakes for it.
+  Micros NextChange() const;
 
  private:
   std::vector<std::uint32_t> frame_;

@@ -51,6 +51,11 @@ class Line {
   // connection is a BBS's, which tells the door with a signal.
   virtual void ServeOneCaller() {}
   virtual bool CallerLeft() const { return false; }
+  // Nothing happens on the line between the program's uses but what its
+  // wait handle tells, so a sleeping PC need not poll it at every timer
+  // tick. A line that connects, retries or keeps time of its own is polled
+  // at each tick.
+  virtual bool Quiet() const { return false; }
 };
 
 // A UART with no cable: bytes sent vanish, nothing arrives, no carrier.
@@ -61,6 +66,7 @@ class NoLine final : public Line {
   void Send(std::uint8_t) override {}
   std::optional<std::uint8_t> Receive() override { return std::nullopt; }
   bool Carrier() override { return false; }
+  bool Quiet() const override { return true; }
 };
 
 }  // namespace kestrane

@@ -86,6 +86,19 @@ const char* ValueMissing(const std::string& arg) {
   return nullptr;
 }
 
+#ifdef __EMSCRIPTEN__
+// The native options a page has no use for: its speaker is not recorded, its
+// files are the browser's storage, and its canvas scales the picture itself.
+const char* NotInBrowser(const std::string& arg) {
+  static constexpr const char* kNative[] = {"--wav", "--directory", "--scale"};
+  for (const char* name : kNative) {
+    const std::string n = name;
+    if (arg == n || arg.rfind(n + "=", 0) == 0) return name;
+  }
+  return nullptr;
+}
+#endif
+
 }  // namespace
 
 bool ParseTimeOfDay(const std::string& text, int& seconds) {
@@ -117,6 +130,10 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
       return OptionsExit{0, usageText};
     } else if (arg == "--version") {
       return OptionsExit{0, std::string(kVersionText.view())};
+#ifdef __EMSCRIPTEN__
+    } else if (const char* name = NotInBrowser(arg)) {
+      return refuse(std::string(name) + " cannot be used in a browser");
+#endif
     } else if (const char* name = ValueMissing(arg)) {
       return refuse(std::string(name) + " needs a value: " + name + "=...");
     } else if (OptionValue(arg, "--video", v)) {

@@ -14,6 +14,8 @@ namespace kestrane {
 namespace {
 // Counted by the SIGTERM/SIGHUP/SIGINT handler that main installs.
 volatile std::sig_atomic_t g_quitSignal = 0;
+// DOS's time of day is the BIOS count in hundredths of a second.
+constexpr std::uint64_t kCentisPerDay = 8'640'000;
 
 // A host held up this long past a wait's end (a machine suspended, a stopped
 // process) moves PC time on at once; a shorter delay the program catches up
@@ -328,9 +330,9 @@ void Pc::Poll() {
 
 // When the program's wait ends by itself (a script's next command may end it
 // sooner).
-Micros Pc::NextDue() const {
+Micros Pc::NextDue(Micros tick) const {
   const Micros now = clock_.Now();
-  Micros due = std::max(TickTime(pitTicks_ + 1), now + 1);
+  Micros due = std::max(tick, now + 1);
   // Only a program that polls the status port waits for the retrace; an idle
   // menu need not wake sixty times a second for it.
   if (retraceWatched_) due = std::min(due, Video::NextRetrace(now));
@@ -391,7 +393,33 @@ void Pc::WaitUntil(Micros due) {
 
 void Pc::Idle() {
   Poll();
-  WaitUntil(NextDue());
+  IdleUntil(NextDue());
+}
+
+void Pc::SleepUntil(TimeOfDay until) {
+  Poll();
+  IdleUntil(NextDue(TickTime(pitTicks_ + TicksUntil(until))));
+}
+
+// Timer ticks from now until the time of day reads `until` (a day ahead at
+// most), or the next one where a tick may matter all the same.
+std::uint64_t Pc::TicksUntil(TimeOfDay until) const {
+  const bool biosCounts =
+      vectors_[0x08].routine == &PcBios::Timer && pitDivisor_ == 65536 && (irr_ & 0x01) == 0;
+  const bool linesQuiet = std::all_of(uarts_.begin(), uarts_.end(),
+                                      [](const Uart& uart) { return uart.line().Quiet(); });
+  if (!biosCounts || !linesQuiet) return 1;
+  const auto centis = static_cast<std::uint64_t>(
+      ((until.hour * 60 + until.minute) * 60 + until.second) * 100 + until.hundredths);
+  // The first count whose time of day (as GetTime reckons it) is `until`.
+  const std::uint64_t target = (centis * kTicksPerDay + kCentisPerDay - 1) / kCentisPerDay;
+  const std::uint64_t ahead = (target + kTicksPerDay - biosTicks_) % kTicksPerDay;
+  return std::max<std::uint64_t>(ahead, 1);
+}
+
+// The rest of an idle turn: time passes to `due`.
+void Pc::IdleUntil(Micros due) {
+  WaitUntil(due);
   retraceWatched_ = false;
   Poll();
 }
@@ -518,7 +546,8 @@ void Pc::Read(std::size_t offset, std::span<std::uint8_t> bytes) const {
 TimeOfDay Pc::GetTime() {
   Poll();
   // DOS derives the time of day from the BIOS tick count.
-  const std::uint64_t centis = static_cast<std::uint64_t>(biosTicks_) * 8640000ULL / kTicksPerDay;
+  const std::uint64_t centis =
+      static_cast<std::uint64_t>(biosTicks_) * kCentisPerDay / kTicksPerDay;
   TimeOfDay t;
   t.hour = static_cast<int>(centis / 360000);
   t.minute = static_cast<int>(centis / 6000 % 60);

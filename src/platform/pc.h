@@ -111,6 +111,15 @@ class Pc {
   // One turn of a waiting loop: time passes to the next thing that falls due
   // (the real clock sleeps, the virtual clock jumps).
   void Idle();
+  // One turn of a waiting loop that only input ends before DOS's time of
+  // day reads `until`: a key, a byte from a line, the script's next step.
+  // The timer ticks that fall due meanwhile wake nothing; they are delivered
+  // as it wakes, each with its own time, so the BIOS count and the time of
+  // day read as ever. For a loop that nothing a tick's handlers do concerns
+  // until then. Where a tick may matter all the same (a timer handler of the
+  // program's own at int 8, the timer at another rate, a line that keeps
+  // time of its own), the turn ends at the next tick, as Idle's.
+  void SleepUntil(TimeOfDay until);
   // Waits `ms` milliseconds, polling.
   void Delay(unsigned ms);
 
@@ -218,7 +227,12 @@ class Pc {
   void Deliver();
   void RunTimer();
   Micros TickTime(std::uint64_t n) const;
-  Micros NextDue() const;
+  std::uint64_t TicksUntil(TimeOfDay until) const;
+  // The next thing that falls due, the timer's tick at `tick` (by default
+  // the next one).
+  Micros NextDue() const { return NextDue(TickTime(pitTicks_ + 1)); }
+  Micros NextDue(Micros tick) const;
+  void IdleUntil(Micros due);
   void WaitUntil(Micros due);
   bool TakesInput() const;
   bool ReadHostFile(const std::string& name, std::vector<std::uint8_t>& bytes);

@@ -41,9 +41,18 @@ std::int16_t SpeakerPcm::Filter(double box) {
   return static_cast<std::int16_t>(std::lround(value));
 }
 
-void SpeakerPcm::Render(Micros upTo, std::vector<std::int16_t>& out) {
+void SpeakerPcm::Render(Micros upTo, std::vector<std::int16_t>& out, std::size_t most) {
   std::lock_guard lock(mutex_);
   const double limit = static_cast<double>(upTo);
+  // Samples next_ to `last` are due: their periods end by `limit`. Of them,
+  // the oldest beyond `most` pass through the filters only.
+  const auto endsBy = [&](std::int64_t n) { return SampleStart(n + 1) <= limit; };
+  std::int64_t last =
+      std::max(next_ - 1, static_cast<std::int64_t>(std::floor(limit * rate_ / 1e6)) - 1);
+  while (last >= next_ && !endsBy(last)) --last;
+  while (endsBy(last + 1)) ++last;
+  const auto due = static_cast<std::size_t>(last + 1 - next_);
+  std::size_t unkept = due > most ? due - most : 0;
   for (;;) {
     const double start = SampleStart(next_);
     const double end = SampleStart(next_ + 1);
@@ -59,7 +68,12 @@ void SpeakerPcm::Render(Micros upTo, std::vector<std::int16_t>& out) {
       changes_.pop_front();
     }
     if (level_) outTime += end - t;
-    out.push_back(Filter(outTime / (end - start)));
+    const std::int16_t sample = Filter(outTime / (end - start));
+    if (unkept > 0) {
+      --unkept;
+    } else {
+      out.push_back(sample);
+    }
     ++next_;
   }
 }

@@ -33,11 +33,15 @@ namespace kestrane {
 // kSoundQueue.
 constexpr Micros kSoundLag = 10000;
 constexpr Micros kSoundQueue = 50000;
+// The samples of kSoundQueue at `rate`.
+constexpr std::size_t QueueRoom(int rate) {
+  return static_cast<std::size_t>(rate * kSoundQueue / 1000000);
+}
 // How many of `rendered` new samples the device's queue takes, holding
 // `queued` already, at `rate`: the newest that fit. What does not fit is the
 // oldest sound, and dropping it keeps the speaker close to the picture.
 constexpr std::size_t SamplesToQueue(std::size_t rendered, std::size_t queued, int rate) {
-  const auto room = static_cast<std::size_t>(rate * kSoundQueue / 1000000);
+  const std::size_t room = QueueRoom(rate);
   return queued >= room ? 0 : (rendered < room - queued ? rendered : room - queued);
 }
 
@@ -46,8 +50,10 @@ class SpeakerPcm : public SpeakerListener {
   explicit SpeakerPcm(int rate);
 
   void SpeakerLevel(Micros at, bool level) override;
-  // Appends every sample whose period ends at or before PC time `upTo`.
-  void Render(Micros upTo, std::vector<std::int16_t>& out);
+  // Appends every sample whose period ends at or before PC time `upTo`; of
+  // more than `most`, the newest `most` only (after a host's long sleep no
+  // queue takes the rest), the older passing through the filters all the same.
+  void Render(Micros upTo, std::vector<std::int16_t>& out, std::size_t most = SIZE_MAX);
 
   int rate() const { return rate_; }
 

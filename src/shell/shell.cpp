@@ -38,8 +38,17 @@ bool CarrierChanged(const ShellState& s) {
   return (s.ModemStatus & kCarrierDetect) != s.StartCarrier;
 }
 
-void ReadClock(Pc& pc, ShellState& s) {
-  s.LastMinute = static_cast<std::int16_t>(pc.GetTime().minute);
+// The time of day, its minute kept.
+TimeOfDay ReadClock(Pc& pc, ShellState& s) {
+  const TimeOfDay now = pc.GetTime();
+  s.LastMinute = static_cast<std::int16_t>(now.minute);
+  return now;
+}
+
+// The start of the minute after `t`.
+TimeOfDay NextMinute(const TimeOfDay& t) {
+  const int minutes = (t.hour * 60 + t.minute + 1) % (24 * 60);
+  return {minutes / 60, minutes % 60, 0, 0};
 }
 
 // The door asks before a local quit: the partner's BBS hangs if it is left
@@ -81,7 +90,8 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
   // starts with the polling on.
   std::uint8_t received = 0;
   for (;;) {
-    if (s.Settings.WarMode == kWarDuel && received != Code::kF2) {
+    const bool readsLine = s.Settings.WarMode == kWarDuel && received != Code::kF2;
+    if (readsLine) {
       received = ComReceive(pc, s.Com);
       if (received == kPlayWaiting) {
         s.PlayRequest = true;
@@ -91,7 +101,7 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
         s.LeaveRequest = true;
       }
     }
-    ReadClock(pc, s);
+    const TimeOfDay now = ReadClock(pc, s);
     if (s.LastMinute == s.SleepMinute) {
       s.LeaveRequest = true;
       received = 0;
@@ -99,7 +109,15 @@ std::uint8_t WaitForKeyOrRequest(Pc& pc, ShellState& s) {
     if (KeyWaiting(pc, s) || s.PlayRequest || s.TerminalRequest || s.LeaveRequest) {
       return received;
     }
-    pc.Idle();
+    // Nothing but a key, a byte from the line or the next minute (the
+    // time-out's) ends the wait, so the PC sleeps until then; not while the
+    // ring holds bytes this loop still takes, one a turn, nor while the XON
+    // watch, which runs at the timer's tick, waits for the ring to drain.
+    if (s.Com.XonWatchOn || (readsLine && s.Com.RxRead != s.Com.RxWrite)) {
+      pc.Idle();
+    } else {
+      pc.SleepUntil(NextMinute(now));
+    }
   }
 }
 

@@ -42,11 +42,11 @@ class CallsTest : public testing::Test {
 class JoinedTest : public CallsTest, public testing::WithParamInterface<std::tuple<Via, Via>> {};
 
 TEST_P(JoinedTest, BytesPassUnchangedBothWaysAndAHangUpEndsTheCall) {
-  const auto [first_via, second_via] = GetParam();
-  auto first = Dial(first_via, "4711", "WAITING");
+  const auto [firstVia, secondVia] = GetParam();
+  auto first = Dial(firstVia, "4711", "WAITING");
   // Sent while waiting: kept for the partner.
   ASSERT_TRUE(first->Send("early"));
-  auto second = Dial(second_via, "4711", "CONNECT");
+  auto second = Dial(secondVia, "4711", "CONNECT");
   EXPECT_EQ(first->Line(), "CONNECT");
   EXPECT_EQ(second->Read(5), "early");
 
@@ -61,13 +61,13 @@ TEST_P(JoinedTest, BytesPassUnchangedBothWaysAndAHangUpEndsTheCall) {
   EXPECT_TRUE(first->HungUp());
   EXPECT_TRUE(exchange_.WaitForLog("call 4711: ")) << exchange_.Log();
   // The number is free again.
-  Dial(second_via, "4711", "WAITING");
+  Dial(secondVia, "4711", "WAITING");
 }
 
 TEST_P(JoinedTest, TheFirstCallerHangingUpEndsTheCallToo) {
-  const auto [first_via, second_via] = GetParam();
-  auto first = Dial(first_via, "12", "WAITING");
-  auto second = Dial(second_via, "12", "CONNECT");
+  const auto [firstVia, secondVia] = GetParam();
+  auto first = Dial(firstVia, "12", "WAITING");
+  auto second = Dial(secondVia, "12", "CONNECT");
   ASSERT_EQ(first->Line(), "CONNECT");
   // What it sent just before it hung up still arrives.
   first->Send("bye");
@@ -79,9 +79,9 @@ TEST_P(JoinedTest, TheFirstCallerHangingUpEndsTheCallToo) {
 // Far more than the buffers on the way hold, taken late by its reader: the
 // exchange's writes fill the socket and wait for it, its buffer wraps round.
 TEST_P(JoinedTest, AStreamLargerThanEveryBufferPassesWholeAndInOrder) {
-  const auto [first_via, second_via] = GetParam();
-  auto first = Dial(first_via, "31", "WAITING");
-  auto second = Dial(second_via, "31", "CONNECT");
+  const auto [firstVia, secondVia] = GetParam();
+  auto first = Dial(firstVia, "31", "WAITING");
+  auto second = Dial(secondVia, "31", "CONNECT");
   ASSERT_EQ(first->Line(), "CONNECT");
   std::string stream(4 * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < stream.size(); ++i) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/x_capture.h"
@@ -637,7 +641,8 @@ TEST_F(SdlWindow, CloseAsksForAnOrderlyQuit) {
 }
 
 TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
-  Pc& pc = Open(Clock::Kind::Real);
+  // No cursor: its blink would end a wait early.
+  Pc& pc = Open(Clock::Kind::Real, [](Pc& p) { p.SetCursorShape(0x20 | 6, 7); });
   ASSERT_TRUE(host);
   const Clock& clock = pc.clock();
   Micros start = clock.HostNow();
@@ -667,6 +672,28 @@ TEST_F(SdlWindow, WaitSleepsToTheDeadlineOrTheFirstInput) {
   EXPECT_LT(clock.HostNow(), start + 2000000);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A long wait (an idle screen's) first shows what was drawn a moment after
+// the last picture, and a blinking cursor ends it at its next phase.
+TEST_F(SdlWindow, ALongWaitShowsWhatWasDrawnAndWakesForTheBlink) {
+  Pc& pc = Open(Clock::Kind::Real, [](Pc& p) { p.SetCursorShape(0x20 | 6, 7); });
+  ASSERT_TRUE(host);
+  host->Pump(pc);
+  pc.Poke(0, 'K');
+  host->Pump(pc);  // too soon for another picture
+  Micros start = pc.clock().HostNow();
+  host->Wait(pc, start + 300'000, {});
+  std::vector<std::uint32_t> expected(kDisplayPixels);
+  RenderDisplay(pc.video(), pc.Now(), std::span<std::uint32_t, kDisplayPixels>(expected));
+  EXPECT_EQ(host->presented(), expected);
+  EXPECT_GE(pc.clock().HostNow() - start, 290'000);  // nothing blinks
+
+  pc.SetCursorShape(6, 7);
+  start = pc.clock().HostNow();
+  host->Wait(pc, start + 5'000'000, {});
+  constexpr Micros kBlinkPhase = Video::kFramePeriod * kCursorBlinkFrames;
+  EXPECT_LT(pc.clock().HostNow() - start, kBlinkPhase + 20'000);
 }
 
 // ---------------------------------------------------------------- live keymaps
@@ -779,6 +806,27 @@ TEST_F(LiveKeymap, FrenchAltGrAndDeadKeys) {
   Settle(pc);
   EXPECT_TRUE(pc.keyboard().IsHeld(0x10));  // the Q position, whatever it types
   EXPECT_EQ(Xdotool("keyup 24"), 0);
+}
+
+// ---------------------------------------------------------------- last of all
+
+// SDL's own wait sleeps through a signal: a long wait (an idle menu sleeps
+// to the next minute) still ends soon after a SIGTERM, as main's handler
+// notes it. Last in the file: the quit it notes stays for this program.
+TEST_F(SdlWindow, ALongWaitEndsSoonAfterAQuitSignal) {
+  Pc& pc = Open(Clock::Kind::Real);
+  ASSERT_TRUE(host);
+  const auto previous = std::signal(SIGTERM, [](int) { NoteQuitSignal(); });
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(::getpid(), SIGTERM);
+  });
+  const Micros start = pc.clock().HostNow();
+  host->Wait(pc, start + 30'000'000, {});
+  signaller.join();
+  std::signal(SIGTERM, previous);
+  EXPECT_EQ(QuitSignals(), 1);
+  EXPECT_LT(pc.clock().HostNow() - start, 2'000'000);
 }
 
 }  // namespace

@@ -134,6 +134,23 @@ TEST_F(TextDisplay, SaysWhetherThePictureBlinks) {
   EXPECT_FALSE(render());
 }
 
+// A sleeping host wakes for the next blink phase of what it shows, and for
+// nothing when nothing blinks.
+TEST_F(TextDisplay, APictureNamesTheMomentItChangesByItself) {
+  DisplayPicture picture;
+  picture.Update(video, 3 * kFrame);
+  EXPECT_EQ(picture.NextChange(), -1);
+  video.cursorStart = 6;
+  picture.Update(video, 3 * kFrame);
+  EXPECT_EQ(picture.NextChange(), 8 * kFrame);
+  picture.Update(video, 8 * kFrame);
+  EXPECT_EQ(picture.NextChange(), 16 * kFrame);
+  video.cursorStart = 0x20 | 6;
+  PutCell(video, 0, 0, 'B', 0x8F);  // blinking text
+  picture.Update(video, 17 * kFrame);
+  EXPECT_EQ(picture.NextChange(), 24 * kFrame);
+}
+
 TEST(GraphicsDisplay, RowsComeFromTheirBanks) {
   Video video;
   video.SetMode(Video::kGraphicsMode);

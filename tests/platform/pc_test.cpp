@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -116,6 +117,91 @@ TEST(Interrupts, MaskedOrDisabledLinesWaitForTheirTurn) {
   RunUntil(pc, Seconds(1.5));
   EXPECT_EQ(counter.ticks, afterCatchUp);
   EXPECT_GE(afterCatchUp, seen);
+}
+
+// A loop that only input ends sleeps past the timer's ticks to the time of
+// day it waits for, and wakes on the very tick an idling loop sees it on:
+// every tick delivered meanwhile, each handler run, the count as ever (past
+// midnight too).
+TEST(SleepUntil, PassesTheTicksToTheTimeOfDayAsAnIdlingLoopSeesIt) {
+  const struct {
+    int start;
+    TimeOfDay until;
+  } cases[] = {{kNoon + 10, {12, 1, 0, 0}}, {23 * 3600 + 59 * 60 + 50, {0, 0, 0, 0}}};
+  auto reached = [](const TimeOfDay& t, const TimeOfDay& until) {
+    return t.hour == until.hour && t.minute == until.minute;
+  };
+  for (const auto& c : cases) {
+    Pc idling(Clock::Kind::Virtual, c.start), sleeping(Clock::Kind::Virtual, c.start);
+    TickCounter idled, slept;
+    auto count = [](Pc&, void* self) { ++static_cast<TickCounter*>(self)->ticks; };
+    idling.SetVector(0x1C, {count, &idled});
+    sleeping.SetVector(0x1C, {count, &slept});
+    while (!reached(idling.GetTime(), c.until)) idling.Idle();
+    sleeping.SleepUntil(c.until);
+    EXPECT_TRUE(reached(sleeping.GetTime(), c.until)) << c.start;
+    EXPECT_EQ(sleeping.clock().Now(), idling.clock().Now()) << c.start;
+    EXPECT_EQ(sleeping.BiosTicks(), idling.BiosTicks()) << c.start;
+    EXPECT_EQ(slept.ticks, idled.ticks) << c.start;
+    EXPECT_GT(slept.ticks, 150) << c.start;
+  }
+}
+
+// Where a tick may matter all the same, the sleep ends at the next one.
+TEST(SleepUntil, EndsAtTheNextTickWhereATickMayMatter) {
+  const struct {
+    const char* name;
+    std::function<void(Pc&)> setUp;
+  } cases[] = {
+      {"a line that keeps time of its own",
+       [](Pc& pc) { pc.com(1).Attach(std::make_unique<FakeLine>(pc)); }},
+      {"the program's own timer handler",
+       [](Pc& pc) { pc.SetVector(0x08, {[](Pc& p, void*) { p.Out(Pc::kPicCommand, 0x20); }}); }},
+      {"the timer at another rate",
+       [](Pc& pc) {
+         pc.Out(Pc::kPitControl, 0x36);
+         pc.Out(Pc::kPitChannel0, 0);
+         pc.Out(Pc::kPitChannel0, 0x80);
+       }},
+      {"a tick held back, interrupts off",
+       [](Pc& pc) {
+         pc.Cli();
+         RunUntil(pc, Seconds(0.1));
+       }},
+  };
+  for (const auto& c : cases) {
+    Pc pc(Clock::Kind::Virtual, kNoon);
+    c.setUp(pc);
+    const Micros before = pc.clock().Now();
+    pc.SleepUntil({13, 0, 0, 0});
+    EXPECT_LE(pc.clock().Now() - before, 55'000) << c.name;
+  }
+}
+
+// A host asked to sleep: the deadlines it is given.
+class SleepingHost final : public Host {
+ public:
+  void Pump(Pc&) override {}
+  void Wait(Pc&, Micros deadline, std::span<const int>) override { deadlines.push_back(deadline); }
+  std::vector<Micros> deadlines;
+};
+
+// The host sets one timer for the time of day, and input that comes before
+// it (a script's key) ends the sleep.
+TEST(SleepUntil, TheHostWaitsOnceForTheTimeOfDayAndInputEndsItEarly) {
+  Pc real(Clock::Kind::Real, kNoon + 10);
+  SleepingHost host;
+  real.SetHost(&host);
+  real.SleepUntil({12, 1, 0, 0});
+  ASSERT_EQ(host.deadlines.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(host.deadlines[0] - real.clock().Now()), 50e6, 0.1e6);
+  real.SetHost(nullptr);
+
+  Pc scripted(Clock::Kind::Virtual, kNoon);
+  std::string error;
+  scripted.SetScript(Script::Parse("wait 2000\ntap A\n", "keys", error));
+  while (!scripted.KeyAvailable()) scripted.SleepUntil({13, 0, 0, 0});
+  EXPECT_NEAR(static_cast<double>(scripted.clock().Now()), 2e6, 0.1e6);
 }
 
 // A burst from the line reaches the receive buffer one character time after

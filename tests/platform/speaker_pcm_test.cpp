@@ -101,6 +101,27 @@ INSTANTIATE_TEST_SUITE_P(Tones, SpeakerPcmSquare,
                                          SquareCase{"Hz1234_5", 1234.5}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// After a host's long sleep only the newest samples are kept, as rendering
+// them all would end.
+TEST(SpeakerPcm, KeepsTheNewestSamplesOfALongStretch) {
+  SpeakerPcm all(kRate), newest(kRate);
+  const std::vector<std::int16_t> whole = RenderSquare(all, 440.0, 2.0);
+  std::vector<std::int16_t> kept;
+  bool level = true;
+  for (double t = 0; t < 2e6; t += 1e6 / 440 / 2) {
+    newest.SpeakerLevel(static_cast<Micros>(std::lround(t)), level);
+    level = !level;
+  }
+  newest.Render(2'000'000, kept, 100);
+  ASSERT_EQ(kept.size(), 100u);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), whole.end() - 100));
+  // Rendering goes on from there, and a stretch shorter than `most` is whole.
+  std::vector<std::int16_t> after, afterAll;
+  newest.Render(2'100'000, after, 100000);
+  all.Render(2'100'000, afterAll);
+  EXPECT_EQ(after, afterAll);
+}
+
 TEST(SpeakerPcm, LevelsGivenLateLandAtTheirOwnTimes) {
   // The same wave fed in one go or in bursts behind the renderer's horizon
   // gives the same samples.

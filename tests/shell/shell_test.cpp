@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/com.h"
+#include "platform/host.h"
 #include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/script.h"
@@ -460,6 +461,41 @@ TEST_F(ShellTest, KeysReArmTheTimeOut) {
   EXPECT_TRUE(s_.LeaveRequest);
   EXPECT_EQ(s_.SleepMinute, 3);
   EXPECT_NEAR(static_cast<double>(pc_->Now() - before) / 1e6, 80, 0.2);
+}
+
+// A host that counts the PC's poll points it is pumped at.
+class CountingHost final : public Host {
+ public:
+  void Pump(Pc&) override { ++pumps; }
+  void Wait(Pc&, Micros, std::span<const int>) override {}
+  int pumps = 0;
+};
+
+// With nothing on the line the untouched menu sleeps from minute to minute
+// and times out on the very tick a menu that wakes at every tick (its line
+// kept polled) sees: a few dozen poll points in two minutes, not thousands.
+TEST_F(ShellTest, UntouchedMenuWithNoLineSleepsToEachMinute) {
+  struct Run {
+    Micros end = 0;
+    int pumps = 0;
+  };
+  auto run = [&](bool line) {
+    Fresh(kNoon + 25);
+    if (!line) pc_->com(0).Attach(std::make_unique<NoLine>());
+    CountingHost host;
+    pc_->SetHost(&host);
+    StartUp(*pc_, s_);
+    open_ = true;
+    MainMenu(*pc_, s_);
+    EXPECT_TRUE(s_.LeaveRequest);
+    pc_->SetHost(nullptr);
+    return Run{pc_->Now(), host.pumps};
+  };
+  const Run polled = run(true);
+  const Run quiet = run(false);
+  EXPECT_EQ(quiet.end, polled.end);
+  EXPECT_LT(quiet.pumps, 50);
+  EXPECT_GT(polled.pumps, 1500);  // one at every tick of its 95 seconds
 }
 
 // ---------------------------------------------------------------- exit

@@ -926,6 +926,21 @@ class Address(PageTest):
                                              'cannot be opened in a browser (none, tcp:HOST:PORT, '
                                              'exchange:HOST:PORT/NUMBER)')
 
+    def test_a_native_option_the_page_has_no_use_for_is_refused(self):
+        # Left off the page's help: no recording, no directory, no window
+        # scaling; with or without a value, the page says so and ends.
+        page = self.page("?version")
+        for query, name in (("?wav=out.wav", "--wav"), ("?wav", "--wav"),
+                            ("?directory=games", "--directory"), ("?directory", "--directory"),
+                            ("?scale=whole", "--scale")):
+            with self.subTest(query):
+                page.open(query)
+                page.wait(lambda: page.js("return window.kestrane.exitCode") is not None, 10,
+                          "the program ends")
+                self.assertEqual(page.js("return window.kestrane.exitCode"), 2)
+                self.assertEqual(page.messages()[0], "kestrane: %s cannot be used in a browser" % name)
+                self.assertIsNone(page.js("return window.kestrane.started"))
+
     def test_the_settings_file_is_named_in_the_address(self):
         page = self.page("?settings=OTHER.SET")
         page.wait_text("Quit to DOS")

@@ -39,6 +39,9 @@ constexpr int kMinWindowHeight = 240;
 // The longest slice of a wait while serial lines are open: SDL cannot wait
 // for descriptors, so they are looked at between slices.
 constexpr Micros kHandleSlice = 5000;
+// SDL's wait sleeps through a signal (it waits again when one interrupts
+// it): a long wait looks for a quit signal this often.
+constexpr Micros kSignalSlice = 250000;
 
 bool AnyReadable(std::span<const int> handles) {
   std::vector<pollfd> fds;
@@ -202,13 +205,22 @@ void SdlHost::Pump(Pc& pc) {
 }
 
 void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
+  // Before a sleep longer than the pictures' pace, the window shows what was
+  // drawn (however recent the last picture), and a blinking picture ends the
+  // sleep at its next phase.
+  if (deadline - pc.clock().HostNow() > Micros{kPresentMillis} * 1000) {
+    ShowPicture(pc, false);
+    if (const Micros blink = picture_.NextChange(); blink >= 0)
+      deadline = std::min(deadline, blink);
+  }
   eventsChecked_ = false;
+  const int signals = QuitSignals();
   bool waited = false;
   for (;;) {
     const Micros remaining = deadline - pc.clock().HostNow();
-    if (remaining <= 0) break;
+    if (remaining <= 0 || QuitSignals() != signals) break;
     if (!handles.empty() && AnyReadable(handles)) return;
-    const Micros slice = handles.empty() ? remaining : std::min(remaining, kHandleSlice);
+    const Micros slice = std::min(remaining, handles.empty() ? kSignalSlice : kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
     if (SDL_WaitEventTimeout(nullptr, ms) == 1) {
       // Input is taken at the poll point after the wait, once PC time has
@@ -216,11 +228,10 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
       // is done here and does not wake the program.
       if (InputWaiting()) return;
       HandleEvents(pc);
-      Present(pc, false);
+      ShowPicture(pc, false);  // a redraw asked for cannot wait for the next wake
       continue;
     }
     waited = true;
-    if (handles.empty()) break;
   }
   eventsChecked_ = waited;
 }
@@ -417,6 +428,10 @@ void SdlHost::Present(Pc& pc, bool force) {
   const std::uint32_t now = SDL_GetTicks();
   if (!force && now - lastPresent_ < kPresentMillis) return;
   lastPresent_ = now;
+  ShowPicture(pc, force);
+}
+
+void SdlHost::ShowPicture(Pc& pc, bool force) {
   if (picture_.Update(pc.video(), pc.Now())) dirty_ = dirty_ || picture_.frame() != presented_;
   if (!force && !dirty_) return;
 
@@ -474,7 +489,7 @@ void SdlHost::FeedAudio(Pc& pc) {
   const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
-  pcm_->Render(upTo, samples_);
+  pcm_->Render(upTo, samples_, QueueRoom(kAudioRate));
   audioRendered_ = upTo;
   const std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
   const std::size_t keep = SamplesToQueue(samples_.size(), queued, kAudioRate);

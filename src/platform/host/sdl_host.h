@@ -114,7 +114,10 @@ class SdlHost final : public Host {
   void SaveNumberedScreenshot(Pc& pc);
   // Shows `note` after the title for kTitleNoteMillis.
   void ShowInTitle(const std::string& note);
+  // At most every kPresentMillis (`force`: now, and drawn even if unchanged).
   void Present(Pc& pc, bool force);
+  // Draws the picture when it changed or the window needs it (`force`: always).
+  void ShowPicture(Pc& pc, bool force);
   void FeedAudio(Pc& pc);
 
   Pc& pc_;

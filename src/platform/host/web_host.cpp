@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -99,6 +100,14 @@ void WebHost::Pump(Pc& pc) {
 }
 
 void WebHost::Wait(Pc& pc, Micros deadline, std::span<const int>) {
+  // Before a sleep longer than the pictures' pace, the page shows what was
+  // drawn (however recent the last picture), and a blinking picture ends the
+  // sleep at its next phase.
+  if (deadline - pc.clock().HostNow() > kPresentPeriod) {
+    Present(pc, true);
+    if (const Micros blink = picture_.NextChange(); blink >= 0)
+      deadline = std::min(deadline, blink);
+  }
   // Sockets need not be looked at: their news wakes the wait.
   // The page's input is taken at the poll point after the wait, once PC
   // time has moved to this moment.
@@ -189,7 +198,7 @@ void WebHost::FeedAudio(Pc& pc) {
   const Micros upTo = pc.Now() - kSoundLag;
   if (upTo <= audioRendered_) return;
   samples_.clear();
-  pcm_->Render(upTo, samples_);
+  pcm_->Render(upTo, samples_, QueueRoom(audioRate_));
   audioRendered_ = upTo;
   // Before the player's first key or click the browser plays nothing, and
   // nothing is kept.
