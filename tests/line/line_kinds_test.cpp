@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/line/make_line.h"
+#include "support/manual.h"
 
 namespace kestrane {
 namespace {
@@ -97,20 +98,15 @@ std::string TagText(const std::string& line) {
 
 // The tags of the manual page's section LINES, in order, a tag's forms apart.
 std::vector<std::string> ManualLines() {
-  std::ifstream in(KESTRANE_SOURCE_DIR "/data/kestrane.6.in");
+  const std::vector<std::string> lines = test::ManualSection("LINES");
   std::vector<std::string> forms;
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH LINES";
-    if (!inSection || line.rfind(".PP", 0) == 0) {
-      if (!forms.empty()) break;
-      continue;
-    }
-    if (line != ".TP") continue;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(".PP", 0) == 0 && !forms.empty()) break;
+    if (lines[i] != ".TP") continue;
     std::string tag;
-    while (std::getline(in, line)) {
-      tag += TagText(line);
-      if (!line.ends_with("\\c")) break;
+    while (++i < lines.size()) {
+      tag += TagText(lines[i]);
+      if (!lines[i].ends_with("\\c")) break;
     }
     for (std::size_t comma; (comma = tag.find(", ")) != std::string::npos;
          tag.erase(0, comma + 2)) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/version.h"
+#include "support/manual.h"
 
 namespace kestrane {
 namespace {
@@ -127,14 +127,13 @@ TEST(Options, HelpVersionAndBadCommandLines) {
 
 // The tags of the manual page's OPTIONS, roff's escaped dashes as dashes.
 std::vector<std::string> ManualOptionTags() {
-  std::ifstream in(KESTRANE_SOURCE_DIR "/data/kestrane.6.in");
+  const std::vector<std::string> lines = test::ManualSection("OPTIONS");
   std::vector<std::string> tags;
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".SH", 0) == 0) inSection = line == ".SH OPTIONS";
-    if (!inSection || line != ".TP" || !std::getline(in, line)) continue;
-    for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
-    tags.push_back(line);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    std::string tag = lines[i + 1];
+    for (std::size_t at; (at = tag.find("\\-")) != std::string::npos;) tag.erase(at, 1);
+    tags.push_back(tag);
   }
   return tags;
 }
