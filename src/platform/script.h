@@ -81,8 +81,8 @@ class Script {
   struct Action {
     Op op = Op::Wait;
     KeyCode key = 0;
-    Micros delay = 0;  // Wait, Late
-    std::string file{};  // also Unwritten: the DOS file
+    Micros delay = 0;                   // Wait, Late
+    std::string file{};                 // also Unwritten: the DOS file
     std::uint8_t ch = 0;                // Text: a CP437 character the US keys lack
     LayoutText typed{};                 // Press: what the layout typed
     int port = 0;                       // Receive, Carrier, Full

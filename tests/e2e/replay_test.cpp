@@ -113,10 +113,10 @@ TEST(Replay, FailedWritesFailAgainInTheReplay) {
   Game played;
   for (const char* name : {"KESTRANE.SET", "KESTRANE.SCO"})
     std::filesystem::create_directory(played.dir() / name);
-  const GameRun recorded =
-      played.Run("wait 500\ntap F5\nwait 500\ndump-vram set.vram\nwait 1500\ntap F8\n"
-                 "wait 700\ndump-vram sco.vram\nat-exit dump-vram end.vram\n",
-                 {"--clock=real", "--record=rec.txt"});
+  const GameRun recorded = played.Run(
+      "wait 500\ntap F5\nwait 500\ndump-vram set.vram\nwait 1500\ntap F8\n"
+      "wait 700\ndump-vram sco.vram\nat-exit dump-vram end.vram\n",
+      {"--clock=real", "--record=rec.txt"});
   ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
   const std::string recording = recorded.File(kRecording);
   for (const char* line : {"\nfile KESTRANE.SET unwritten\n", "\nfile KESTRANE.SCO unwritten\n"})
