@@ -131,8 +131,8 @@ std::variant<Options, OptionsExit> ParseOptions(const std::vector<std::string>& 
     } else if (arg == "--version") {
       return OptionsExit{0, std::string(kVersionText.view())};
 #ifdef __EMSCRIPTEN__
-    } else if (const char* name = NotInBrowser(arg)) {
-      return refuse(std::string(name) + " cannot be used in a browser");
+    } else if (const char* browserless = NotInBrowser(arg)) {
+      return refuse(std::string(browserless) + " cannot be used in a browser");
 #endif
     } else if (const char* name = ValueMissing(arg)) {
       return refuse(std::string(name) + " needs a value: " + name + "=...");
