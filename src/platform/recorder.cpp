@@ -116,6 +116,10 @@ void Recorder::Receive(Micros t, int port, std::span<const std::uint8_t> bytes) 
   At(t, Port(port) + " receive " + HexBytes(bytes));
 }
 
+void Recorder::Answer(Micros t, int port, int sends, std::span<const std::uint8_t> bytes) {
+  At(t, Port(port) + " answer " + std::to_string(sends) + " " + HexBytes(bytes));
+}
+
 void Recorder::Carrier(Micros t, int port, bool on) {
   At(t, Port(port) + " carrier " + (on ? "on" : "off"));
 }

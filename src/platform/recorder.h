@@ -39,6 +39,9 @@ class Recorder {
   void Release(Micros t, KeyCode key);
   void Compose(Micros t, std::uint8_t ch);
   void Receive(Micros t, int port, std::span<const std::uint8_t> bytes);
+  // Bytes the line answered at once to the program's last send, the
+  // `sends`th since the line's intake or its previous answer.
+  void Answer(Micros t, int port, int sends, std::span<const std::uint8_t> bytes);
   void Carrier(Micros t, int port, bool on);
   // A read of a DOS file: its bytes, or null when it could not be read.
   void FileRead(const std::string& name, const std::vector<std::uint8_t>* bytes);

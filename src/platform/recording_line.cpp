@@ -26,7 +26,14 @@ class RecordingLine final : public Line {
   // that stops reading fills the line at a moment of the host's, not the
   // program's.
   bool CanSend() override { return canSend_; }
-  void Send(std::uint8_t byte) override { line_->Send(byte); }
+  // What the line answers at once (an emulated modem's echo and replies)
+  // reaches the program at once, as it does unrecorded; the replay brings it
+  // after the same send.
+  void Send(std::uint8_t byte) override {
+    line_->Send(byte);
+    ++sends_;
+    Take(true);
+  }
   std::optional<std::uint8_t> Receive() override { return feed_.Take(); }
   bool Carrier() override { return feed_.Carrier(); }
   void Configure(std::uint16_t divisor, std::uint8_t lcr) override {
@@ -48,30 +55,42 @@ class RecordingLine final : public Line {
   // a peer sending without pause is still held back by the line below.
   static constexpr std::size_t kAhead = 256;
 
-  // Takes what the line has brought, in order, noting each change of the
-  // carrier where it came between the bytes.
   void Intake() {
+    sends_ = 0;
     const Micros now = pc_.clock().Now();
     if (line_->CanSend() != canSend_) {
       canSend_ = !canSend_;
       recorder_.At(now, "com" + std::to_string(port_ + 1) + (canSend_ ? " clear" : " full"));
     }
+    Take(false);
+  }
+
+  // Takes what the line has brought, in order, noting each change of the
+  // carrier where it came between the bytes. An answer stops short of a
+  // change of the carrier, which waits for the next intake.
+  void Take(bool answer) {
+    const Micros now = pc_.clock().Now();
     std::vector<std::uint8_t> bytes;
     const auto pass = [&] {
       if (bytes.empty()) return;
-      recorder_.Receive(now, port_, bytes);
+      if (answer) {
+        recorder_.Answer(now, port_, sends_, bytes);
+        sends_ = 0;
+      } else {
+        recorder_.Receive(now, port_, bytes);
+      }
       feed_.PushBytes(bytes);
       bytes.clear();
     };
     const auto watch = [&] {
-      if (line_->Carrier() == carrier_) return;
+      if (answer || line_->Carrier() == carrier_) return;
       pass();
       carrier_ = !carrier_;
       recorder_.Carrier(now, port_, carrier_);
       feed_.PushCarrier(carrier_);
     };
     watch();
-    while (feed_.size() + bytes.size() < kAhead) {
+    while (feed_.size() + bytes.size() < kAhead && !(answer && line_->Carrier() != carrier_)) {
       const auto byte = line_->Receive();
       if (!byte) break;
       bytes.push_back(*byte);
@@ -87,6 +106,7 @@ class RecordingLine final : public Line {
   LineFeed feed_;
   bool carrier_ = false;
   bool canSend_ = true;
+  int sends_ = 0;  // the program's sends since the intake or the last answer
   std::uint64_t turn_ = ~std::uint64_t{0};
 };
 

@@ -89,6 +89,7 @@ struct Argument {
   int second = 0;                   // Time
   bool found = false;               // FileRead: the file could be read
   int port = 0;
+  int sends = 0;                     // Port: an answer's
   Script::Op op = Script::Op::Wait;  // Port: receive or carrier; Wait: the port's declaration
   bool awaitsCaller = false;         // Port
 };
@@ -140,8 +141,9 @@ void PortCommand(Built& out, const Argument& a) {
   Script::Port& port = out.start.ports[static_cast<std::size_t>(a.port)];
   port.fed = true;
   port.awaitsCaller = port.awaitsCaller || a.awaitsCaller;
-  if (a.op == Script::Op::Receive || a.op == Script::Op::Carrier || a.op == Script::Op::Full)
-    out.actions.push_back({a.op, 0, 0, {}, 0, {}, a.port, a.codes});
+  if (a.op == Script::Op::Receive || a.op == Script::Op::Carrier || a.op == Script::Op::Full ||
+      a.op == Script::Op::Answer)
+    out.actions.push_back({a.op, 0, 0, {}, 0, {}, a.port, a.sends, a.codes});
 }
 
 struct Command {
@@ -280,6 +282,18 @@ std::string ReadPort(const Command& c, const std::string& word, Argument& a) {
     a.op = Script::Op::Receive;
     return ReadHex(rest, a.codes) ? "" : "receive needs hexadecimal bytes";
   }
+  if (what == "answer") {
+    a.op = Script::Op::Answer;
+    const std::size_t gap = rest.find(' ');
+    const std::string count = rest.substr(0, gap);
+    const bool counted = !count.empty() && count.size() <= 6 &&
+                         count.find_first_not_of("0123456789") == std::string::npos &&
+                         std::stoi(count) > 0;
+    if (counted) a.sends = std::stoi(count);
+    return counted && gap != std::string::npos && ReadHex(rest.substr(gap + 1), a.codes)
+               ? ""
+               : "answer needs the sends it follows and hexadecimal bytes";
+  }
   if (what == "carrier" && (rest == "on" || rest == "off")) {
     a.op = Script::Op::Carrier;
     a.codes = {static_cast<std::uint8_t>(rest == "on")};
@@ -296,7 +310,7 @@ std::string ReadPort(const Command& c, const std::string& word, Argument& a) {
     return "";
   }
   return std::string(c.name) +
-         " takes receive, carrier on|off, full, clear, wired LINE or awaits-caller";
+         " takes receive, answer, carrier on|off, full, clear, wired LINE or awaits-caller";
 }
 
 // Reads the argument of `c` from `rest`, what follows the command on its
@@ -517,6 +531,10 @@ void Perform(Pc& pc, const Script::Action& a, const std::array<ScriptLine*, 4>& 
     case Op::Carrier:
       if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])
         line->SetCarrier(a.bytes[0] != 0);
+      break;
+    case Op::Answer:
+      if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])
+        line->Answer(a.sends, a.bytes);
       break;
     case Op::Full:
       if (ScriptLine* line = lines[static_cast<std::size_t>(a.port)])

@@ -76,6 +76,7 @@ class Script {
     Receive,
     Carrier,
     Full,
+    Answer,
     Unwritten,
   };
   struct Action {
@@ -85,7 +86,8 @@ class Script {
     std::string file{};                 // also Unwritten: the DOS file
     std::uint8_t ch = 0;                // Text: a CP437 character the US keys lack
     LayoutText typed{};                 // Press: what the layout typed
-    int port = 0;                       // Receive, Carrier, Full
+    int port = 0;                       // Receive, Carrier, Full, Answer
+    int sends = 0;                      // Answer: the sends it follows
     std::vector<std::uint8_t> bytes{};  // Receive; Carrier: {1} on, {0} off; Full: {1} full
   };
   struct FileRead {

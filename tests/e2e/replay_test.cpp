@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/run_game.h"
 #include "support/files.h"
@@ -137,6 +138,36 @@ TEST(Replay, FailedWritesFailAgainInTheReplay) {
     EXPECT_FALSE(replayed.Has(name)) << name;
   EXPECT_NE(replayed.stderrText.find("kestrane: cannot write KESTRANE.SCO: "), std::string::npos)
       << replayed.stderrText;
+}
+
+// The emulated modem answers what the program sends at once: recorded, its
+// echo and its OK reach the Terminal at the same moments as unrecorded, and
+// the replay shows them at those moments too.
+TEST(Replay, AModemsAnswersComeAsUnrecorded) {
+  // The screen every millisecond from the Enter that sends the command's CR.
+  std::string script = "wait 500\ntap F6\nwait 500\ntype AT\npress Enter\n";
+  std::vector<std::string> dumps;
+  for (int i = 0; i < 20; ++i) {
+    dumps.push_back("d" + std::to_string(i) + ".vram");
+    script += "wait 1\ndump-vram " + dumps.back() + "\n";
+  }
+  script += "release Enter\ntap Esc\nwait 300\ntap Esc\n";
+  Game plain;
+  const GameRun unrecorded = plain.Run(script, {"--com1=modem"});
+  ASSERT_EQ(unrecorded.exitCode, 0) << unrecorded.stderrText;
+  Game played;
+  const GameRun recorded = played.Run(script, {"--com1=modem", "--record=rec.txt"});
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
+  const std::string recording = recorded.File(kRecording);
+  EXPECT_NE(recording.find("\ncom1 answer "), std::string::npos) << recording;
+
+  Game again;
+  const GameRun replayed = StartReplay(again, recording).Wait(60);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
+  for (const std::string& dump : dumps) {
+    EXPECT_EQ(unrecorded.File(dump), recorded.File(dump)) << dump;
+    EXPECT_EQ(recorded.File(dump), replayed.File(dump)) << dump;
+  }
 }
 
 // A recording is a script: edited by hand, a line that cannot be understood
