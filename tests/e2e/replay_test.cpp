@@ -184,6 +184,8 @@ TEST(Replay, AHandEditedRecordingWithABadLineIsRefused) {
       {"com1 receive 4g", "receive needs hexadecimal bytes"},
       {"com1 receive", "receive needs hexadecimal bytes"},
       {"com1 carrier maybe", "com1 takes receive"},
+      {"com1 answer 0 41", "answer needs the sends it follows"},
+      {"com1 answer 2", "answer needs the sends it follows"},
       {"com5 receive 41", "unknown command"},
       {"press A 'ab'", "what the key typed must be quoted"},
       {"compose ''", "compose needs a quoted character"},
