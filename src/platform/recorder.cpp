@@ -120,6 +120,14 @@ void Recorder::FileRead(const std::string& name, const std::vector<std::uint8_t>
   Note("file " + name + " " + (!bytes ? "missing" : bytes->empty() ? "empty" : HexBytes(*bytes)));
 }
 
+void Recorder::FileUnwritten(Micros t, const std::string& name) {
+  // The program's own doing, not input: an early wake at t still wants its
+  // mark.
+  const bool wakePending = woke_ == t;
+  At(t, "file " + name + " unwritten");
+  if (wakePending) woke_ = t;
+}
+
 void Recorder::Woke(Micros t) {
   MarkWake();
   woke_ = t;
