@@ -13,8 +13,6 @@
 namespace kestrane {
 
 namespace {
-constexpr char kHex[] = "0123456789abcdef";
-
 std::string Port(int port) { return "com" + std::to_string(port + 1); }
 }  // namespace
 
@@ -33,8 +31,7 @@ std::string QuotedChar(std::uint8_t ch) {
   // by their code, so that every character reads back as itself.
   if (ch < 0x21 || ch == 0x7F || ch == 0xFF || ch == '\\' || ch == '#') {
     out += "\\x";
-    out += kHex[ch >> 4];
-    out += kHex[ch & 15];
+    AppendHex(out, ch);
   } else {
     AppendUtf8(out, kCp437[ch]);
   }
@@ -45,8 +42,7 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (const std::uint8_t b : bytes) {
     if (!out.empty()) out += ' ';
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
+    AppendHex(out, b);
   }
   return out;
 }

@@ -24,7 +24,6 @@ constexpr Micros kTapLength = 40000;
 constexpr long kMaxWaitMillis = 2147483647;
 // A bad line is shown up to this many characters.
 constexpr int kShownChars = 100;
-constexpr char kHex[] = "0123456789abcdef";
 
 bool WriteBytes(const std::string& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary);
@@ -49,8 +48,7 @@ std::string Shown(const std::string& s) {
     const char32_t c = NextUtf8(s, at);
     if ((c < 0x20 && c != '\t') || c == 0x7F) {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHex(out, static_cast<unsigned>(c));
     } else {
       out.append(s, start, at - start);
     }
@@ -391,8 +389,7 @@ std::string DumpAttr(const Pc& pc) {
       const std::uint8_t a =
           pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col) + 1));
       if (col) out += ' ';
-      out += kHex[a >> 4];
-      out += kHex[a & 15];
+      AppendHex(out, a);
     }
     out += '\n';
   }
