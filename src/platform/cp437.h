@@ -56,6 +56,14 @@ constexpr std::uint8_t Cp437Code(char32_t c) {
   return 0;
 }
 
+// Appends `byte` as two lower-case hex digits, as scripts and their error
+// messages write bytes.
+inline void AppendHex(std::string& out, unsigned byte) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += kHex[(byte >> 4) & 15];
+  out += kHex[byte & 15];
+}
+
 // Appends `c` (a character of the Basic Multilingual Plane) in UTF-8.
 inline void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {

@@ -236,6 +236,11 @@ class Pc {
   void WaitUntil(Micros due);
   bool TakesInput() const;
   bool ReadHostFile(const std::string& name, std::vector<std::uint8_t>& bytes);
+  // A write of `name` that failed, said and recorded: false.
+  bool Unwritten(const std::string& name, const std::string& reason);
+  // A replay's write that failed in the recorded run fails again, the disk
+  // untouched.
+  bool FailsAsRecorded(const std::string& name);
   std::vector<int> WaitHandles();
   void SetPitDivisor(std::uint32_t divisor);
 

@@ -29,6 +29,8 @@ using namespace std::chrono_literals;
 // far longer than one read-modify-rename of a small file takes.
 constexpr auto kLockPatience = 1s;
 
+constexpr const char* kFailedWhenRecorded = "it could not be written when the game was recorded";
+
 // Creates NAME.XXXXXXXX.tmp exclusively: O_EXCL never follows a link planted
 // under the name, and the random part keeps anyone from planting the name in
 // advance. Unlike mkstemp's 0600 it creates the file with the mode a plain
@@ -139,13 +141,21 @@ bool Pc::ReadHostFile(const std::string& name, std::vector<std::uint8_t>& bytes)
   return true;
 }
 
-bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+bool Pc::Unwritten(const std::string& name, const std::string& reason) {
   // Said on standard error as well as by the caller's box on the screen,
   // which a headless run never shows.
-  const auto fail = [&](const std::string& reason) {
-    Report("kestrane: cannot write " + name + ": " + reason);
-    return false;
-  };
+  Report("kestrane: cannot write " + name + ": " + reason);
+  if (recorder_) recorder_->FileUnwritten(Now(), name);
+  return false;
+}
+
+bool Pc::FailsAsRecorded(const std::string& name) {
+  return script_ && script_->TakeFailedWrite(name);
+}
+
+bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto fail = [&](const std::string& reason) { return Unwritten(name, reason); };
+  if (FailsAsRecorded(name)) return fail(kFailedWhenRecorded);
   // A missing name, or a link to nothing, is created; a regular file (or a
   // link to one) is replaced; anything else is left as it is.
   if (!IsMissingName(name) && !IsRegularName(name)) return fail("not a regular file");
@@ -166,11 +176,19 @@ bool Pc::WriteFile(const std::string& name, std::span<const std::uint8_t> bytes)
 }
 
 bool Pc::UpdateFile(const std::string& name, const FileUpdate& update) {
-  const UpdateLock lock(*this, name);
-  if (!lock.refusal().empty()) {
-    Report("kestrane: cannot write " + name + ": " + lock.refusal());
-    return false;
+  if (FailsAsRecorded(name)) {
+    // Made from what the recorded run read, if it came to read (its lock was
+    // not refused), and not written: no lock taken, nothing touched.
+    std::vector<std::uint8_t> present;
+    bool found = false;
+    if (script_->TakeFileRead(name, found, present)) {
+      if (recorder_) recorder_->FileRead(name, found ? &present : nullptr);
+      update(found ? &present : nullptr);
+    }
+    return Unwritten(name, kFailedWhenRecorded);
   }
+  const UpdateLock lock(*this, name);
+  if (!lock.refusal().empty()) return Unwritten(name, lock.refusal());
   std::vector<std::uint8_t> present;
   const bool readable = ReadFile(name, present);
   return WriteFile(name, update(readable ? &present : nullptr));

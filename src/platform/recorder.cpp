@@ -13,8 +13,6 @@
 namespace kestrane {
 
 namespace {
-constexpr char kHex[] = "0123456789abcdef";
-
 std::string Port(int port) { return "com" + std::to_string(port + 1); }
 }  // namespace
 
@@ -33,8 +31,7 @@ std::string QuotedChar(std::uint8_t ch) {
   // by their code, so that every character reads back as itself.
   if (ch < 0x21 || ch == 0x7F || ch == 0xFF || ch == '\\' || ch == '#') {
     out += "\\x";
-    out += kHex[ch >> 4];
-    out += kHex[ch & 15];
+    AppendHex(out, ch);
   } else {
     AppendUtf8(out, kCp437[ch]);
   }
@@ -45,8 +42,7 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (const std::uint8_t b : bytes) {
     if (!out.empty()) out += ' ';
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
+    AppendHex(out, b);
   }
   return out;
 }
@@ -122,6 +118,14 @@ void Recorder::Carrier(Micros t, int port, bool on) {
 
 void Recorder::FileRead(const std::string& name, const std::vector<std::uint8_t>* bytes) {
   Note("file " + name + " " + (!bytes ? "missing" : bytes->empty() ? "empty" : HexBytes(*bytes)));
+}
+
+void Recorder::FileUnwritten(Micros t, const std::string& name) {
+  // The program's own doing, not input: an early wake at t still wants its
+  // mark.
+  const bool wakePending = woke_ == t;
+  At(t, "file " + name + " unwritten");
+  if (wakePending) woke_ = t;
 }
 
 void Recorder::Woke(Micros t) {

@@ -42,6 +42,8 @@ class Recorder {
   void Carrier(Micros t, int port, bool on);
   // A read of a DOS file: its bytes, or null when it could not be read.
   void FileRead(const std::string& name, const std::vector<std::uint8_t>* bytes);
+  // A write of a DOS file that failed at PC time t.
+  void FileUnwritten(Micros t, const std::string& name);
 
   // A wait ended at t, before it was due: marked unless a command comes at t.
   void Woke(Micros t);

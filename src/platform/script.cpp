@@ -1,5 +1,6 @@
 #include "platform/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +24,6 @@ constexpr Micros kTapLength = 40000;
 constexpr long kMaxWaitMillis = 2147483647;
 // A bad line is shown up to this many characters.
 constexpr int kShownChars = 100;
-constexpr char kHex[] = "0123456789abcdef";
 
 bool WriteBytes(const std::string& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary);
@@ -48,8 +48,7 @@ std::string Shown(const std::string& s) {
     const char32_t c = NextUtf8(s, at);
     if ((c < 0x20 && c != '\t') || c == 0x7F) {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHex(out, static_cast<unsigned>(c));
     } else {
       out.append(s, start, at - start);
     }
@@ -127,8 +126,12 @@ void StartTime(Built& out, const Argument& a) { out.start.second = a.second; }
 void Parameter(Built& out, const Argument& a) { out.start.parameters.push_back(a.file); }
 void Recorded(Built& out, const Argument& a) { out.start.host = a.file; }
 
-void ReadOfFile(Built& out, const Argument& a) {
-  out.start.files.push_back({a.file, a.found, a.codes});
+void FileCommand(Built& out, const Argument& a) {
+  // A failed write happened at its moment; a read is taken in its order.
+  if (a.op == Script::Op::Unwritten)
+    out.actions.push_back({a.op, 0, 0, a.file});
+  else
+    out.start.files.push_back({a.file, a.found, a.codes});
 }
 
 void PortCommand(Built& out, const Argument& a) {
@@ -163,7 +166,7 @@ constexpr Command kCommands[] = {
     {"start-time", Arg::Time, false, StartTime},
     {"parameter", Arg::Word, false, Parameter},
     {"recorded", Arg::Word, false, Recorded},
-    {"file", Arg::FileRead, false, ReadOfFile},
+    {"file", Arg::FileRead, false, FileCommand},
     {"com1", Arg::Port, false, PortCommand},
     {"com2", Arg::Port, false, PortCommand},
     {"com3", Arg::Port, false, PortCommand},
@@ -339,10 +342,11 @@ std::string ReadArgument(const Command& c, const std::string& rest, Argument& a)
       const std::string contents = space == std::string::npos ? "" : word.substr(space + 1);
       a.file = word.substr(0, space);
       a.found = contents != "missing";
-      if (!a.file.empty() &&
-          (contents == "missing" || contents == "empty" || ReadHex(contents, a.codes)))
+      if (contents == "unwritten") a.op = Script::Op::Unwritten;
+      if (!a.file.empty() && (contents == "missing" || contents == "empty" ||
+                              contents == "unwritten" || ReadHex(contents, a.codes)))
         return "";
-      return "file needs a name and its bytes in hexadecimal, empty or missing";
+      return "file needs a name and its bytes in hexadecimal, empty, missing or unwritten";
     }
     case Arg::Port:
       return ReadPort(c, word, a);
@@ -371,8 +375,7 @@ std::string DumpAttr(const Pc& pc) {
       const std::uint8_t a =
           pc.Peek(static_cast<std::size_t>(2 * (row * Video::kTextColumns + col) + 1));
       if (col) out += ' ';
-      out += kHex[a >> 4];
-      out += kHex[a & 15];
+      AppendHex(out, a);
     }
     out += '\n';
   }
@@ -447,6 +450,13 @@ bool Script::TakeFileRead(const std::string& name, bool& found, std::vector<std:
   return true;
 }
 
+bool Script::TakeFailedWrite(const std::string& name) {
+  const auto it = std::find(unwritten_.begin(), unwritten_.end(), name);
+  if (it == unwritten_.end()) return false;
+  unwritten_.erase(it);
+  return true;
+}
+
 std::vector<std::string> Script::AtExitCommands() const {
   std::vector<std::string> commands;
   for (const Action& a : atExit_) commands.push_back(std::string(DumpName(a.op)) + " " + a.file);
@@ -470,6 +480,7 @@ void Perform(Pc& pc, const Script::Action& a, const std::array<ScriptLine*, 4>& 
     case Op::Wait:
     case Op::Late:
     case Op::Woke:
+    case Op::Unwritten:
       break;
     case Op::Press:
       pc.KeyDown(a.key, a.typed);
@@ -519,6 +530,7 @@ void Script::Run(Pc& pc) {
       nextAt_ = pc.clock().Now() + a.delay;
       continue;
     }
+    if (a.op == Op::Unwritten) unwritten_.push_back(a.file);
     Perform(pc, a, lines_);
     // A recording of this run takes the script's dumps again.
     if (Recorder* recorder = pc.recorder(); recorder && !DumpName(a.op).empty())

@@ -54,6 +54,9 @@ class Script {
   // `found` and `bytes` as the recorded read had them; false when the script
   // holds none (the file is read).
   bool TakeFileRead(const std::string& name, bool& found, std::vector<std::uint8_t>& bytes);
+  // The recorded run failed to write DOS file `name` at this moment (the
+  // script has come to the moment): true once, and the write fails again.
+  bool TakeFailedWrite(const std::string& name);
   // The script's own dumps and the at-exit ones, for a recording of its run
   // to take them again.
   std::vector<std::string> AtExitCommands() const;
@@ -73,12 +76,13 @@ class Script {
     Receive,
     Carrier,
     Full,
+    Unwritten,
   };
   struct Action {
     Op op = Op::Wait;
     KeyCode key = 0;
-    Micros delay = 0;  // Wait, Late
-    std::string file{};
+    Micros delay = 0;                   // Wait, Late
+    std::string file{};                 // also Unwritten: the DOS file
     std::uint8_t ch = 0;                // Text: a CP437 character the US keys lack
     LayoutText typed{};                 // Press: what the layout typed
     int port = 0;                       // Receive, Carrier, Full
@@ -106,6 +110,7 @@ class Script {
   std::vector<Action> atExit_;
   Start start_;
   std::array<ScriptLine*, 4> lines_{};
+  std::vector<std::string> unwritten_;  // failed writes come to, not yet made
   std::size_t next_ = 0;
   Micros nextAt_ = 0;
 };

@@ -105,6 +105,40 @@ TEST(Replay, ARecordingCutByAKillPlaysUpToWhereItStopped) {
   ExpectPlaysAgain(recorded, {"cut.vram", "menu.vram"});
 }
 
+// The settings and score files cannot be written where the game is recorded
+// (a directory stands under each name): the replay, in a directory where
+// they could be, shows the same Disk Error boxes at the same moments and
+// writes neither file.
+TEST(Replay, FailedWritesFailAgainInTheReplay) {
+  Game played;
+  for (const char* name : {"KESTRANE.SET", "KESTRANE.SCO"})
+    std::filesystem::create_directory(played.dir() / name);
+  const GameRun recorded = played.Run(
+      "wait 500\ntap F5\nwait 500\ndump-vram set.vram\nwait 1500\ntap F8\n"
+      "wait 700\ndump-vram sco.vram\nat-exit dump-vram end.vram\n",
+      {"--clock=real", "--record=rec.txt"});
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.stderrText;
+  const std::string recording = recorded.File(kRecording);
+  for (const char* line : {"\nfile KESTRANE.SET unwritten\n", "\nfile KESTRANE.SCO unwritten\n"})
+    EXPECT_NE(recording.find(line), std::string::npos) << recording;
+  for (const char* dump : {"set.vram", "sco.vram"}) {
+    const std::string vram = recorded.File(dump);
+    std::string chars;
+    for (std::size_t at = 0; at < vram.size(); at += 2) chars += vram[at];
+    EXPECT_NE(chars.find("Disk Error"), std::string::npos) << dump;
+  }
+
+  Game again;
+  const GameRun replayed = StartReplay(again, recording).Wait(60);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.stderrText;
+  for (const char* name : {"set.vram", "sco.vram", "end.vram"})
+    EXPECT_EQ(recorded.File(name), replayed.File(name)) << name;
+  for (const char* name : {"KESTRANE.SET", "KESTRANE.SCO", "KESTRANE.SCO.lock"})
+    EXPECT_FALSE(replayed.Has(name)) << name;
+  EXPECT_NE(replayed.stderrText.find("kestrane: cannot write KESTRANE.SCO: "), std::string::npos)
+      << replayed.stderrText;
+}
+
 // A recording is a script: edited by hand, a line that cannot be understood
 // is refused as in any script, before anything runs.
 TEST(Replay, AHandEditedRecordingWithABadLineIsRefused) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -138,25 +137,38 @@ std::vector<std::string> ManualOptionTags() {
   return tags;
 }
 
+// Whether `tag` holds `name` as a word of its own: after a blank or a quote,
+// before a blank, a quote or the value's "=".
+bool TagNames(const std::string& tag, const std::string& name) {
+  for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+    const std::size_t after = at + name.size();
+    if ((at == 0 || tag[at - 1] == ' ' || tag[at - 1] == '"') &&
+        (after == tag.size() || tag[after] == ' ' || tag[after] == '"' || tag[after] == '=')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST(Options, TheManualPageDescribesEveryOptionOfTheUsage) {
   const auto parsed = ParseOptions({"--help"}, kLines);
   const OptionsExit* end = std::get_if<OptionsExit>(&parsed);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> tags = ManualOptionTags();
   ASSERT_FALSE(tags.empty());
-  // An option is a dash word at the start of a line of the usage or after a
-  // comma or a space there; a description beside it names none.
-  const std::regex option(R"((?:^ {2}|[ ,])(--?[A-Za-z][a-z0-9-]*|--)(?=[=, ]|$))");
+  // The options are the words that begin with a dash on the lines of the
+  // usage that begin with one; a description beside them names none.
   std::istringstream usage(end->text);
   for (std::string line; std::getline(usage, line);) {
     if (line.rfind("  -", 0) != 0) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), option), done; it != done; ++it) {
-      const std::string name = (*it)[1].str();
-      const std::regex inTag("(^|[ \"])" + name + R"(([=" ]|$))");
-      const bool described = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
-        return std::regex_search(tag, inTag);
-      });
-      EXPECT_TRUE(described) << name;
+    std::replace(line.begin(), line.end(), ',', ' ');
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (word[0] != '-') continue;
+      const std::string name = word.substr(0, word.find('='));
+      EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+        return TagNames(tag, name);
+      })) << name;
     }
   }
 }
