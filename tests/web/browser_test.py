@@ -899,6 +899,14 @@ class Address(PageTest):
                 self.assertIn(native.stderr.splitlines()[0],
                               page.js("return document.getElementById('messages').textContent"))
 
+    def test_the_text_hook_reads_after_the_program_ends(self):
+        page = self.page()
+        page.wait_text("Quit to DOS")
+        page.tap(Keys.F8)
+        page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the program ends")
+        for _ in range(3):
+            self.assertIn("Quit to DOS", page.text())
+
     def test_help_shows_the_pages_own_options(self):
         page = self.page("?help")
         page.wait(lambda: page.js("return window.kestrane.exitCode") == 0, 10, "the program ends")
