@@ -18,6 +18,7 @@
 #include <cstdlib>
 #endif
 #include "platform/directory.h"
+#include "platform/headless.h"
 #include "platform/host/window.h"
 #include "platform/line/make_line.h"
 #include "platform/options.h"
@@ -234,9 +235,7 @@ int Run(const Options& opt) {
 int main(int argc, char** argv) {
   // First of all: a quit asked for before the PC is built is noted, and
   // the shell's first poll point then ends the run in order.
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGHUP, OnSignal);
-  std::signal(SIGINT, OnSignal);
+  for (const int quit : kQuitSignals) std::signal(quit, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
   const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LineUsage());
   if (const auto* end = std::get_if<OptionsExit>(&parsed)) {

@@ -26,6 +26,8 @@ constexpr Micros kLongLate = 100'000;
 void NoteQuitSignal() { g_quitSignal = g_quitSignal + 1; }
 int QuitSignals() { return g_quitSignal; }
 
+bool Pc::QuitSignalWaiting() const { return g_quitSignal && !quitRequested_; }
+
 // The BIOS's own interrupt handlers.
 struct PcBios {
   // int 8: count the tick, call the user tick interrupt 0x1C, end of interrupt.

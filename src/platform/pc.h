@@ -28,8 +28,8 @@ class Recorder;
 class Script;
 class Pc;
 
-// Called from a SIGTERM/SIGHUP handler: the PC asks the program to end in
-// order at its next poll point.
+// Called from the handler of the quit signals (kQuitSignals): the PC asks the
+// program to end in order at its next poll point.
 void NoteQuitSignal();
 // How many quit signals have come so far.
 int QuitSignals();
@@ -182,6 +182,9 @@ class Pc {
   // program.
   void RequestQuit();
   bool QuitRequested() const { return quitRequested_; }
+  // A quit signal came that the program has not taken yet: a host's wait
+  // ends at once for it.
+  bool QuitSignalWaiting() const;
   // The program may be stopped without its orderly exit (see Host).
   bool EndsWithoutExit() const;
   // From the start of what a stop would lose until it is written (see Host).

@@ -204,6 +204,17 @@ TEST(SleepUntil, TheHostWaitsOnceForTheTimeOfDayAndInputEndsItEarly) {
   EXPECT_NEAR(static_cast<double>(scripted.clock().Now()), 2e6, 0.1e6);
 }
 
+// A quit signal that comes after the program last looked, but before the
+// host sleeps, ends the sleep at once rather than a minute later.
+TEST(HeadlessHost, AQuitSignalNotYetTakenEndsTheWaitAtOnce) {
+  Pc pc(Clock::Kind::Real, kNoon);
+  HeadlessHost host;
+  NoteQuitSignal();
+  const auto before = std::chrono::steady_clock::now();
+  host.Wait(pc, pc.clock().HostNow() + Seconds(30), {});
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
 // A burst from the line reaches the receive buffer one character time after
 // another (start, data, parity and stop bits at the divisor's rate), on the
 // microsecond; the first byte after a silence is there at once.

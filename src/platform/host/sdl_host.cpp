@@ -218,7 +218,7 @@ void SdlHost::Wait(Pc& pc, Micros deadline, std::span<const int> handles) {
   bool waited = false;
   for (;;) {
     const Micros remaining = deadline - pc.clock().HostNow();
-    if (remaining <= 0 || QuitSignals() != signals) break;
+    if (remaining <= 0 || QuitSignals() != signals || pc.QuitSignalWaiting()) break;
     if (!handles.empty() && AnyReadable(handles)) return;
     const Micros slice = std::min(remaining, handles.empty() ? kSignalSlice : kHandleSlice);
     const int ms = static_cast<int>((slice + 999) / 1000);
